@@ -1,0 +1,154 @@
+// The drawing device: an exact software stand-in for the fixed-function Direct3D 7
+// device the game was drawn with. It draws pre-transformed, pre-lit triangle strips
+// into a 640x480 ARGB back buffer with a depth buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace d3d {
+
+// Render states.
+enum : uint32_t {
+  RS_SRCBLEND = 19,
+  RS_DESTBLEND = 20,
+  RS_ALPHABLENDENABLE = 27,
+  RS_COLORKEYENABLE = 41,
+};
+
+// Blend factors.
+enum : uint32_t {
+  BLEND_ZERO = 1,
+  BLEND_ONE = 2,
+  BLEND_SRCCOLOR = 3,
+  BLEND_INVSRCCOLOR = 4,
+  BLEND_SRCALPHA = 5,
+  BLEND_INVSRCALPHA = 6,
+  BLEND_DESTALPHA = 7,
+  BLEND_INVDESTALPHA = 8,
+  BLEND_DESTCOLOR = 9,
+};
+
+// Texture stage states.
+enum : uint32_t {
+  TSS_COLOROP = 1,
+  TSS_COLORARG1 = 2,
+  TSS_COLORARG2 = 3,
+  TSS_ALPHAOP = 4,
+  TSS_ALPHAARG1 = 5,
+  TSS_ALPHAARG2 = 6,
+};
+
+// Texture operations and arguments.
+enum : uint32_t {
+  TOP_DISABLE = 1,
+  TOP_SELECTARG1 = 2,
+  TOP_SELECTARG2 = 3,
+  TOP_MODULATE = 4,
+};
+enum : uint32_t {
+  TA_DIFFUSE = 0,
+  TA_CURRENT = 1,
+  TA_TEXTURE = 2,
+};
+
+constexpr uint32_t PT_TRIANGLESTRIP = 5;
+constexpr uint32_t FVF_TLVERTEX = 0x1C4;  // XYZRHW | DIFFUSE | SPECULAR | TEX1
+
+// Clear flags.
+enum : uint32_t {
+  CLEAR_TARGET = 1,
+  CLEAR_ZBUFFER = 2,
+  CLEAR_STENCIL = 4,
+};
+
+}  // namespace d3d
+
+// The vertex layout of format 0x1C4, as the device reads it.
+struct TTLVertex {
+  float x, y, z, rhw;
+  uint32_t diffuse;
+  uint32_t specular;
+  float tu, tv;
+};
+static_assert(sizeof(TTLVertex) == 32, "vertex format 0x1C4 is 32 bytes");
+
+// A 256x256 texture with no alpha channel: every texel is 0x00RRGGBB. A texel equal
+// to the colour key produces no pixel when colour keying is on.
+class TTexture {
+ public:
+  static constexpr int Size = 256;
+
+  TTexture();
+  uint32_t* Pixels() { return Texels.data(); }
+  const uint32_t* Pixels() const { return Texels.data(); }
+  uint32_t& At(int x, int y) { return Texels[static_cast<size_t>(y) * Size + x]; }
+  uint32_t At(int x, int y) const { return Texels[static_cast<size_t>(y) * Size + x]; }
+
+  // The texture's pixel value for an RGB colour (texels keep 8 bits per channel).
+  static uint32_t ColorToPixel(uint8_t r, uint8_t g, uint8_t b) {
+    return (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
+  }
+  void SetColorKey(uint32_t pixel) {
+    KeyPixel = pixel;
+    HasKey = true;
+  }
+  bool KeyEnabled() const { return HasKey; }
+  uint32_t ColorKey() const { return KeyPixel; }
+
+ private:
+  std::vector<uint32_t> Texels;
+  uint32_t KeyPixel = 0;
+  bool HasKey = false;
+};
+
+class TDevice {
+ public:
+  static constexpr int Width = 640;
+  static constexpr int Height = 480;
+
+  TDevice();
+
+  void SetViewport(int x, int y, int w, int h, float minZ, float maxZ);
+  // Clears one rectangle (x1,y1)-(x2,y2), right and bottom excluded.
+  void Clear(int x1, int y1, int x2, int y2, uint32_t flags, uint32_t color, float z, uint32_t stencil);
+  void BeginScene();
+  void EndScene();
+  void SetRenderState(uint32_t state, uint32_t value);
+  void SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value);
+  void SetTexture(uint32_t stage, const TTexture* texture);
+  // Draws `count` vertices of format 0x1C4 as the primitive type (triangle strip).
+  void DrawPrimitive(uint32_t primitiveType, uint32_t fvf, const void* vertices, uint32_t count, uint32_t flags);
+
+  // The finished picture, 0xAARRGGBB, row by row, Width x Height.
+  const uint32_t* BackBuffer() const { return Color.data(); }
+  uint32_t* BackBuffer() { return Color.data(); }
+  uint32_t Pixel(int x, int y) const { return Color[static_cast<size_t>(y) * Width + x]; }
+  float Depth(int x, int y) const { return ZBuf[static_cast<size_t>(y) * Width + x]; }
+
+  uint32_t RenderState(uint32_t state) const;
+  uint32_t TextureStageState(uint32_t type) const;
+
+ private:
+  std::vector<uint32_t> Color;
+  std::vector<float> ZBuf;
+  int VpX = 0, VpY = 0, VpW = Width, VpH = Height;
+  float VpMinZ = 0.0f, VpMaxZ = 1.0f;
+
+  uint32_t SrcBlend = d3d::BLEND_ONE;
+  uint32_t DestBlend = d3d::BLEND_ZERO;
+  bool AlphaBlend = false;
+  bool ColorKey = false;
+  uint32_t ColorOp = d3d::TOP_MODULATE;
+  uint32_t ColorArg1 = d3d::TA_TEXTURE;
+  uint32_t ColorArg2 = d3d::TA_CURRENT;
+  uint32_t AlphaOp = d3d::TOP_SELECTARG1;
+  uint32_t AlphaArg1 = d3d::TA_TEXTURE;
+  uint32_t AlphaArg2 = d3d::TA_CURRENT;
+  const TTexture* Texture = nullptr;
+  bool InScene = false;
+
+  void DrawTriangle(const TTLVertex& a, const TTLVertex& b, const TTLVertex& c);
+  friend struct TDeviceRaster;
+};

@@ -1,0 +1,33 @@
+// The text layer of the front-end screens and their shared fades. Text is written
+// straight into the finished back buffer after the frame's quads, with a transparent
+// background, in the game's Japanese face at a 15-pixel character height.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+
+#include "types/Types.h"
+
+// This frame's text colour, 0x00BBGGRR (the screens use greys only).
+extern uint32_t TextColour;
+
+// Opens the text layer on the device's back buffer (after EndScene), draws, closes.
+// Without a usable font the calls draw nothing.
+void BeginText();
+void TextOut(int x, int y, const char* utf8);
+void EndText();
+
+// What a fade drives besides the logo: quads whose diffuse becomes white with the
+// fade's alpha, and colours whose alpha byte becomes the fade's alpha.
+struct TFadeTargets {
+  std::initializer_list<TQuad*> Quads;
+  std::initializer_list<uint32_t*> Colours;
+};
+
+// One frame of a fade-in: 15 rising frames, then a completing frame that runs
+// `complete` and raises ScreenPhase by one.
+void FadeInStep(const TFadeTargets& extra, const std::function<void()>& complete);
+// One frame of a fade-out: 15 falling frames, 2 black frames, then a leaving frame that
+// sets ScreenPhase to 0 and runs `leave`.
+void FadeOutStep(const TFadeTargets& extra, const std::function<void()>& leave);
