@@ -1,0 +1,63 @@
+#include "app/FrameLoop.h"
+
+#include "app/MainForm.h"
+#include "app/Options.h"
+#include "app/Scenes.h"
+#include "common/Buttons.h"
+#include "common/Graphics.h"
+#include "net/Lockstep.h"
+#include "platform/Clock.h"
+#include "platform/MessagePump.h"
+#include "types/GameState.h"
+
+unsigned FramesPresented = 0;
+
+namespace {
+
+void ReadLocalButtons() { ReadButtons(Main->DI, LocalPlayer.Pressed, LocalPlayer.Held); }
+
+void ClearBackBuffer() {
+  DX->Clear(0, 0, TDevice::Width, TDevice::Height, d3d::CLEAR_TARGET | d3d::CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+}
+
+void RunCurrentScene() { RunSceneFunction(Scene); }
+
+void WaitForFrameTime() {
+  if (Options.NoPacing) return;
+  // Unsigned comparison, as the tick counter is unsigned.
+  for (uint32_t now = TickMs(); now < NextFrameTime; now = TickMs()) {
+    PumpMessages(static_cast<int>(NextFrameTime - now));
+  }
+}
+
+void PresentFrame() { PresentFormFrame(); }
+
+const TFrameSteps GameSteps{AwaitFrameInputs, ReadLocalButtons, SendLocalInput, ClearBackBuffer,
+                            RunCurrentScene,  WaitForFrameTime, PresentFrame};
+
+}  // namespace
+
+const TFrameSteps& DefaultFrameSteps() { return GameSteps; }
+
+void AppIdle(const TFrameSteps& steps, bool& done) {
+  done = false;
+  if (InFrame) return;
+  InFrame = true;
+  steps.AwaitInputs();
+  steps.ReadInput();
+  InputTaken = true;
+  steps.SendInput();
+  steps.ClearFrame();
+  steps.RunScene();
+  steps.PacingWait();
+  steps.Present();
+  ++FramesPresented;
+  NextFrameTime = TickMs() + 30;
+  InFrame = false;
+  done = false;
+}
+
+void RunSceneFunction(int scene) {
+  if (scene < 0 || scene >= static_cast<int>(SceneFunctions.size())) return;
+  if (SceneFunctions[scene] != nullptr) SceneFunctions[scene]();
+}

@@ -1,0 +1,30 @@
+// The form: the one window and the components the game reaches the platform through.
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "platform/Device.h"
+#include "platform/Keyboard.h"
+#include "platform/Sound.h"
+#include "platform/Window.h"
+
+struct TMain {
+  TDevice Device;               // the drawing device (DX)
+  TWindow Window;               // absent in headless runs
+  TKeyboard DI;                 // the keyboard
+  TSoundChannel DS;             // sound channel 0
+  std::array<TTexture, 12> Textures;
+  bool Headless = false;
+};
+
+extern TMain* Main;
+
+// Start-up once the device exists, and the two shut-down events.
+void DXInit();
+void FormDestroy();
+void DXDestroy();
+
+// Draws the form's controls over the finished frame, writes any screenshot asked for
+// this frame, and shows the frame in the window.
+void PresentFormFrame();

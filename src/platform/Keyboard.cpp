@@ -1,0 +1,38 @@
+#include "platform/Keyboard.h"
+
+#include <SDL.h>
+
+static_assert(keys::X == SDL_SCANCODE_X && keys::Z == SDL_SCANCODE_Z && keys::Up == SDL_SCANCODE_UP &&
+              keys::Down == SDL_SCANCODE_DOWN && keys::Left == SDL_SCANCODE_LEFT && keys::Right == SDL_SCANCODE_RIGHT);
+static_assert(TKeyboard::KeyCount == SDL_NUM_SCANCODES);
+
+void TKeyboard::SetKey(int button, int slot, int scancode) {
+  if (button < 0 || button >= ButtonCount || slot < 0 || slot > 1) return;
+  Keys[button][slot] = scancode;
+}
+
+void TKeyboard::Poll() {
+  Down.fill(false);
+  std::array<uint8_t, KeyCount> keys{};
+  const bool ok = Source ? Source(keys) : ReadWindowKeys(keys);
+  if (!ok) return;
+  for (int b = 0; b < ButtonCount; ++b) {
+    for (int k : Keys[b]) {
+      // Code 0 stands for "no key": no key produces it.
+      if (k > 0 && k < KeyCount && keys[k]) Down[b] = true;
+    }
+  }
+}
+
+bool TKeyboard::Button(int button) const {
+  return button >= 0 && button < ButtonCount && Down[button];
+}
+
+bool ReadWindowKeys(std::array<uint8_t, TKeyboard::KeyCount>& keys) {
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_GetKeyboardFocus() == nullptr) return false;
+  int count = 0;
+  const Uint8* state = SDL_GetKeyboardState(&count);
+  if (state == nullptr) return false;
+  for (int i = 0; i < count && i < TKeyboard::KeyCount; ++i) keys[i] = state[i];
+  return true;
+}
