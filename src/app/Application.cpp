@@ -1,3 +1,86 @@
 #include "app/Application.h"
 
-int RunApplication(int, char**) { return 0; }
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "app/FrameLoop.h"
+#include "app/MainForm.h"
+#include "app/Options.h"
+#include "app/Scripted.h"
+#include "common/Form.h"
+#include "common/Graphics.h"
+#include "platform/MessagePump.h"
+#include "platform/Png.h"
+#include "screens/RoundButtons.h"
+#include "types/GameState.h"
+
+namespace {
+
+// Window events reach the form's controls first, then the form's own mouse events.
+void HandleWindowEvent(const SDL_Event& e) {
+  if (RouteFormEvent(e)) return;
+  if (e.type == SDL_MOUSEMOTION) {
+    FormMouseMove(e.motion.x, e.motion.y);
+  } else if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT) {
+    FormClick();
+  }
+}
+
+}  // namespace
+
+void PresentFormFrame() {
+  uint32_t* frame = Main->Device.BackBuffer();
+  DrawFormControls(frame, TDevice::Width, TDevice::Height);
+  const unsigned number = FramesPresented + 1;
+  for (const TScreenshotRequest& s : Options.Screenshots) {
+    if (s.Frame == number && !WritePng(s.Path, frame, TDevice::Width, TDevice::Height)) {
+      std::fprintf(stderr, "kerblam: cannot write screenshot %s\n", s.Path.c_str());
+    }
+  }
+  Main->Window.Present(frame);
+}
+
+int RunApplication(int argc, char** argv) {
+  std::string error;
+  if (!ParseOptions(argc, argv, Options, error)) {
+    if (!error.empty()) std::fprintf(stderr, "kerblam: %s\n", error.c_str());
+    std::fputs(UsageText(), stderr);
+    return error.empty() ? 0 : 2;
+  }
+  if (SDL_Init(0) != 0) {
+    std::fprintf(stderr, "kerblam: cannot start SDL: %s\n", SDL_GetError());
+    return 1;
+  }
+  static TMain form;
+  Main = &form;
+  form.Headless = Options.Headless;
+  if (!form.Headless) {
+    if (!form.Window.Open("Kerblam v0.2", TDevice::Width, TDevice::Height)) {
+      std::fprintf(stderr, "kerblam: cannot open the window (%s); run under a display, or with --headless\n",
+                   form.Window.Error().c_str());
+      SDL_Quit();
+      return 1;
+    }
+    SetWindowEventHandler(HandleWindowEvent);
+  }
+  DXInit();
+  StartScriptedRun();
+
+  bool done = false;
+  for (;;) {
+    PumpMessages(0);
+    if (QuitRequested) break;
+    ScriptedStep();
+    if (ScriptedRunOver()) break;
+    AppIdle(DefaultFrameSteps(), done);
+    if (QuitRequested || ScriptedRunOver()) break;
+    if (Options.Frames != 0 && FramesPresented >= Options.Frames) break;
+  }
+  FormDestroy();
+  DXDestroy();
+  FinishScriptedRun();
+  form.Window.Close();
+  SDL_Quit();
+  return ScriptedExitStatus();
+}

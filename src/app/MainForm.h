@@ -3,6 +3,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
 #include "platform/Device.h"
 #include "platform/Keyboard.h"
@@ -28,3 +29,6 @@ void DXDestroy();
 // Draws the form's controls over the finished frame, writes any screenshot asked for
 // this frame, and shows the frame in the window.
 void PresentFormFrame();
+
+// "中の人" followed by 1 to 1000, drawn from the program's generator.
+std::string DefaultPlayerName();

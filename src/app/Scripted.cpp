@@ -1,0 +1,132 @@
+#include "app/Scripted.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "app/MainForm.h"
+#include "app/Options.h"
+#include "common/Form.h"
+#include "net/BattleScene.h"
+#include "net/Sockets.h"
+#include "screens/RoundButtons.h"
+#include "types/GameState.h"
+
+namespace {
+
+// The bot's own generator, apart from the game's, so that it never changes a field.
+struct TBotRandom {
+  uint64_t State = 0;
+  uint32_t Next() {
+    State = State * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(State >> 33);
+  }
+  uint32_t Below(uint32_t n) { return n == 0 ? 0 : Next() % n; }
+};
+
+TBotRandom Bot;
+int BotDirectionKey = 0;
+int BotDirectionFrames = 0;
+bool JoinClicked = false;
+bool BattleEntered = false;
+bool Failed = false;
+FILE* Trace = nullptr;
+
+const int DirectionKeys[5] = {0, keys::Up, keys::Down, keys::Left, keys::Right};
+
+// One frame of the bot's keys: a direction held for a while, and the bomb button now
+// and then (pressed in one frame, released in the next).
+bool BotKeys(std::array<uint8_t, TKeyboard::KeyCount>& k) {
+  if (BotDirectionFrames <= 0) {
+    BotDirectionKey = DirectionKeys[Bot.Below(5)];
+    BotDirectionFrames = 4 + static_cast<int>(Bot.Below(24));
+  }
+  --BotDirectionFrames;
+  if (BotDirectionKey != 0) k[BotDirectionKey] = 1;
+  if (Bot.Below(12) == 0) k[keys::Z] = 1;
+  return true;
+}
+
+int ReadyClients() {
+  int n = 0;
+  for (int s = 1; s < MaxPlayers; ++s) {
+    if (SlotSocket[s] > 0 && Players[s].State != psEmpty && SlotAck[s] == ackDone) ++n;
+  }
+  return n;
+}
+
+void ClickButton(int button) {
+  static const int centreX[3] = {208, 320, 432};
+  FormMouseMove(centreX[button], 240);
+  FormClick();
+}
+
+void BotRoundMenu() {
+  if (!RoundMenuLive()) return;
+  if (Options.Rounds > 0 && BattleRoundsEnded >= Options.Rounds) {
+    ClickButton(2);
+    return;
+  }
+  if (LocalPlayerId == 0) {
+    if (BattleRoundsStarted == 0 && ReadyClients() < Options.Clients) return;
+    if (!RoundButtonEnabled(0)) return;  // alone: wait for someone to join
+    ClickButton(0);
+    return;
+  }
+  ClickButton(Bot.Below(5) == 0 ? 1 : 0);
+}
+
+void WriteTraceLine() {
+  if (Trace == nullptr) return;
+  std::fprintf(Trace, "%d %d %016" PRIx64 "\n", BattleRoundsStarted, RoundFrameNumber, StateHash());
+}
+
+}  // namespace
+
+void StartScriptedRun() {
+  GamePort = Options.Port;
+  if (Options.Bot) {
+    Bot.State = Options.BotSeed * 2654435761ull + 1;
+    Main->DI.SetSource(BotKeys);
+  } else if (Options.Headless) {
+    Main->DI.SetSource([](std::array<uint8_t, TKeyboard::KeyCount>&) { return false; });
+  }
+  if (!Options.TracePath.empty()) {
+    Trace = std::fopen(Options.TracePath.c_str(), "w");
+    if (Trace == nullptr) std::fprintf(stderr, "kerblam: cannot write the trace %s\n", Options.TracePath.c_str());
+    OnRuleFrameApplied = WriteTraceLine;
+  }
+  if (Options.Host) Scene = scHostStart;
+  if (Options.Join) Scene = scJoin;
+}
+
+void ScriptedStep() {
+  if (Scene == scBattle) BattleEntered = true;
+  if (Options.Join && Scene == scJoin) {
+    if (!JoinClicked && ScreenPhase == 1 && ConnState == cnIdle) {
+      JoinClicked = true;
+      InputBox.SetText(Options.JoinAddress);
+      if (NameButtonClick != nullptr) NameButtonClick();
+    } else if (JoinClicked && ConnState == cnFailed) {
+      std::fprintf(stderr, "kerblam: cannot connect to %s port %d\n", Options.JoinAddress.c_str(), Options.Port);
+      Failed = true;
+    }
+  }
+  if (Options.Bot && Scene == scBattle) BotRoundMenu();
+}
+
+bool ScriptedRunOver() {
+  if (!Options.Host && !Options.Join) return false;
+  if (Failed) return true;
+  if (Scene == scBattle || Scene == scHostStart) return false;
+  if (Options.Join && Scene == scJoin) return false;
+  // Back on the title: the battle is over, or hosting could not start.
+  if (Options.Host && !BattleEntered) Failed = true;
+  return true;
+}
+
+int ScriptedExitStatus() { return Failed ? 1 : 0; }
+
+void FinishScriptedRun() {
+  if (Trace != nullptr) std::fclose(Trace);
+  Trace = nullptr;
+}

@@ -1,0 +1,126 @@
+// Start-up and shut-down of the form, in the order the game relies on.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/MainForm.h"
+#include "battle/Bombs.h"
+#include "battle/Characters.h"
+#include "battle/Random.h"
+#include "common/Buttons.h"
+#include "common/Graphics.h"
+#include "common/Quad.h"
+#include "platform/Bitmap.h"
+#include "platform/Clock.h"
+#include "platform/Sjis.h"
+#include "screens/TextLayer.h"
+#include "types/GameState.h"
+
+TMain* Main = nullptr;
+
+namespace {
+
+const char* const BitmapFiles[12] = {"test.bmp",    "item.bmp",    "zindrel.bmp", "face.bmp",
+                                     "body.bmp",    "logo.bmp",    "floor00.bmp", "floor01.bmp",
+                                     "floor02.bmp", "floor10.bmp", "floor11.bmp", "floor12.bmp"};
+
+// The directory that holds the program file, where the bitmaps lie.
+std::string ProgramDirectory() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return ".";
+  path[n] = '\0';
+  std::string p(path);
+  const size_t slash = p.rfind('/');
+  return slash == std::string::npos ? std::string(".") : p.substr(0, slash);
+}
+
+void LoadTextures() {
+  const std::string dir = ProgramDirectory();
+  TTexture** slots[12] = {&TexField,    &TexItem,     &TexBomb,     &TexFace,     &TexBody,     &TexLogo,
+                          &TexFloor[0], &TexFloor[1], &TexFloor[2], &TexFloor[3], &TexFloor[4], &TexFloor[5]};
+  for (int i = 0; i < 12; ++i) {
+    TTexture& tex = Main->Textures[i];
+    *slots[i] = &tex;
+    const std::string path = dir + "/" + BitmapFiles[i];
+    std::string error;
+    if (!LoadBitmapTexture(path, tex, error)) {
+      std::fprintf(stderr, "kerblam: cannot load %s (%s); it is drawn black\n", path.c_str(), error.c_str());
+    }
+    tex.SetColorKey(TTexture::ColorToPixel(0, 255, 0));
+  }
+}
+
+void LoadSound() {
+  if (Main->Headless) return;
+  if (!Main->DS.OpenDevice()) return;  // no audio device: the game runs silent
+  if (!Main->DS.LoadWave("bomb.wav")) {
+    std::fprintf(stderr, "kerblam: cannot load bomb.wav from the current directory (%s); the game runs silent\n",
+                 Main->DS.Error().c_str());
+    return;
+  }
+  PlayExplosionSound = [] {
+    Main->DS.Stop();
+    Main->DS.Rewind();
+    Main->DS.Play();
+  };
+}
+
+void BuildFixedQuads() {
+  SetRectQuad(LogoQuad, 448, 416, 640, 480, 0, 0, 192, 64, 0xFFFFFFFFu);
+  for (int row = 0; row < 2; ++row) {
+    for (int col = 0; col < 3; ++col) {
+      SetRectQuad(FloorQuads[3 * row + col], 256.0f * col, 256.0f * row, 256.0f * col + 256, 256.0f * row + 256, 0, 0,
+                  255, 255, 0xFFFFFFFFu);
+    }
+  }
+  SetRectQuad(RoundButtonQuads[0], 184, 216, 232, 264, 48, 112, 96, 160, 0xFFFFFFFFu);
+  SetRectQuad(RoundButtonQuads[1], 296, 216, 344, 264, 48, 160, 96, 208, 0xFFFFFFFFu);
+  SetRectQuad(RoundButtonQuads[2], 408, 216, 456, 264, 48, 208, 96, 255, 0xFFFFFFFFu);
+  SetRectQuad(CountdownQuad, 304, 224, 336, 256, 96, 192, 128, 224, 0xFFFFFFFFu);
+}
+
+}  // namespace
+
+void DXInit() {
+  SeedRandom(TickMs());
+  Main->Device.SetViewport(0, 0, TDevice::Width, TDevice::Height, 0.0f, 1.0f);
+  DX = &Main->Device;
+  LoadTextures();
+  SetInitialDeviceState(Main->Device);
+  LoadSound();
+  AssignButtonKeys(Main->DI);
+  ClearLocalPlayer();
+  ResetPlayers();
+  LocalPlayerId = 0;
+  ClearLocalPlayer();
+  InFrame = false;
+  Scene = scTitle;
+  ScreenPhase = 0;
+  FadeCount = 0;
+  RoundRunning = false;
+  FrameReady = false;
+  InputParity = 0;
+  const std::string name = DefaultPlayerName();
+  const TNameBytes bytes = StoreName(name);
+  SetLocalPlayer(bytes.data(), 0, 0xFFFFFFFFu);
+  BuildFixedQuads();
+  NextFrameTime = TickMs();
+  if (!InitTextLayer()) {
+    std::fprintf(stderr, "kerblam: no Japanese font found (install fonts-ipafont-gothic); text is not shown\n");
+  }
+}
+
+std::string DefaultPlayerName() { return "中の人" + std::to_string(Random(1000) + 1); }
+
+void FormDestroy() {
+  Main->DS.ReleaseWave();
+  PlayExplosionSound = nullptr;
+  CloseSockets();
+}
+
+void DXDestroy() {
+  TexField = TexItem = TexBomb = TexFace = TexBody = TexLogo = nullptr;
+  for (int k = 5; k >= 0; --k) TexFloor[k] = nullptr;
+}

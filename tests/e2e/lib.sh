@@ -1,0 +1,67 @@
+# Shared helpers of the end-to-end runs: several game processes on loopback, each
+# bounded in time, on a port nobody else uses.
+set -u
+GAME=${1:?usage: $0 path/to/kerblam}
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+FREE_PORT=${FREE_PORT:-$(dirname "$GAME")/free_port}
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/kerblam-e2e.XXXXXX")
+PORT=$("$FREE_PORT")
+PIDS=()
+LIMIT=${E2E_LIMIT:-240}
+
+cleanup() {
+  for p in "${PIDS[@]}"; do kill -9 "$p" 2>/dev/null; done
+  if [ "${KEEP_WORK:-0}" = 1 ]; then echo "kept $WORK"; else rm -rf "$WORK"; fi
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  for f in "$WORK"/*.log; do [ -s "$f" ] && { echo "--- $f"; tail -n 20 "$f"; }; done
+  exit 1
+}
+
+# start NAME ARGS...: a headless, unpaced game in the background.
+start() {
+  local name=$1
+  shift
+  timeout -s KILL "$LIMIT" "$GAME" --headless --no-pacing --port "$PORT" "$@" >"$WORK/$name.log" 2>&1 &
+  PIDS+=($!)
+  eval "PID_$name=$!"
+}
+
+# wait_for SECONDS COMMAND...: polls until the command succeeds.
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ $SECONDS -ge $deadline ] && return 1
+    sleep 0.1
+  done
+}
+
+# wait_exit PID SECONDS: waits for a process to end; prints its status.
+wait_exit() {
+  local pid=$1 deadline=$((SECONDS + $2))
+  while kill -0 "$pid" 2>/dev/null; do
+    [ $SECONDS -ge $deadline ] && { echo timeout; return 1; }
+    sleep 0.1
+  done
+  wait "$pid" 2>/dev/null
+  echo $?
+}
+
+lines() { [ -f "$1" ] && wc -l <"$1" || echo 0; }
+has_line() { [ "$(lines "$1")" -ge "$2" ]; }
+# The host listens once /proc/net/tcp shows the port in state LISTEN (0A).
+listening() { awk -v p="$(printf ':%04X' "$PORT")" '$2 ~ p"$" && $4 == "0A" { ok = 1 } END { exit !ok }' /proc/net/tcp; }
+round_running() { tail -n 1 "$1" 2>/dev/null | awk -v r="$2" '$1 >= r && $2 > 30 { ok = 1 } END { exit !ok }'; }
+
+same_trace() {
+  local ref=$1
+  shift
+  [ -s "$ref" ] || fail "empty trace $ref"
+  for t in "$@"; do
+    cmp -s "$ref" "$t" || fail "trace $t differs from $ref: $(diff "$ref" "$t" | head -n 4)"
+  done
+}
