@@ -51,8 +51,13 @@ TConverter& FromSjis() {
   return converter;
 }
 
-// The length of the well-formed UTF-8 sequence at s, or 0 when there is none.
-size_t Utf8Length(const unsigned char* s, size_t n) {
+bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool IsTrailByte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
+}  // namespace
+
+size_t Utf8SequenceLength(const unsigned char* s, size_t n) {
+  if (n == 0) return 0;
   const unsigned char b = s[0];
   size_t len;
   unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
@@ -77,11 +82,6 @@ size_t Utf8Length(const unsigned char* s, size_t n) {
   return len;
 }
 
-bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool IsTrailByte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
-
-}  // namespace
-
 std::string Utf8ToSjis(std::string_view utf8) {
   std::string out;
   const char* in = utf8.data();
@@ -90,7 +90,7 @@ std::string Utf8ToSjis(std::string_view utf8) {
   while (left > 0) {
     if (cv.Ok() && cv.Convert(in, left, out)) break;
     // The character here has no form in code page 932 (or is no character at all).
-    const size_t len = Utf8Length(reinterpret_cast<const unsigned char*>(in), left);
+    const size_t len = Utf8SequenceLength(reinterpret_cast<const unsigned char*>(in), left);
     const size_t skip = len == 0 ? 1 : len;
     if (!cv.Ok() && len == 1) {
       out += *in;  // without a converter only ASCII survives

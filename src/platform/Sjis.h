@@ -26,3 +26,7 @@ inline std::string NameToUtf8(const uint8_t* name) { return SjisToUtf8(name, 32)
 // after it. A text of 32 bytes or more keeps its first 32 bytes and no terminator,
 // even where that cuts a double-byte character in two.
 TNameBytes StoreName(std::string_view utf8);
+
+// The length of the well-formed UTF-8 sequence that starts s (n bytes available), or 0
+// when none does.
+size_t Utf8SequenceLength(const unsigned char* s, size_t n);
