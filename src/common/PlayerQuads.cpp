@@ -32,7 +32,7 @@ void SetQuadV(TQuad& q, int vT, int vB) {
 
 }  // namespace
 
-void UpdatePlayerQuads(TPlayer& p) {
+void MovePlayerQuads(TPlayer& p) {
   const float left = static_cast<float>(p.X - 16);
   const float right = static_cast<float>(p.X + 16);
   SetQuadX(p.ShadowQuad, left, right);
@@ -42,6 +42,10 @@ void UpdatePlayerQuads(TPlayer& p) {
   SetQuadY(p.ShadowQuad, static_cast<float>(p.Y - 20), static_cast<float>(p.Y + 12));
   SetQuadY(p.BodyQuad, static_cast<float>(p.Y - 28), static_cast<float>(p.Y + 4));
   SetQuadY(p.FaceQuad, static_cast<float>(p.Y - 43), static_cast<float>(p.Y - 11));
+}
+
+void UpdatePlayerQuads(TPlayer& p) {
+  MovePlayerQuads(p);
 
   // Texture rows and columns are plain products, never table lookups, so a facing or
   // body type from a faulty peer only picks an odd picture.

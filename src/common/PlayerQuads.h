@@ -9,5 +9,8 @@
 // (u of the body) and all colours stay as they are.
 void UpdatePlayerQuads(TPlayer& p);
 
+// Only the screen positions of the three quads, from X and Y.
+void MovePlayerQuads(TPlayer& p);
+
 // Copies Colour into the diffuse of the face and body vertices.
 void ApplyPlayerColour(TPlayer& p);

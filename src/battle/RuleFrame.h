@@ -1,0 +1,10 @@
+// One frame of the battle rules, in the order every machine runs them.
+#pragma once
+
+// Blasts age and hit, burning blocks advance; while a round runs the frame's inputs
+// are applied (by `applyInputs`, which may be null), characters move and lay bombs;
+// then bombs tick and explode.
+void RunRuleFrame(void (*applyInputs)());
+
+// Fewer than two characters in play and no defeat sequence running.
+bool RoundIsOver();
