@@ -1,0 +1,674 @@
+#include "platform/Device.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+// How the device computes a pixel, exactly and the same way on every machine:
+//
+// - Vertex positions are snapped to 1/256 pixel; pixel centres lie on whole coordinates.
+//   A pixel belongs to a triangle when its centre is inside, or on a top or left edge.
+// - Every interpolated value (texel column and row, the four colour channels) is the
+//   exact rational value of the attribute's plane at the pixel centre, computed with
+//   integers: texture coordinates are snapped to 1/65536 texel and the texel is
+//   floor(u * 256) mod 256; colour channels are rounded to the nearest integer.
+//   Because the value is exact, a rectangle drawn by the rectangle routine and the same
+//   rectangle drawn as two triangles give the same pixels.
+// - Channel products are (a * b + 127) / 255 (the nearest integer to a * b / 255);
+//   blending adds the two products and clamps to 255. The back buffer has no alpha:
+//   written pixels carry 0xFF there, and destination alpha reads as 1.0.
+// - Vertices beyond 8192 pixels or with texture coordinates beyond 64 (either sign) and
+//   non-finite values are outside what the device draws: such a triangle is skipped.
+
+TTexture::TTexture() : Texels(static_cast<size_t>(Size) * Size, 0u) {}
+
+namespace {
+
+using Int128 = __int128;
+
+constexpr double SubPixel = 256.0;             // position units per pixel
+constexpr double TexelUnits = 256.0 * 65536.0;  // texture-coordinate units per 1.0
+constexpr float PositionLimit = 8192.0f;
+constexpr float TexCoordLimit = 64.0f;
+constexpr uint32_t NoKey = 0xFFFFFFFFu;  // never equal to a 24-bit texel
+constexpr uint32_t White = 0x00FFFFFFu;
+
+// Attribute slots: texel column and row, then the channels of the diffuse colour.
+enum { atU, atV, atA, atR, atG, atB, atCount };
+// Texture coordinates carry 16 fraction bits; a channel c is held as 2c + 1 over 2, so
+// that the floor of the interpolated value is the channel rounded to nearest.
+constexpr int64_t AttribScale[atCount] = {65536, 65536, 2, 2, 2, 2};
+
+inline uint32_t Mul255(uint32_t a, uint32_t b) {
+  const uint32_t t = a * b + 128;
+  return (t + (t >> 8)) >> 8;
+}
+
+// Channels spread into 16-bit lanes (blue, green, red) for three products at once.
+inline uint64_t Spread(uint32_t p) {
+  return (p & 0xFFu) | (uint64_t{p & 0xFF00u} << 8) | (uint64_t{p & 0xFF0000u} << 16);
+}
+inline uint32_t Pack(uint64_t lanes) {
+  return static_cast<uint32_t>((lanes & 0xFFu) | ((lanes >> 8) & 0xFF00u) | ((lanes >> 16) & 0xFF0000u));
+}
+inline uint64_t MulLanes(uint64_t lanes, uint32_t f) {
+  constexpr uint64_t Low = 0x000000FF00FF00FFull;
+  const uint64_t t = lanes * f + 0x0000008000800080ull;
+  return ((t + ((t >> 8) & Low)) >> 8) & Low;
+}
+// src * a + dst * (1 - a) per channel; the sum never exceeds 255.
+inline uint32_t Lerp(uint32_t src, uint32_t dst, uint32_t a) {
+  return Pack(MulLanes(Spread(src), a) + MulLanes(Spread(dst), 255 - a));
+}
+// src * dst + dst * (1 - a) per channel, clamped.
+inline uint32_t DestMul(uint32_t src, uint32_t dst, uint32_t inva) {
+  uint32_t out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const uint32_t s = (src >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
+    out |= std::min<uint32_t>(255, Mul255(s, d) + Mul255(d, inva)) << shift;
+  }
+  return out;
+}
+
+inline int64_t FloorShift8(int64_t v) { return v >> 8; }
+inline int64_t CeilShift8(int64_t v) { return (v + 255) >> 8; }
+
+inline void FloorDivMod(Int128 n, int64_t d, int64_t& q, int64_t& r) {
+  Int128 qq = n / d;
+  Int128 rr = n % d;
+  if (rr < 0) {
+    rr += d;
+    --qq;
+  }
+  q = static_cast<int64_t>(qq);
+  r = static_cast<int64_t>(rr);
+}
+
+// floor(value) of an attribute, advanced one pixel (or one row) at a time.
+struct TStepper {
+  int64_t Q = 0, R = 0, DQ = 0, DR = 0, D = 1;
+  void Next() {
+    Q += DQ;
+    R += DR;
+    if (R >= D) {
+      R -= D;
+      ++Q;
+    }
+  }
+};
+
+// An attribute as (NX * px + NY * py + N0) / D over pixel coordinates, D > 0.
+struct TPlane {
+  Int128 NX = 0, NY = 0, N0 = 0;
+  int64_t D = 1;
+
+  // The value at (px, py), stepping along x (or along y).
+  TStepper At(int px, int py, bool alongY = false) const {
+    TStepper s;
+    s.D = D;
+    FloorDivMod(NX * px + NY * py + N0, D, s.Q, s.R);
+    FloorDivMod(alongY ? NY : NX, D, s.DQ, s.DR);
+    return s;
+  }
+};
+
+struct TVert {
+  int64_t X, Y;
+  int64_t A[atCount];
+  float Z;
+};
+
+bool SnapVertex(const TTLVertex& in, TVert& out) {
+  if (!(std::fabs(in.x) <= PositionLimit && std::fabs(in.y) <= PositionLimit)) return false;
+  if (!(std::fabs(in.tu) <= TexCoordLimit && std::fabs(in.tv) <= TexCoordLimit)) return false;
+  if (!std::isfinite(in.z)) return false;
+  out.X = std::llround(static_cast<double>(in.x) * SubPixel);
+  out.Y = std::llround(static_cast<double>(in.y) * SubPixel);
+  out.A[atU] = std::llround(static_cast<double>(in.tu) * TexelUnits);
+  out.A[atV] = std::llround(static_cast<double>(in.tv) * TexelUnits);
+  out.A[atA] = 2 * int64_t{(in.diffuse >> 24) & 0xFF} + 1;
+  out.A[atR] = 2 * int64_t{(in.diffuse >> 16) & 0xFF} + 1;
+  out.A[atG] = 2 * int64_t{(in.diffuse >> 8) & 0xFF} + 1;
+  out.A[atB] = 2 * int64_t{in.diffuse & 0xFF} + 1;
+  out.Z = in.z;
+  return true;
+}
+
+// Edge function of a -> b at pixel (px, py): E = EX * px + EY * py + E0, positive inside a
+// clockwise triangle. Bias 1 leaves pixels exactly on the edge out (not a top or left edge).
+struct TEdge {
+  int64_t EX, EY, E0, Bias;
+  TEdge(const TVert& a, const TVert& b) {
+    const int64_t dx = b.X - a.X, dy = b.Y - a.Y;
+    EX = -dy * 256;
+    EY = dx * 256;
+    E0 = -dx * a.Y + dy * a.X;
+    const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+    Bias = topLeft ? 0 : 1;
+  }
+  int64_t At(int px, int py) const { return EX * px + EY * py + E0; }
+};
+
+// The draw state resolved once per primitive.
+struct TShade {
+  bool Sample = false;             // the texture (or white) is read at all
+  const uint32_t* Tex = nullptr;   // null: white
+  uint32_t Key = NoKey;
+  uint32_t ColorOp, ColorArg1, ColorArg2, AlphaOp, AlphaArg1, AlphaArg2;
+  bool Blend = false;
+  uint32_t SrcBlend, DestBlend;
+};
+
+inline uint32_t ArgValue(uint32_t arg, uint32_t texel, uint32_t diffuse) {
+  return arg == d3d::TA_TEXTURE ? (texel | 0xFF000000u) : diffuse;
+}
+
+inline uint32_t Combine(uint32_t op, uint32_t a1, uint32_t a2) {
+  switch (op) {
+    case d3d::TOP_SELECTARG2:
+      return a2;
+    case d3d::TOP_MODULATE: {
+      uint32_t out = 0;
+      for (int shift = 0; shift <= 24; shift += 8) out |= Mul255((a1 >> shift) & 0xFF, (a2 >> shift) & 0xFF) << shift;
+      return out;
+    }
+    default:  // SELECTARG1; operations the device lacks pass the first argument
+      return a1;
+  }
+}
+
+// The stage-0 result, 0xAARRGGBB, for one texel and one diffuse value.
+inline uint32_t ShadeSource(const TShade& s, uint32_t texel, uint32_t diffuse) {
+  if (s.ColorOp == d3d::TOP_DISABLE) return diffuse;
+  const uint32_t rgb =
+      Combine(s.ColorOp, ArgValue(s.ColorArg1, texel, diffuse), ArgValue(s.ColorArg2, texel, diffuse)) & 0x00FFFFFFu;
+  const uint32_t alpha = s.AlphaOp == d3d::TOP_DISABLE
+                             ? diffuse
+                             : Combine(s.AlphaOp, ArgValue(s.AlphaArg1, texel, diffuse),
+                                       ArgValue(s.AlphaArg2, texel, diffuse));
+  return rgb | (alpha & 0xFF000000u);
+}
+
+inline uint32_t Factor(uint32_t f, uint32_t s, uint32_t sa, uint32_t d) {
+  switch (f) {
+    case d3d::BLEND_ZERO:
+      return 0;
+    case d3d::BLEND_ONE:
+      return 255;
+    case d3d::BLEND_SRCCOLOR:
+      return s;
+    case d3d::BLEND_INVSRCCOLOR:
+      return 255 - s;
+    case d3d::BLEND_SRCALPHA:
+      return sa;
+    case d3d::BLEND_INVSRCALPHA:
+      return 255 - sa;
+    case d3d::BLEND_DESTALPHA:
+      return 255;
+    case d3d::BLEND_INVDESTALPHA:
+      return 0;
+    case d3d::BLEND_DESTCOLOR:
+      return d;
+    case 10:  // INVDESTCOLOR
+      return 255 - d;
+    default:
+      return 0;
+  }
+}
+
+// The blended colour (no alpha byte) of source `src` (0xAARRGGBB) over `dst`.
+inline uint32_t BlendPixel(const TShade& s, uint32_t src, uint32_t dst) {
+  if (!s.Blend) return src & 0x00FFFFFFu;
+  const uint32_t sa = src >> 24;
+  uint32_t out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const uint32_t sc = (src >> shift) & 0xFF, dc = (dst >> shift) & 0xFF;
+    const uint32_t v = Mul255(sc, Factor(s.SrcBlend, sc, sa, dc)) + Mul255(dc, Factor(s.DestBlend, sc, sa, dc));
+    out |= std::min<uint32_t>(v, 255) << shift;
+  }
+  return out;
+}
+
+inline uint32_t Fetch(const TShade& s, int64_t u, int64_t v) {
+  if (s.Tex == nullptr) return White;
+  return s.Tex[((v & 255) << 8) | (u & 255)] & 0x00FFFFFFu;
+}
+
+inline uint32_t ChannelsToArgb(int64_t a, int64_t r, int64_t g, int64_t b) {
+  auto c = [](int64_t v) { return static_cast<uint32_t>(std::clamp<int64_t>(v, 0, 255)); };
+  return (c(a) << 24) | (c(r) << 16) | (c(g) << 8) | c(b);
+}
+
+// One pixel through key, depth test, stage 0 and blending.
+inline void WritePixel(const TShade& s, uint32_t texel, uint32_t diffuse, float z, uint32_t& color, float& depth) {
+  if (s.Sample && texel == s.Key) return;
+  if (!(z <= depth)) return;
+  color = BlendPixel(s, ShadeSource(s, texel, diffuse), color) | 0xFF000000u;
+  depth = z;
+}
+
+// How a rectangle of one diffuse colour is shaded, found once per rectangle.
+enum class TSrcKind { Texel, Const, Generic };
+enum class TBlendKind { Replace, Lerp, DestMul, Generic };
+
+}  // namespace
+
+struct TDeviceRaster {
+  TDevice& Dev;
+  TShade S;
+  int ClipX0, ClipY0, ClipX1, ClipY1;  // right and bottom excluded
+
+  explicit TDeviceRaster(TDevice& dev) : Dev(dev) {
+    S.ColorOp = dev.ColorOp;
+    S.ColorArg1 = dev.ColorArg1;
+    S.ColorArg2 = dev.ColorArg2;
+    S.AlphaOp = dev.AlphaOp;
+    S.AlphaArg1 = dev.AlphaArg1;
+    S.AlphaArg2 = dev.AlphaArg2;
+    S.Blend = dev.AlphaBlend;
+    S.SrcBlend = dev.SrcBlend;
+    S.DestBlend = dev.DestBlend;
+    S.Sample = dev.ColorOp != d3d::TOP_DISABLE;
+    if (S.Sample && dev.Texture != nullptr) {
+      S.Tex = dev.Texture->Pixels();
+      if (dev.ColorKey && dev.Texture->KeyEnabled()) S.Key = dev.Texture->ColorKey() & 0x00FFFFFFu;
+    }
+    ClipX0 = std::max(dev.VpX, 0);
+    ClipY0 = std::max(dev.VpY, 0);
+    ClipX1 = std::min(dev.VpX + dev.VpW, TDevice::Width);
+    ClipY1 = std::min(dev.VpY + dev.VpH, TDevice::Height);
+  }
+
+  uint32_t* ColorRow(int y) { return Dev.Color.data() + static_cast<size_t>(y) * TDevice::Width; }
+  float* DepthRow(int y) { return Dev.ZBuf.data() + static_cast<size_t>(y) * TDevice::Width; }
+
+  // ------------------------------------------------------------------ any triangle
+  void Triangle(const TVert& a, const TVert& b, const TVert& c) {
+    const int64_t area = (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
+    if (area <= 0) return;  // counter-clockwise triangles are culled; degenerate ones cover nothing
+    const int x0 = static_cast<int>(std::max<int64_t>(CeilShift8(std::min({a.X, b.X, c.X})), ClipX0));
+    const int x1 = static_cast<int>(std::min<int64_t>(FloorShift8(std::max({a.X, b.X, c.X})) + 1, ClipX1));
+    const int y0 = static_cast<int>(std::max<int64_t>(CeilShift8(std::min({a.Y, b.Y, c.Y})), ClipY0));
+    const int y1 = static_cast<int>(std::min<int64_t>(FloorShift8(std::max({a.Y, b.Y, c.Y})) + 1, ClipY1));
+    if (x0 >= x1 || y0 >= y1) return;
+
+    // The weight of each vertex is the edge function of the opposite edge over the area.
+    const TEdge e[3] = {TEdge(b, c), TEdge(c, a), TEdge(a, b)};
+    const TVert* v[3] = {&a, &b, &c};
+    bool flat[atCount];
+    TPlane planes[atCount];
+    for (int k = 0; k < atCount; ++k) {
+      flat[k] = a.A[k] == b.A[k] && a.A[k] == c.A[k];
+      TPlane& p = planes[k];
+      p.D = area * AttribScale[k];
+      for (int i = 0; i < 3; ++i) {
+        p.NX += Int128{v[i]->A[k]} * e[i].EX;
+        p.NY += Int128{v[i]->A[k]} * e[i].EY;
+        p.N0 += Int128{v[i]->A[k]} * e[i].E0;
+      }
+    }
+    const bool flatZ = a.Z == b.Z && a.Z == c.Z;
+    const uint32_t flatDiffuse =
+        ChannelsToArgb(a.A[atA] >> 1, a.A[atR] >> 1, a.A[atG] >> 1, a.A[atB] >> 1);
+
+    for (int py = y0; py < y1; ++py) {
+      int64_t w[3];
+      for (int i = 0; i < 3; ++i) w[i] = e[i].At(x0, py) - e[i].Bias;
+      int px = x0;
+      while (px < x1 && (w[0] | w[1] | w[2]) < 0) {
+        for (int i = 0; i < 3; ++i) w[i] += e[i].EX;
+        ++px;
+      }
+      if (px == x1) continue;
+      TStepper st[atCount];
+      for (int k = 0; k < atCount; ++k)
+        if (!flat[k]) st[k] = planes[k].At(px, py);
+      uint32_t* color = ColorRow(py);
+      float* depth = DepthRow(py);
+      for (; px < x1 && (w[0] | w[1] | w[2]) >= 0; ++px) {
+        const int64_t u = flat[atU] ? a.A[atU] >> 16 : st[atU].Q;
+        const int64_t tv = flat[atV] ? a.A[atV] >> 16 : st[atV].Q;
+        const uint32_t diffuse =
+            (flat[atA] && flat[atR] && flat[atG] && flat[atB])
+                ? flatDiffuse
+                : ChannelsToArgb(flat[atA] ? a.A[atA] >> 1 : st[atA].Q, flat[atR] ? a.A[atR] >> 1 : st[atR].Q,
+                                 flat[atG] ? a.A[atG] >> 1 : st[atG].Q, flat[atB] ? a.A[atB] >> 1 : st[atB].Q);
+        float z = a.Z;
+        if (!flatZ) {
+          const double wa = static_cast<double>(w[0] + e[0].Bias), wb = static_cast<double>(w[1] + e[1].Bias),
+                       wc = static_cast<double>(w[2] + e[2].Bias);
+          z = static_cast<float>((wa * a.Z + wb * b.Z + wc * c.Z) / static_cast<double>(area));
+        }
+        WritePixel(S, S.Sample ? Fetch(S, u, tv) : White, diffuse, z, color[px], depth[px]);
+        for (int i = 0; i < 3; ++i) w[i] += e[i].EX;
+        for (int k = 0; k < atCount; ++k)
+          if (!flat[k]) st[k].Next();
+      }
+    }
+  }
+
+  // ------------------------------------------------------------------ axis-aligned rectangles
+  // A strip top-left, top-right, bottom-left, bottom-right forming an axis-aligned
+  // rectangle, u depending on x alone and v on y alone, colours and depth affine across
+  // it. Covers the pixel centres in [left, right) x [top, bottom), as the two triangles do.
+  bool Rectangle(const TVert* q) {
+    const int64_t left = q[0].X, top = q[0].Y, right = q[1].X, bottom = q[2].Y;
+    if (q[2].X != left || q[3].X != right || q[1].Y != top || q[3].Y != bottom) return false;
+    if (left >= right || top >= bottom) return false;
+    if (q[2].A[atU] != q[0].A[atU] || q[3].A[atU] != q[1].A[atU]) return false;
+    if (q[1].A[atV] != q[0].A[atV] || q[3].A[atV] != q[2].A[atV]) return false;
+    for (int k = atA; k <= atB; ++k)
+      if (q[3].A[k] != q[1].A[k] + q[2].A[k] - q[0].A[k]) return false;
+    if (q[1].Z != q[0].Z || q[2].Z != q[0].Z || q[3].Z != q[0].Z) return false;
+
+    const int x0 = static_cast<int>(std::max<int64_t>(CeilShift8(left), ClipX0));
+    const int x1 = static_cast<int>(std::min<int64_t>(CeilShift8(right), ClipX1));
+    const int y0 = static_cast<int>(std::max<int64_t>(CeilShift8(top), ClipY0));
+    const int y1 = static_cast<int>(std::min<int64_t>(CeilShift8(bottom), ClipY1));
+    if (x0 >= x1 || y0 >= y1) return true;
+    const int64_t w = right - left, h = bottom - top;
+
+    // Texel columns and rows: exact, then stepped one pixel at a time.
+    std::array<uint8_t, TDevice::Width> cols;
+    std::array<uint8_t, TDevice::Height> rows;
+    {
+      TPlane pu;
+      pu.D = w * AttribScale[atU];
+      pu.NX = Int128{q[1].A[atU] - q[0].A[atU]} * 256;
+      pu.N0 = Int128{q[0].A[atU]} * w - Int128{q[1].A[atU] - q[0].A[atU]} * left;
+      TStepper su = pu.At(x0, 0);
+      for (int px = x0; px < x1; ++px, su.Next()) cols[px] = static_cast<uint8_t>(su.Q & 255);
+      TPlane pv;
+      pv.D = h * AttribScale[atV];
+      pv.NY = Int128{q[2].A[atV] - q[0].A[atV]} * 256;
+      pv.N0 = Int128{q[0].A[atV]} * h - Int128{q[2].A[atV] - q[0].A[atV]} * top;
+      TStepper sv = pv.At(0, y0, true);
+      for (int py = y0; py < y1; ++py, sv.Next()) rows[py] = static_cast<uint8_t>(sv.Q & 255);
+    }
+
+    const float z = q[0].Z;
+    bool flatColor = true;
+    for (int k = atA; k <= atB; ++k)
+      if (q[1].A[k] != q[0].A[k] || q[2].A[k] != q[0].A[k]) flatColor = false;
+    if (!flatColor) {
+      RectangleGouraud(q, x0, x1, y0, y1, cols.data(), rows.data(), z);
+      return true;
+    }
+    const uint32_t diffuse = ChannelsToArgb(q[0].A[atA] >> 1, q[0].A[atR] >> 1, q[0].A[atG] >> 1, q[0].A[atB] >> 1);
+    RectangleFlat(diffuse, x0, x1, y0, y1, cols.data(), rows.data(), z);
+    return true;
+  }
+
+  void RectangleGouraud(const TVert* q, int x0, int x1, int y0, int y1, const uint8_t* cols, const uint8_t* rows,
+                        float z) {
+    const int64_t left = q[0].X, top = q[0].Y, w = q[1].X - left, h = q[2].Y - top;
+    TStepper rowStart[4];
+    TPlane planes[4];
+    for (int k = 0; k < 4; ++k) {
+      const int64_t c0 = q[0].A[atA + k], cx = q[1].A[atA + k] - c0, cy = q[2].A[atA + k] - c0;
+      TPlane& p = planes[k];
+      p.D = w * h * AttribScale[atA + k];
+      p.NX = Int128{cx} * 256 * h;
+      p.NY = Int128{cy} * 256 * w;
+      p.N0 = Int128{c0} * w * h - Int128{cx} * left * h - Int128{cy} * top * w;
+      rowStart[k] = p.At(x0, y0, true);
+    }
+    for (int py = y0; py < y1; ++py) {
+      TStepper st[4];
+      for (int k = 0; k < 4; ++k) {
+        st[k] = rowStart[k];
+        FloorDivMod(planes[k].NX, planes[k].D, st[k].DQ, st[k].DR);
+        rowStart[k].Next();
+      }
+      const uint32_t* texRow = S.Tex ? S.Tex + (static_cast<size_t>(rows[py]) << 8) : nullptr;
+      uint32_t* color = ColorRow(py);
+      float* depth = DepthRow(py);
+      for (int px = x0; px < x1; ++px) {
+        const uint32_t texel = texRow ? texRow[cols[px]] & 0x00FFFFFFu : White;
+        WritePixel(S, texel, ChannelsToArgb(st[0].Q, st[1].Q, st[2].Q, st[3].Q), z, color[px], depth[px]);
+        for (auto& s : st) s.Next();
+      }
+    }
+  }
+
+  void RectangleFlat(uint32_t diffuse, int x0, int x1, int y0, int y1, const uint8_t* cols, const uint8_t* rows,
+                     float z) {
+    // What the source colour and the blend reduce to for this one diffuse value.
+    TSrcKind src = TSrcKind::Const;
+    const uint32_t alpha = ShadeSource(S, 0, diffuse) >> 24;  // texels have alpha 1: any texel will do
+    const uint32_t constSrc = ShadeSource(S, White, diffuse) & 0x00FFFFFFu;
+    auto isTex = [](uint32_t arg) { return arg == d3d::TA_TEXTURE; };
+    if (S.ColorOp != d3d::TOP_DISABLE && S.Tex != nullptr) {
+      switch (S.ColorOp) {
+        case d3d::TOP_SELECTARG2:
+          if (isTex(S.ColorArg2)) src = TSrcKind::Texel;
+          break;
+        case d3d::TOP_MODULATE: {
+          const bool t1 = isTex(S.ColorArg1), t2 = isTex(S.ColorArg2);
+          if (t1 && t2) src = TSrcKind::Generic;
+          else if (t1 || t2) src = (diffuse & 0x00FFFFFFu) == White ? TSrcKind::Texel : TSrcKind::Generic;
+          break;
+        }
+        default:
+          if (isTex(S.ColorArg1)) src = TSrcKind::Texel;
+          break;
+      }
+    }
+
+    TBlendKind blend = TBlendKind::Generic;
+    const bool srcFull = S.SrcBlend == d3d::BLEND_ONE || S.SrcBlend == d3d::BLEND_DESTALPHA ||
+                         (S.SrcBlend == d3d::BLEND_SRCALPHA && alpha == 255) ||
+                         (S.SrcBlend == d3d::BLEND_INVSRCALPHA && alpha == 0);
+    const bool destNone = S.DestBlend == d3d::BLEND_ZERO || S.DestBlend == d3d::BLEND_INVDESTALPHA ||
+                          (S.DestBlend == d3d::BLEND_INVSRCALPHA && alpha == 255) ||
+                          (S.DestBlend == d3d::BLEND_SRCALPHA && alpha == 0);
+    if (!S.Blend || (srcFull && destNone)) {
+      blend = TBlendKind::Replace;
+    } else if (S.SrcBlend == d3d::BLEND_SRCALPHA && S.DestBlend == d3d::BLEND_INVSRCALPHA) {
+      blend = TBlendKind::Lerp;
+    } else if (S.SrcBlend == d3d::BLEND_DESTCOLOR && S.DestBlend == d3d::BLEND_INVSRCALPHA) {
+      blend = TBlendKind::DestMul;
+    }
+
+    const bool keyed = S.Tex != nullptr && S.Key != NoKey;
+    const TSpan span{x0, x1, y0, y1, cols, rows, z, constSrc, alpha, S.Key, diffuse};
+    if (src == TSrcKind::Generic || blend == TBlendKind::Generic) {
+      Span<TSrcKind::Generic, TBlendKind::Generic, true>(span);
+    } else if (src == TSrcKind::Texel) {
+      if (blend == TBlendKind::Replace) Span<TSrcKind::Texel, TBlendKind::Replace, true>(span);
+      else if (blend == TBlendKind::Lerp) Span<TSrcKind::Texel, TBlendKind::Lerp, true>(span);
+      else Span<TSrcKind::Texel, TBlendKind::DestMul, true>(span);
+    } else if (keyed) {
+      if (blend == TBlendKind::Replace) Span<TSrcKind::Const, TBlendKind::Replace, true>(span);
+      else if (blend == TBlendKind::Lerp) Span<TSrcKind::Const, TBlendKind::Lerp, true>(span);
+      else Span<TSrcKind::Const, TBlendKind::DestMul, true>(span);
+    } else {
+      if (blend == TBlendKind::Replace) Span<TSrcKind::Const, TBlendKind::Replace, false>(span);
+      else if (blend == TBlendKind::Lerp) Span<TSrcKind::Const, TBlendKind::Lerp, false>(span);
+      else Span<TSrcKind::Const, TBlendKind::DestMul, false>(span);
+    }
+  }
+
+  struct TSpan {
+    int X0, X1, Y0, Y1;
+    const uint8_t* Cols;
+    const uint8_t* Rows;
+    float Z;
+    uint32_t ConstSrc, Alpha, Key, Diffuse;
+  };
+
+  template <TSrcKind Src, TBlendKind Blend, bool Sample>
+  void Span(const TSpan& sp) {
+    const float z = sp.Z;
+    const uint32_t key = sp.Key, alpha = sp.Alpha, inva = 255 - sp.Alpha;
+    for (int py = sp.Y0; py < sp.Y1; ++py) {
+      const uint32_t* texRow = S.Tex ? S.Tex + (static_cast<size_t>(sp.Rows[py]) << 8) : nullptr;
+      uint32_t* color = ColorRow(py);
+      float* depth = DepthRow(py);
+      for (int px = sp.X0; px < sp.X1; ++px) {
+        uint32_t texel = White;
+        if constexpr (Sample) {
+          if (texRow != nullptr) {
+            texel = texRow[sp.Cols[px]] & 0x00FFFFFFu;
+            if (texel == key) continue;
+          }
+        }
+        if (!(z <= depth[px])) continue;
+        depth[px] = z;
+        if constexpr (Src == TSrcKind::Generic) {
+          color[px] = BlendPixel(S, ShadeSource(S, texel, sp.Diffuse), color[px]) | 0xFF000000u;
+        } else {
+          const uint32_t s = Src == TSrcKind::Texel ? texel : sp.ConstSrc;
+          if constexpr (Blend == TBlendKind::Replace) {
+            color[px] = s | 0xFF000000u;
+          } else if constexpr (Blend == TBlendKind::Lerp) {
+            color[px] = Lerp(s, color[px], alpha) | 0xFF000000u;
+          } else {
+            color[px] = DestMul(s, color[px], inva) | 0xFF000000u;
+          }
+        }
+      }
+    }
+  }
+};
+
+TDevice::TDevice()
+    : Color(static_cast<size_t>(Width) * Height, 0xFF000000u), ZBuf(static_cast<size_t>(Width) * Height, 1.0f) {}
+
+void TDevice::SetViewport(int x, int y, int w, int h, float minZ, float maxZ) {
+  VpX = x;
+  VpY = y;
+  VpW = std::max(w, 0);
+  VpH = std::max(h, 0);
+  VpMinZ = minZ;
+  VpMaxZ = maxZ;
+}
+
+void TDevice::Clear(int x1, int y1, int x2, int y2, uint32_t flags, uint32_t color, float z, uint32_t) {
+  const int cx0 = std::max({x1, VpX, 0}), cx1 = std::min({x2, VpX + VpW, Width});
+  const int cy0 = std::max({y1, VpY, 0}), cy1 = std::min({y2, VpY + VpH, Height});
+  if (cx0 >= cx1 || cy0 >= cy1) return;
+  for (int y = cy0; y < cy1; ++y) {
+    const size_t row = static_cast<size_t>(y) * Width;
+    if (flags & d3d::CLEAR_TARGET) std::fill(Color.begin() + row + cx0, Color.begin() + row + cx1, color | 0xFF000000u);
+    if (flags & d3d::CLEAR_ZBUFFER) std::fill(ZBuf.begin() + row + cx0, ZBuf.begin() + row + cx1, z);
+  }
+}
+
+void TDevice::BeginScene() { InScene = true; }
+void TDevice::EndScene() { InScene = false; }
+
+void TDevice::SetRenderState(uint32_t state, uint32_t value) {
+  switch (state) {
+    case d3d::RS_SRCBLEND:
+      SrcBlend = value;
+      break;
+    case d3d::RS_DESTBLEND:
+      DestBlend = value;
+      break;
+    case d3d::RS_ALPHABLENDENABLE:
+      AlphaBlend = value != 0;
+      break;
+    case d3d::RS_COLORKEYENABLE:
+      ColorKey = value != 0;
+      break;
+    default:
+      break;
+  }
+}
+
+uint32_t TDevice::RenderState(uint32_t state) const {
+  switch (state) {
+    case d3d::RS_SRCBLEND:
+      return SrcBlend;
+    case d3d::RS_DESTBLEND:
+      return DestBlend;
+    case d3d::RS_ALPHABLENDENABLE:
+      return AlphaBlend ? 1 : 0;
+    case d3d::RS_COLORKEYENABLE:
+      return ColorKey ? 1 : 0;
+    default:
+      return 0;
+  }
+}
+
+void TDevice::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
+  if (stage != 0) return;
+  switch (type) {
+    case d3d::TSS_COLOROP:
+      ColorOp = value;
+      break;
+    case d3d::TSS_COLORARG1:
+      ColorArg1 = value;
+      break;
+    case d3d::TSS_COLORARG2:
+      ColorArg2 = value;
+      break;
+    case d3d::TSS_ALPHAOP:
+      AlphaOp = value;
+      break;
+    case d3d::TSS_ALPHAARG1:
+      AlphaArg1 = value;
+      break;
+    case d3d::TSS_ALPHAARG2:
+      AlphaArg2 = value;
+      break;
+    default:
+      break;
+  }
+}
+
+uint32_t TDevice::TextureStageState(uint32_t type) const {
+  switch (type) {
+    case d3d::TSS_COLOROP:
+      return ColorOp;
+    case d3d::TSS_COLORARG1:
+      return ColorArg1;
+    case d3d::TSS_COLORARG2:
+      return ColorArg2;
+    case d3d::TSS_ALPHAOP:
+      return AlphaOp;
+    case d3d::TSS_ALPHAARG1:
+      return AlphaArg1;
+    case d3d::TSS_ALPHAARG2:
+      return AlphaArg2;
+    default:
+      return 0;
+  }
+}
+
+void TDevice::SetTexture(uint32_t stage, const TTexture* texture) {
+  if (stage == 0) Texture = texture;
+}
+
+void TDevice::DrawPrimitive(uint32_t primitiveType, uint32_t fvf, const void* vertices, uint32_t count, uint32_t) {
+  if (primitiveType != d3d::PT_TRIANGLESTRIP || fvf != d3d::FVF_TLVERTEX || vertices == nullptr || count < 3) return;
+  TDeviceRaster raster(*this);
+  if (raster.ClipX0 >= raster.ClipX1 || raster.ClipY0 >= raster.ClipY1) return;
+  const auto* bytes = static_cast<const unsigned char*>(vertices);
+  auto load = [bytes](uint32_t i, TVert& out) {
+    TTLVertex v;
+    std::memcpy(&v, bytes + static_cast<size_t>(i) * sizeof(TTLVertex), sizeof v);
+    return SnapVertex(v, out);
+  };
+  TVert win[3];
+  bool ok[3] = {};
+  if (count == 4) {
+    TVert quad[4];
+    bool all = true;
+    for (uint32_t i = 0; i < 4; ++i) all = load(i, quad[i]) && all;
+    if (all && raster.Rectangle(quad)) return;
+  }
+  // Triangle i of the strip is vertices i, i+1, i+2; every second one has its order
+  // swapped so that all of them keep the strip's winding.
+  for (uint32_t i = 0; i < count; ++i) {
+    const int slot = static_cast<int>(i % 3);
+    ok[slot] = load(i, win[slot]);
+    if (i < 2) continue;
+    const int a = static_cast<int>((i - 2) % 3), b = static_cast<int>((i - 1) % 3), c = slot;
+    if (!ok[a] || !ok[b] || !ok[c]) continue;
+    if ((i - 2) % 2 == 0) raster.Triangle(win[a], win[b], win[c]);
+    else raster.Triangle(win[b], win[a], win[c]);
+  }
+}
