@@ -7,10 +7,18 @@
 #include <functional>
 #include <initializer_list>
 
+#include "platform/Font.h"
 #include "types/Types.h"
 
 // This frame's text colour, 0x00BBGGRR (the screens use greys only).
 extern uint32_t TextColour;
+
+// Finds and loads the one face all screens write with. False when there is none: the
+// caller tells the user, and the text calls draw nothing. Without this call the first
+// BeginText makes it (and reports a missing face on stderr itself).
+bool InitTextLayer(const TFontRequest& request = {});
+// The face in use, for the form's own controls; null without one.
+const TFont* TextFont();
 
 // Opens the text layer on the device's back buffer (after EndScene), draws, closes.
 // Without a usable font the calls draw nothing.

@@ -1,0 +1,104 @@
+#include "screens/TextLayer.h"
+
+#include <cstdio>
+
+#include "common/Graphics.h"
+#include "types/GameState.h"
+
+uint32_t TextColour = 0;
+
+namespace {
+
+TFont Face;
+bool FaceTried = false;
+bool TextOpen = false;
+
+constexpr int FadeRisingFrames = 15;
+constexpr int FadeBlackFrames = 2;
+constexpr uint32_t AlphaStep = 0x11000000u;
+constexpr uint32_t GreyStep = 0x111111u;
+
+void EnsureFace() {
+  if (FaceTried) return;
+  if (!InitTextLayer()) {
+    std::fprintf(stderr, "kerblam: no Japanese font found (install fonts-ipafont-gothic); text is not shown\n");
+  }
+}
+
+// Quads become white with the fade's alpha; colours keep their RGB and take it as alpha.
+void DriveTargets(const TFadeTargets& extra, uint32_t alpha) {
+  for (TQuad* q : extra.Quads) {
+    if (!q) continue;
+    for (TQuadVertex& v : q->V) v.diffuse = (alpha << 24) | 0x00FFFFFFu;
+  }
+  for (uint32_t* c : extra.Colours) {
+    if (c) *c = (*c & 0x00FFFFFFu) | (alpha << 24);
+  }
+}
+
+void SetLogoDiffuse(uint32_t diffuse) {
+  for (TQuadVertex& v : LogoQuad.V) v.diffuse = diffuse;
+}
+
+}  // namespace
+
+bool InitTextLayer(const TFontRequest& request) {
+  FaceTried = true;
+  return Face.Init(request);
+}
+
+const TFont* TextFont() {
+  EnsureFace();
+  return Face.Ready() ? &Face : nullptr;
+}
+
+void BeginText() {
+  EnsureFace();
+  TextOpen = DX != nullptr;
+}
+
+void TextOut(int x, int y, const char* utf8) {
+  if (!TextOpen || DX == nullptr || utf8 == nullptr) return;
+  // TextColour is 0x00BBGGRR; the back buffer wants 0x00RRGGBB.
+  const uint32_t rgb = ((TextColour & 0xFF) << 16) | (TextColour & 0xFF00) | ((TextColour >> 16) & 0xFF);
+  Face.Draw(DX->BackBuffer(), TDevice::Width, TDevice::Height, x, y, utf8, rgb);
+}
+
+void EndText() { TextOpen = false; }
+
+void FadeInStep(const TFadeTargets& extra, const std::function<void()>& complete) {
+  if (FadeCount < FadeRisingFrames) {
+    ++FadeCount;
+    const uint32_t n = static_cast<uint32_t>(FadeCount);
+    SetLogoDiffuse(0x00FFFFFFu + n * AlphaStep);
+    TextColour = n * GreyStep;
+    DriveTargets(extra, 17 * n);
+    return;
+  }
+  // The completing frame is drawn at full brightness; the logo keeps alpha 255.
+  TextColour = 0xFFFFFF;
+  FadeCount = 0;
+  if (complete) complete();
+  ++ScreenPhase;
+}
+
+void FadeOutStep(const TFadeTargets& extra, const std::function<void()>& leave) {
+  if (FadeCount < FadeRisingFrames) {
+    ++FadeCount;
+    const uint32_t n = static_cast<uint32_t>(FadeCount);
+    SetLogoDiffuse(0xFFFFFFFFu - n * AlphaStep);
+    TextColour = 0xFFFFFF - n * GreyStep;
+    DriveTargets(extra, 255 - 17 * n);
+    return;
+  }
+  TextColour = 0;
+  if (FadeCount < FadeRisingFrames + FadeBlackFrames) {
+    ++FadeCount;
+    DriveTargets(extra, 0);
+    return;
+  }
+  // The leaving frame is still drawn, black; the next scene starts at its own step 0.
+  FadeCount = 0;
+  ScreenPhase = 0;
+  if (leave) leave();
+}

@@ -1,0 +1,57 @@
+#include "screens/Title.h"
+
+#include "common/Graphics.h"
+#include "common/Quad.h"
+#include "screens/TextLayer.h"
+#include "types/GameState.h"
+
+int32_t TitleCursor = 0;
+const std::array<const char*, 4> TitleEntries = {"Lobby", "Host", "Client", "Setting"};
+const std::array<TScene, 4> TitleTargets = {scLobby, scHostStart, scJoin, scSetting};
+
+namespace {
+
+void MenuStep() {
+  TextColour = 0xFFFFFF;
+  const uint16_t pressed = LocalPlayer.Pressed;
+  if (pressed & btnUp) {
+    TitleCursor = TitleCursor == 0 ? 3 : TitleCursor - 1;
+  } else if (pressed & btnDown) {
+    TitleCursor = TitleCursor == 3 ? 0 : TitleCursor + 1;
+  }
+  // A move and a choice in one frame both count: the choice takes the moved cursor.
+  if (pressed & btnA) ScreenPhase = 2;
+}
+
+void Leave() {
+  RoundRunning = false;
+  Disconnected = false;
+  Scene = TitleTargets[static_cast<size_t>(TitleCursor) & 3];
+}
+
+void Draw() {
+  if (DX == nullptr) return;
+  DX->BeginScene();
+  DX->SetTexture(0, TexLogo);
+  DrawQuad(*DX, LogoQuad);
+  DX->EndScene();
+
+  BeginText();
+  TextOut(2, 8, "仮TITLE(開発中)");
+  for (int i = 0; i < 4; ++i) TextOut(16, 32 + 16 * i, TitleEntries[static_cast<size_t>(i)]);
+  TextOut(2, 32 + 16 * TitleCursor, "●");
+  EndText();
+}
+
+}  // namespace
+
+void TitleFrame() {
+  if (ScreenPhase == 0) {
+    FadeInStep({}, nullptr);
+  } else if (ScreenPhase == 1) {
+    MenuStep();
+  } else {
+    FadeOutStep({}, Leave);
+  }
+  Draw();
+}
