@@ -83,7 +83,7 @@ void WriteTraceLine() {
 }  // namespace
 
 void StartScriptedRun() {
-  GamePort = Options.Port;
+  SessionPort = Options.Port;
   if (Options.Bot) {
     Bot.State = Options.BotSeed * 2654435761ull + 1;
     Main->DI.SetSource(BotKeys);

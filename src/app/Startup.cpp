@@ -10,10 +10,14 @@
 #include "battle/Random.h"
 #include "common/Buttons.h"
 #include "common/Graphics.h"
+#include "common/Form.h"
 #include "common/Quad.h"
+#include "net/JoinScreen.h"
+#include "net/Sockets.h"
 #include "platform/Bitmap.h"
 #include "platform/Clock.h"
 #include "platform/Sjis.h"
+#include "screens/Setting.h"
 #include "screens/TextLayer.h"
 #include "types/GameState.h"
 
@@ -81,6 +85,16 @@ void BuildFixedQuads() {
   SetRectQuad(CountdownQuad, 304, 224, 336, 256, 96, 192, 128, 224, 0xFFFFFFFFu);
 }
 
+// The button's click, by scene: connect on the join screen, edit the name on the
+// setting screen, nothing elsewhere.
+void bNameChangeClick() {
+  if (Scene == scJoin) {
+    JoinNameButtonClick();
+  } else if (Scene == scSetting) {
+    SettingNameButtonClick();
+  }
+}
+
 }  // namespace
 
 void DXInit() {
@@ -106,6 +120,8 @@ void DXInit() {
   const TNameBytes bytes = StoreName(name);
   SetLocalPlayer(bytes.data(), 0, 0xFFFFFFFFu);
   BuildFixedQuads();
+  NameButtonClick = bNameChangeClick;
+  InstallSocketHandlers();
   NextFrameTime = TickMs();
   if (!InitTextLayer()) {
     std::fprintf(stderr, "kerblam: no Japanese font found (install fonts-ipafont-gothic); text is not shown\n");

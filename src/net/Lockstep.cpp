@@ -1,16 +1,60 @@
 #include "net/Lockstep.h"
 
+#include "net/Packets.h"
+#include "net/Sockets.h"
 #include "platform/MessagePump.h"
 #include "types/GameState.h"
 
 namespace {
+
 constexpr int WaitSliceMs = 50;
+
+// An input that reached the host before its flip, one per slot: a client cannot run
+// two frames ahead, since it waits for the set of its previous frame.
+TInputEntry EarlyInput[MaxPlayers];
+bool HasEarlyInput[MaxPlayers];
+
+// State changes waiting for the next input set (-1: none), and those already bound to
+// a set of a parity, taking effect when that half is applied.
+int PendingState[MaxPlayers] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+int BoundState[MaxPlayers][2] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1},
+                                 {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
+
+bool WaitEnds() { return Disconnected || QuitRequested; }
+
+// Pending changes ride on the set of the current parity.
+void BindPendingToCurrentSet() {
+  for (int s = 0; s < MaxPlayers; ++s) {
+    if (PendingState[s] < 0) continue;
+    BoundState[s][InputParity] = PendingState[s];
+    PendingState[s] = -1;
+  }
 }
+
+void FileEarlyInputs() {
+  for (int s = 1; s < MaxPlayers; ++s) {
+    if (!HasEarlyInput[s]) continue;
+    HasEarlyInput[s] = false;
+    InputTable[s][InputParity] = EarlyInput[s];
+    InputArrived[s][InputParity] = 1;
+  }
+}
+
+bool SetComplete() {
+  for (int k = 1; k < MaxPlayers; ++k) {
+    // Only connected players are waited for: a slot freed by a departure is not.
+    if (Players[k].State == psEmpty || SlotSocket[k] <= 0) continue;
+    if (!InputArrived[k][InputParity]) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 void AwaitFrameInputs() {
   if (Scene != scBattle || !RoundRunning) return;
   // A close request ends the wait too, so a vanished host cannot hold the window open.
-  while (!FrameReady && !Disconnected && !QuitRequested) PumpMessages(WaitSliceMs);
+  while (!FrameReady && !WaitEnds()) PumpMessages(WaitSliceMs);
   InputParity = 1 - InputParity;
   FrameReady = false;
   InputTaken = false;
@@ -18,5 +62,120 @@ void AwaitFrameInputs() {
 
 void SendLocalInput() {
   if (Scene != scBattle || !RoundRunning) return;
+  if (LocalPlayerId > 0) {
+    TInputPacket p;
+    p.Pressed = LocalPlayer.Pressed;
+    p.Held = LocalPlayer.Held;
+    p.Player = static_cast<int16_t>(LocalPlayerId);
+    SendToHost(EncodeInput(p));
+  } else {
+    // Inputs held back before the flip count for this frame; they may complete it.
+    FileEarlyInputs();
+    HostTryCompleteSet();
+  }
   PumpMessages(0);
+}
+
+void HostFileInput(int slot, uint16_t pressed, uint16_t held) {
+  if (slot < 1 || slot >= MaxPlayers || !RoundRunning) return;
+  if (FrameReady) {
+    // This frame's set is already out: the input is for the next frame.
+    EarlyInput[slot] = {pressed, held};
+    HasEarlyInput[slot] = true;
+    return;
+  }
+  InputTable[slot][InputParity] = {pressed, held};
+  InputArrived[slot][InputParity] = 1;
+  HostTryCompleteSet();
+}
+
+void HostTryCompleteSet() {
+  if (LocalPlayerId != 0 || Scene != scBattle || !RoundRunning || FrameReady) return;
+  if (!SetComplete()) return;
+  // The host's own buttons of this frame must have been read.
+  while (!InputTaken && !WaitEnds()) PumpMessages(WaitSliceMs);
+  if (FrameReady || !RoundRunning) return;  // completed meanwhile by a nested call
+  InputTable[0][InputParity] = {LocalPlayer.Pressed, LocalPlayer.Held};
+  InputArrived[0][InputParity] = 1;
+  TInputSet set{};
+  for (int k = 0; k < MaxPlayers; ++k) {
+    // Absent players, and players whose input did not come, send nothing pressed.
+    const TInputEntry e = InputArrived[k][InputParity] ? InputTable[k][InputParity] : TInputEntry{0, 0};
+    set.Entries[k].Pressed = e.Pressed;
+    set.Entries[k].Held = e.Held;
+    set.Entries[k].Player = static_cast<int16_t>(k);
+  }
+  BindPendingToCurrentSet();
+  BroadcastToClients(EncodeInputSet(set));
+  FrameReady = true;
+}
+
+void ClientFileInputSet(const TInputEntry (&entries)[MaxPlayers]) {
+  for (int i = 0; i < MaxPlayers; ++i) {
+    if (Players[i].State == psEmpty) continue;
+    InputTable[i][InputParity] = entries[i];
+    InputArrived[i][InputParity] = 1;
+  }
+  if (RoundRunning) BindPendingToCurrentSet();
+  FrameReady = true;
+}
+
+void ApplyFrameInputs() {
+  const int q = 1 - InputParity;
+  for (int i = 0; i < MaxPlayers; ++i) {
+    if (BoundState[i][q] >= 0) {
+      Players[i].State = static_cast<uint8_t>(BoundState[i][q]);
+      BoundState[i][q] = -1;
+    }
+    if (InputArrived[i][q]) {
+      InputArrived[i][q] = 0;
+      Players[i].Pressed = InputTable[i][q].Pressed;
+      Players[i].Held = InputTable[i][q].Held;
+    } else {
+      Players[i].Pressed = 0;
+      Players[i].Held = 0;
+    }
+  }
+}
+
+void StartRound() {
+  CountdownShown = true;
+  Countdown = 90;
+  StartWait = 0;
+  RoundRunning = true;
+  FrameReady = true;
+  GoReceived = false;
+  ScreenPhase = 10;
+  for (int i = 0; i < MaxPlayers; ++i) {
+    Players[i].Pressed = 0;
+    Players[i].Held = 0;
+    InputArrived[i][0] = 0;
+    InputArrived[i][1] = 0;
+    HasEarlyInput[i] = false;
+  }
+}
+
+void EndRoundExchange() {
+  ScreenPhase = 0;
+  RoundRunning = false;
+  RoundMenuShown = false;
+  GoReceived = false;
+  FrameReady = true;
+  InputTaken = true;
+}
+
+void ScheduleStateChange(int slot, uint8_t state) {
+  if (slot < 0 || slot >= MaxPlayers) return;
+  PendingState[slot] = state;
+}
+
+void ApplyPendingStateChanges() {
+  for (int s = 0; s < MaxPlayers; ++s) {
+    for (int& bound : BoundState[s]) {
+      if (bound >= 0) Players[s].State = static_cast<uint8_t>(bound);
+      bound = -1;
+    }
+    if (PendingState[s] >= 0) Players[s].State = static_cast<uint8_t>(PendingState[s]);
+    PendingState[s] = -1;
+  }
 }

@@ -40,15 +40,16 @@ wait_for() {
   done
 }
 
-# wait_exit PID SECONDS: waits for a process to end; prints its status.
+# wait_exit PID SECONDS: waits for a process to end and sets STATUS to its exit status
+# ("timeout" when it did not end in time). Must run in this shell, not in $(...).
 wait_exit() {
   local pid=$1 deadline=$((SECONDS + $2))
   while kill -0 "$pid" 2>/dev/null; do
-    [ $SECONDS -ge $deadline ] && { echo timeout; return 1; }
+    if [ $SECONDS -ge $deadline ]; then STATUS=timeout; return 1; fi
     sleep 0.1
   done
   wait "$pid" 2>/dev/null
-  echo $?
+  STATUS=$?
 }
 
 lines() { [ -f "$1" ] && wc -l <"$1" || echo 0; }

@@ -1,0 +1,174 @@
+#include "net/ClientSession.h"
+
+#include <cstring>
+
+#include "battle/Bombs.h"
+#include "battle/Characters.h"
+#include "battle/Field.h"
+#include "battle/FieldQuads.h"
+#include "common/PlayerQuads.h"
+#include "net/Lockstep.h"
+#include "net/BattleScene.h"
+#include "net/PacketStream.h"
+#include "net/Packets.h"
+#include "net/Sockets.h"
+#include "platform/MessagePump.h"
+#include "types/GameState.h"
+
+bool StartReceived = false;
+
+namespace {
+
+constexpr int WaitSliceMs = 50;
+
+void SendCommand(int16_t command, int32_t a = 0, int32_t b = 0, int32_t c = 0, const uint8_t* data = nullptr) {
+  TCommandPacket p{};
+  p.Kind = pkCommand;
+  p.Command = command;
+  p.A = a;
+  p.B = b;
+  p.C = c;
+  if (data != nullptr) std::memcpy(p.Data.data(), data, NameBytes);
+  SendToHost(EncodeCommand(p));
+}
+
+void HandleCommand(const TCommandPacket& p) {
+  switch (p.Command) {
+    case cmdProfile: {
+      if (p.C < 0 || p.C >= MaxPlayers) return;
+      TPlayer& pl = Players[p.C];
+      SpawnPlayer(static_cast<uint8_t>(p.C), p.Data.data(), static_cast<uint8_t>(p.A), static_cast<uint32_t>(p.B));
+      UpdatePlayerQuads(pl);
+      ApplyPlayerColour(pl);
+      return;
+    }
+    case cmdPlayerId:
+      if (p.A < 1 || p.A >= MaxPlayers) return;
+      LocalPlayerId = p.A;
+      ConnState = cnConnected;
+      return;
+    case cmdChoice:
+      if (p.A < 0 || p.A >= MaxPlayers) return;
+      // While a round runs, a change (a departure) takes effect with the next input
+      // set, as it does on the host.
+      if (RoundRunning) {
+        ScheduleStateChange(p.A, static_cast<uint8_t>(p.B));
+      } else {
+        Players[p.A].State = static_cast<uint8_t>(p.B);
+      }
+      return;
+    case cmdReady:
+      GoReceived = true;
+      return;
+    case cmdStart:
+      StartReceived = true;
+      return;
+    default:
+      return;
+  }
+}
+
+void HandleGrid(const TGridPacket& g) {
+  if (!GridHoldsItems(g)) {
+    FieldMap = g.Cells;
+  } else {
+    for (int i = 0; i < FieldCells; ++i) ItemCells[i].Kind = g.Cells[i];
+  }
+  BuildFieldQuads();
+  SendCommand(cmdReady);
+}
+
+}  // namespace
+
+void EnterBattleAsClient() {
+  ClearField();
+  BuildFieldQuads();
+  ResetPlayers();
+  ClearBombsAndBlasts();
+  LocalPlayerId = 1;
+  ResetBattleCounters();
+  RoundRunning = false;
+  RoundMenuShown = false;
+  FrameReady = false;
+  InputTaken = false;
+  GoReceived = false;
+  StartReceived = false;
+  Countdown = 0;
+  CountdownShown = false;
+  ScreenPhase = 0;
+  Scene = scBattle;
+  ConnState = cnSendProfile;
+}
+
+void ClientStartStep() {
+  switch (ConnState) {
+    case cnSendProfile:
+      SendCommand(cmdProfile, LocalPlayer.BodyType, static_cast<int32_t>(LocalPlayer.Colour), 0, LocalPlayer.Name);
+      ConnState = cnAwaitId;
+      return;
+    case cnAwaitId:
+      SendCommand(cmdPlayerId);
+      return;
+    case cnConnected:
+      break;
+    default:
+      return;
+  }
+  if (ScreenPhase == 1) {
+    if (LocalPlayer.State == psEmpty) {
+      CloseClient();
+      Scene = scTitle;
+      ScreenPhase = 0;
+      return;
+    }
+    Players[LocalPlayerId].State = LocalPlayer.State;
+    SendCommand(cmdChoice, LocalPlayerId, LocalPlayer.State);
+    ScreenPhase = 2;
+  } else if (ScreenPhase == 2) {
+    SendCommand(cmdReady);
+    ScreenPhase = 3;
+  } else if (GoReceived) {
+    // The round starts in the frame in which the host's start command has arrived.
+    while (!StartReceived && !Disconnected && !QuitRequested) PumpMessages(WaitSliceMs);
+    if (StartReceived && !Disconnected) {
+      StartReceived = false;
+      ScreenPhase = 9;
+    }
+  }
+}
+
+void CSockRead(const uint8_t* packet, size_t size) {
+  static const TClientPacketHandlers handlers = [] {
+    TClientPacketHandlers h;
+    h.Profile = HandleCommand;
+    h.PlayerId = [](int32_t slot) { HandleCommand(MakeCommand(cmdPlayerId, slot)); };
+    h.FieldGrid = HandleGrid;
+    h.ItemGrid = HandleGrid;
+    h.Choice = HandleCommand;
+    h.Ready = [] { HandleCommand(MakeCommand(cmdReady)); };
+    h.Start = [] { HandleCommand(MakeCommand(cmdStart)); };
+    h.InputSet = [](const TInputSet& set) {
+      TInputEntry entries[MaxPlayers];
+      for (int i = 0; i < MaxPlayers; ++i) entries[i] = {set.Entries[i].Pressed, set.Entries[i].Held};
+      ClientFileInputSet(entries);
+    };
+    return h;
+  }();
+  DispatchClientPacket(packet, size, handlers);
+}
+
+void CSockConnect() { ConnState = cnConnected; }
+
+void CSockError(int, int& errorCode) {
+  errorCode = 0;
+  CloseClient();
+  ConnState = cnFailed;
+}
+
+void CSockDisconnect() {
+  Disconnected = true;
+  FrameReady = true;
+  RoundRunning = false;
+  Scene = scTitle;
+  ScreenPhase = 0;
+}

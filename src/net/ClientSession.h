@@ -1,0 +1,20 @@
+// The client's side of a battle, from the moment its connection opens.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Done by the join screen once the connection is open.
+void EnterBattleAsClient();
+// One step of the client's start handshake, first thing in each battle frame.
+void ClientStartStep();
+
+// Socket notifications of the client socket.
+void CSockConnect();
+void CSockRead(const uint8_t* packet, size_t size);  // one whole packet
+void CSockError(int errorEvent, int& errorCode);
+void CSockDisconnect();
+
+// Set when the host's start command has arrived; the round starts at the client's
+// next start step.
+extern bool StartReceived;

@@ -1,0 +1,301 @@
+#include "net/HostSession.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "battle/BattlePicture.h"
+#include "battle/Bombs.h"
+#include "battle/Characters.h"
+#include "battle/Field.h"
+#include "battle/FieldQuads.h"
+#include "common/PlayerQuads.h"
+#include "net/Lockstep.h"
+#include "net/BattleScene.h"
+#include "net/PacketStream.h"
+#include "net/Packets.h"
+#include "net/Sockets.h"
+#include "types/GameState.h"
+
+namespace {
+
+// Packets a client sent while a round ran, per slot, in arrival order. An honest client
+// sends none; a bound keeps a hostile one from growing the queue.
+constexpr size_t MaxDeferred = 8;
+std::vector<TCommandPacket> Deferred[MaxPlayers];
+
+bool AnyAckWaiting() {
+  for (int s = 0; s < MaxPlayers; ++s) {
+    if (SlotAck[s] == ackWaiting) return true;
+  }
+  return false;
+}
+
+bool AnyBlockBurning() {
+  for (uint8_t code : FieldMap) {
+    if (code >= tiBurnFirst) return true;
+  }
+  return false;
+}
+
+void MarkConnectedSlotsWaiting() {
+  for (int s = 1; s < MaxPlayers; ++s) {
+    if (SlotSocket[s] > 0) SlotAck[s] = ackWaiting;
+  }
+}
+
+void BroadcastCommand(int16_t command, int32_t a = 0, int32_t b = 0, int32_t c = 0, const uint8_t* data = nullptr) {
+  TCommandPacket p{};
+  p.Kind = pkCommand;
+  p.Command = command;
+  p.A = a;
+  p.B = b;
+  p.C = c;
+  if (data != nullptr) std::memcpy(p.Data.data(), data, NameBytes);
+  BroadcastToClients(EncodeCommand(p));
+}
+
+void SendProfileOf(int32_t handle, int slot) {
+  const TPlayer& pl = Players[slot];
+  TCommandPacket p{};
+  p.Kind = pkCommand;
+  p.Command = cmdProfile;
+  p.A = pl.BodyType;
+  p.B = static_cast<int32_t>(pl.Colour);
+  p.C = slot;
+  std::memcpy(p.Data.data(), pl.Name, NameBytes);
+  SendToConnection(handle, EncodeCommand(p));
+}
+
+void HandleProfile(int s, int32_t handle, const TCommandPacket& p) {
+  SpawnPlayer(static_cast<uint8_t>(s), p.Data.data(), static_cast<uint8_t>(p.A), static_cast<uint32_t>(p.B));
+  UpdatePlayerQuads(Players[s]);
+  ApplyPlayerColour(Players[s]);
+  BroadcastCommand(cmdProfile, p.A, p.B, s, p.Data.data());
+  for (int i = 0; i < MaxPlayers; ++i) {
+    if (i == s || Players[i].State == psEmpty) continue;
+    SendProfileOf(handle, i);
+    // A newcomer learns who sits out, which it would otherwise have missed.
+    if (Players[i].State != psPlaying) {
+      TCommandPacket c{};
+      c.Kind = pkCommand;
+      c.Command = cmdChoice;
+      c.A = i;
+      c.B = Players[i].State;
+      SendToConnection(handle, EncodeCommand(c));
+    }
+  }
+}
+
+void HandleChoice(int s, const TCommandPacket& p) {
+  Players[s].State = static_cast<uint8_t>(p.B);
+  BroadcastCommand(cmdChoice, s, p.B);
+}
+
+void HandleCommand(int s, int32_t handle, const TCommandPacket& p) {
+  switch (p.Command) {
+    case cmdProfile:
+    case cmdChoice:
+      if (RoundRunning) {
+        if (Deferred[s].size() < MaxDeferred) Deferred[s].push_back(p);
+        return;
+      }
+      if (p.Command == cmdProfile) {
+        HandleProfile(s, handle, p);
+      } else {
+        HandleChoice(s, p);
+      }
+      return;
+    case cmdPlayerId: {
+      TCommandPacket r{};
+      r.Kind = pkCommand;
+      r.Command = cmdPlayerId;
+      r.A = s;
+      SendToConnection(handle, EncodeCommand(r));
+      return;
+    }
+    case cmdReady:
+      SlotAck[s] = ackDone;
+      return;
+    default:
+      return;  // grids and starts come only from the host
+  }
+}
+
+}  // namespace
+
+int SlotOfConnection(int32_t handle) {
+  if (handle <= 0) return -1;
+  for (int s = 1; s < MaxPlayers; ++s) {
+    if (SlotSocket[s] == handle) return s;
+  }
+  return -1;
+}
+
+void HostStart() {
+  ClearField();
+  BuildFieldQuads();
+  ResetPlayers();
+  ClearBombsAndBlasts();
+  LocalPlayerId = 0;
+  SpawnPlayer(0, LocalPlayer.Name, LocalPlayer.BodyType, LocalPlayer.Colour);
+  UpdatePlayerQuads(Players[0]);
+  for (int s = 0; s < MaxPlayers; ++s) {
+    SlotSocket[s] = -1;
+    SlotAck[s] = ackNone;
+    Deferred[s].clear();
+  }
+  SlotSocket[0] = 0;
+  SlotAck[0] = ackDone;
+  ResetBattleCounters();
+  if (!ServerListening() && !OpenServer(SessionPort)) {
+    // Nobody could join this battle: say why and stay on the title.
+    std::fprintf(stderr, "kerblam: cannot host on port %d (%s); back to the title\n", SessionPort, ServerError());
+    Scene = scTitle;
+    ScreenPhase = 0;
+    return;
+  }
+  Scene = scBattle;
+  ScreenPhase = 0;
+  StartWait = 0;
+  Countdown = 0;
+  GoReceived = false;
+  RoundRunning = false;
+  RoundMenuShown = false;
+  FrameReady = false;
+  InputTaken = false;
+  CountdownShown = false;
+  DrawHostStartPicture();
+}
+
+void SSockClientConnect(int32_t handle) {
+  if (Scene == scBattle && ScreenPhase == 0 && !RoundRunning) {
+    for (int s = 1; s < MaxPlayers; ++s) {
+      if (SlotSocket[s] >= 0) continue;
+      SlotSocket[s] = handle;
+      SlotAck[s] = ackWaiting;
+      Deferred[s].clear();
+      return;
+    }
+  }
+  CloseConnection(handle);  // never held a slot: not a departure
+}
+
+void SSockClientRead(int32_t handle, const uint8_t* packet, size_t size) {
+  const int s = SlotOfConnection(handle);
+  if (s < 0) return;
+  THostPacketHandlers handlers;
+  handlers.Profile = [s, handle](const TCommandPacket& p) { HandleCommand(s, handle, p); };
+  handlers.PlayerId = handlers.Profile;
+  handlers.Choice = handlers.Profile;
+  handlers.Ready = handlers.Profile;
+  handlers.Input = [s](const TInputPacket& in) { HostFileInput(s, in.Pressed, in.Held); };
+  DispatchHostPacket(packet, size, handlers);
+}
+
+void SSockClientDisconnect(int32_t handle) {
+  const int s = SlotOfConnection(handle);
+  if (s < 0) return;
+  SlotSocket[s] = -1;
+  SlotAck[s] = ackNone;
+  Deferred[s].clear();
+  if (RoundRunning) {
+    ScheduleStateChange(s, psEmpty);
+  } else {
+    Players[s].State = psEmpty;
+  }
+  if (HostConnectionCount() == 0) {
+    Disconnected = true;
+    FrameReady = true;
+    RoundRunning = false;
+    Scene = scTitle;
+    ScreenPhase = 0;
+    return;
+  }
+  // The others learn of the departure, so their battles lose the player too.
+  BroadcastCommand(cmdChoice, s, psEmpty);
+  HostTryCompleteSet();
+}
+
+void HostRunDeferred() {
+  for (int s = 1; s < MaxPlayers; ++s) {
+    std::vector<TCommandPacket> queue;
+    queue.swap(Deferred[s]);
+    for (const TCommandPacket& p : queue) {
+      if (SlotSocket[s] <= 0) break;
+      if (p.Command == cmdProfile) {
+        HandleProfile(s, SlotSocket[s], p);
+      } else {
+        HandleChoice(s, p);
+      }
+    }
+  }
+}
+
+void HostStartStep(bool& ready) {
+  switch (ScreenPhase) {
+    case 0:
+      ready = !AnyAckWaiting();
+      return;
+    case 1:
+      if (LocalPlayer.State == psEmpty) {
+        CloseServer();
+        Scene = scTitle;
+        ScreenPhase = 0;
+        return;
+      }
+      // A block still burning from the last round would burn on here and not on a
+      // client stalled in its wait for the start: scatter only once all are floor.
+      if (AnyBlockBurning()) return;
+      ScatterSoftBlocks();
+      BuildFieldQuads();
+      ScreenPhase = 2;
+      return;
+    case 2:
+      BroadcastFieldMap();
+      ScreenPhase = 3;
+      return;
+    case 3:
+      if (AnyAckWaiting()) return;
+      BroadcastItemGrid();
+      ScreenPhase = 4;
+      return;
+    case 4:
+      if (AnyAckWaiting()) return;
+      BroadcastCommand(cmdReady);
+      StartWait = 0;
+      ScreenPhase = 5;
+      return;
+    case 5:
+      if (StartWait < 30) {
+        ++StartWait;
+        return;
+      }
+      MarkConnectedSlotsWaiting();
+      BroadcastCommand(cmdStart);
+      ScreenPhase = 9;
+      return;
+    default:
+      return;
+  }
+}
+
+void BroadcastFieldMap() {
+  MarkConnectedSlotsWaiting();
+  TGridPacket g{};
+  g.Kind = pkCommand;
+  g.Command = cmdGrid;
+  g.Selector = gridField;
+  g.Cells = FieldMap;
+  BroadcastToClients(EncodeGrid(g));
+}
+
+void BroadcastItemGrid() {
+  MarkConnectedSlotsWaiting();
+  TGridPacket g{};
+  g.Kind = pkCommand;
+  g.Command = cmdGrid;
+  g.Selector = gridItems;
+  for (int i = 0; i < FieldCells; ++i) g.Cells[i] = static_cast<uint8_t>(ItemCells[i].Kind);
+  BroadcastToClients(EncodeGrid(g));
+}

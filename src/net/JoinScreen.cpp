@@ -1,0 +1,96 @@
+#include "net/JoinScreen.h"
+
+#include "battle/Bombs.h"
+#include "battle/Characters.h"
+#include "common/Form.h"
+#include "common/Graphics.h"
+#include "common/Quad.h"
+#include "net/ClientSession.h"
+#include "net/Sockets.h"
+#include "screens/TextLayer.h"
+#include "types/GameState.h"
+
+std::string JoinStatus;
+
+namespace {
+
+constexpr int FadeOutPhase = 255;
+
+// Both controls hidden, the caption back to "変更", the box empty, the button enabled.
+void HideJoinControls() {
+  bNameChange.SetVisible(false);
+  InputBox.SetVisible(false);
+  bNameChange.Caption = "変更";
+  InputBox.SetText("");
+  bNameChange.SetEnabled(true);
+}
+
+void StepJoin() {
+  if (ScreenPhase == 0) {
+    JoinStatus.clear();
+    FadeInStep({}, [] {
+      ResetPlayers();
+      ClearBombsAndBlasts();
+      InputBox.SetText("");
+      bNameChange.Caption = "接続";
+      InputBox.SetVisible(true);
+      bNameChange.SetVisible(true);
+      InputBox.SetFocus();
+      ConnState = cnIdle;
+    });
+    return;
+  }
+  if (ScreenPhase >= FadeOutPhase) {
+    FadeOutStep({}, [] { Scene = scTitle; });
+    return;
+  }
+  if (ConnState == cnConnecting) {
+    JoinStatus = InputBox.Text() + "へ接続しています・・・";
+    ScreenPhase = 2;
+  } else if (ConnState == cnConnected) {
+    JoinStatus = "入室します";
+    ScreenPhase = 7;
+  } else if (ConnState == cnFailed) {
+    JoinStatus = "接続に失敗しました。";
+    bNameChange.SetEnabled(true);
+    ScreenPhase = 1;
+  }
+  if (ScreenPhase == 1) {
+    if (LocalPlayer.Pressed & btnB) {
+      HideJoinControls();
+      CloseClient();
+      ScreenPhase = FadeOutPhase;
+    }
+  } else if (ScreenPhase == 7) {
+    HideJoinControls();
+    EnterBattleAsClient();
+  }
+  TextColour = 0xFFFFFF;
+}
+
+}  // namespace
+
+void JoinFrame() {
+  StepJoin();
+  DX->BeginScene();
+  DX->SetTexture(0, TexLogo);
+  DrawQuad(*DX, LogoQuad);
+  DX->EndScene();
+  BeginText();
+  TextOut(2, 8, "接続するHOSTのIPアドレスを入力して[接続]を押して下さい");
+  if (!JoinStatus.empty()) TextOut(2, 24, JoinStatus.c_str());
+  EndText();
+}
+
+void JoinNameButtonClick() {
+  bNameChange.SetEnabled(false);
+  ConnState = cnConnecting;
+  CloseClient();
+  const std::string& address = InputBox.Text();
+  if (address.empty()) {
+    // No address, no attempt: fail at once so the button comes back.
+    ConnState = cnFailed;
+    return;
+  }
+  OpenClient(address.c_str(), SessionPort);
+}
