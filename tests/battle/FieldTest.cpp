@@ -89,6 +89,34 @@ TEST_F(FieldTest, ScatterFillsAboutAsDrawnAndKeepsItemsOfSafeCells) {
   EXPECT_EQ(FieldMap[CellIndex(9, 1)], tiSoftBlock);  // start cells of slots 4..9 are not cleared
 }
 
+// The draws come in a fixed order: column, row, then the item chance and kind only
+// on a cell that took a block.
+TEST_F(FieldTest, ScatterDrawsInTheDocumentedOrder) {
+  for (uint32_t seed : {5u, 6u}) {
+    ClearField();
+    SetTile(5, 5, tiSoftBlock);
+    auto wantTiles = FieldMap;
+    std::array<int32_t, FieldCells> wantKinds{};
+    SeedRandom(seed);
+    for (int t = 0; t < 170; ++t) {
+      const int col = 1 + Random(17);
+      const int row = 1 + Random(13);
+      const int i = CellIndex(col, row);
+      if (wantTiles[i] != tiFloor) continue;
+      wantTiles[i] = tiSoftBlock;
+      if (Random(100) < 30) wantKinds[i] = 1 + Random(2);
+    }
+    for (const TCellPos& c : SafeCells) wantTiles[CellIndex(c.Col, c.Row)] = tiFloor;
+    const int32_t next = Random(1000000);
+
+    SeedRandom(seed);
+    ScatterSoftBlocks();
+    EXPECT_EQ(FieldMap, wantTiles);
+    for (int i = 0; i < FieldCells; ++i) EXPECT_EQ(ItemCells[i].Kind, wantKinds[i]) << i;
+    EXPECT_EQ(Random(1000000), next);  // no draw more, none less
+  }
+}
+
 TEST(RandomTest, SeededStreamRepeatsAndStaysInRange) {
   SeedRandom(42);
   std::array<int32_t, 64> first{};
