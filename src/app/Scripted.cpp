@@ -92,7 +92,12 @@ void StartScriptedRun() {
   }
   if (!Options.TracePath.empty()) {
     Trace = std::fopen(Options.TracePath.c_str(), "w");
-    if (Trace == nullptr) std::fprintf(stderr, "kerblam: cannot write the trace %s\n", Options.TracePath.c_str());
+    if (Trace == nullptr) {
+      std::fprintf(stderr, "kerblam: cannot write the trace %s\n", Options.TracePath.c_str());
+    } else {
+      // Whole lines reach the file at once, so a watcher never reads half a line.
+      std::setvbuf(Trace, nullptr, _IOLBF, 1 << 16);
+    }
     OnRuleFrameApplied = WriteTraceLine;
   }
   if (Options.Host) Scene = scHostStart;

@@ -7,10 +7,12 @@ FREE_PORT=${FREE_PORT:-$(dirname "$GAME")/free_port}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/kerblam-e2e.XXXXXX")
 PORT=$("$FREE_PORT")
 PIDS=()
+WATCHDOGS=()
 LIMIT=${E2E_LIMIT:-240}
 
 cleanup() {
-  for p in "${PIDS[@]}"; do kill -9 "$p" 2>/dev/null; done
+  for p in "${PIDS[@]}" "${WATCHDOGS[@]}"; do kill -9 "$p" 2>/dev/null; done
+  wait 2>/dev/null
   if [ "${KEEP_WORK:-0}" = 1 ]; then echo "kept $WORK"; else rm -rf "$WORK"; fi
 }
 trap cleanup EXIT
@@ -21,13 +23,18 @@ fail() {
   exit 1
 }
 
-# start NAME ARGS...: a headless, unpaced game in the background.
+# start NAME ARGS...: a headless, unpaced game in the background; PID_NAME is the
+# game's own process id, and a watchdog kills it after LIMIT seconds.
 start() {
   local name=$1
   shift
-  timeout -s KILL "$LIMIT" "$GAME" --headless --no-pacing --port "$PORT" "$@" >"$WORK/$name.log" 2>&1 &
-  PIDS+=($!)
-  eval "PID_$name=$!"
+  "$GAME" --headless --no-pacing --port "$PORT" "$@" >"$WORK/$name.log" 2>&1 &
+  local pid=$!
+  PIDS+=($pid)
+  eval "PID_$name=$pid"
+  (sleep "$LIMIT"; kill -9 "$pid" 2>/dev/null) >/dev/null 2>&1 &
+  WATCHDOGS+=($!)
+  disown $!
 }
 
 # wait_for SECONDS COMMAND...: polls until the command succeeds.

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# A client that connects while a round runs is refused; the battle goes on unchanged.
+. "$(dirname "$0")/lib.sh"
+
+start host --host --clients 1 --bot 1 --rounds 4 --trace "$WORK/host.trace"
+wait_for 30 listening || fail "host does not listen"
+start c1 --join 127.0.0.1 --bot 51 --rounds 4 --trace "$WORK/c1.trace"
+wait_for 120 round_running "$WORK/host.trace" 1 || fail "no round ran"
+start late --join 127.0.0.1 --bot 52 --trace "$WORK/late.trace"
+wait_exit "$PID_late" 60
+[ "$STATUS" = 0 ] || fail "the late client ended with $STATUS"
+[ -s "$WORK/late.trace" ] && fail "the late client played"
+for p in "$PID_host" "$PID_c1"; do
+  wait_exit "$p" "$LIMIT"
+  [ "$STATUS" = 0 ] || fail "process $p ended with $STATUS"
+done
+same_trace "$WORK/host.trace" "$WORK/c1.trace"
+echo "ok"
