@@ -6,6 +6,8 @@ TWindow::~TWindow() { Close(); }
 
 bool TWindow::Open(const char* caption, int width, int height) {
   Close();
+  // Input methods may send long compositions whole.
+  SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     LastError = SDL_GetError();
     return false;

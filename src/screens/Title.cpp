@@ -1,5 +1,6 @@
 #include "screens/Title.h"
 
+#include "common/Form.h"
 #include "common/Graphics.h"
 #include "common/Quad.h"
 #include "screens/TextLayer.h"
@@ -47,6 +48,9 @@ void Draw() {
 
 void TitleFrame() {
   if (ScreenPhase == 0) {
+    // A connection that closed before the join screen handed over leaves its controls
+    // up; the title puts them away.
+    if (FadeCount == 0) ResetFormControls();
     FadeInStep({}, nullptr);
   } else if (ScreenPhase == 1) {
     MenuStep();
