@@ -162,20 +162,26 @@ TEST(PacketStream, APartPacketWaitsForTheRestAndResetForgetsIt) {
   EXPECT_EQ(got.Packets, (std::vector<TBytes>{grid, start}));
 }
 
-TEST(PacketStream, BytesFedFromInsideTheSinkComeAfterTheOnesHeld) {
+TEST(PacketStream, BytesFedFromInsideTheSinkWaitForThePacketInHand) {
   // The host's read handler pumps messages while it waits, so more bytes of the same
   // connection can arrive while a packet is being handled.
   const std::vector<TBytes> packets = HostBound();
   const TBytes first = Join({packets[0], packets[1], packets[2]});
   const TBytes later = Join({packets[3], packets[4]});
+  // They wait until the packet in hand is done: handlers never run inside each other.
   std::vector<TBytes> got;
+  bool inSink = false, nested = false;
   TPacketStream s(TStreamSide::Host);
   s.SetSink([&](const uint8_t* p, size_t n) {
+    nested = nested || inSink;
+    inSink = true;
     got.emplace_back(p, p + n);
     if (got.size() == 1) s.Feed(later.data(), later.size());
+    inSink = false;
   });
   s.Feed(first.data(), first.size());
   EXPECT_EQ(got, (std::vector<TBytes>{packets[0], packets[1], packets[2], packets[3], packets[4]}));
+  EXPECT_FALSE(nested);
 }
 
 TEST(PacketStream, ASinkThatResetsOrDestroysTheStreamStopsTheCutting) {
