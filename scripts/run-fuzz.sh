@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in BUILDDIR and runs each for SECONDS,
+# starting from its seed corpus in fuzz/corpus/<target>/. Fails on the first crash
+# (the crashing input is left in BUILDDIR/fuzz-artifacts/).
+set -euo pipefail
+if [ $# -ne 2 ]; then
+  echo "usage: $0 BUILDDIR SECONDS" >&2
+  exit 2
+fi
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=$1
+SECONDS_EACH=$2
+mkdir -p "$BUILD"
+BUILD=$(cd "$BUILD" && pwd)
+
+if ! command -v clang++ >/dev/null 2>&1; then
+  echo "run-fuzz: clang++ is not installed; no fuzzing done" >&2
+  exit 0
+fi
+
+CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -DKERBLAM_FUZZ=ON -DKERBLAM_BENCH=OFF >/dev/null
+cmake --build "$BUILD" --target fuzz_targets -j "${JOBS:-2}"
+
+mkdir -p "$BUILD/fuzz-artifacts"
+status=0
+for target in "$BUILD"/fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  # New inputs go to the build's own corpus; the committed seeds are only read.
+  work="$BUILD/fuzz-corpus/$name"
+  mkdir -p "$work"
+  seeds=()
+  [ -d "$ROOT/fuzz/corpus/$name" ] && seeds=("$ROOT/fuzz/corpus/$name")
+  echo "run-fuzz: $name for ${SECONDS_EACH}s"
+  if ! "$target" -max_total_time="$SECONDS_EACH" -print_final_stats=1 \
+      -artifact_prefix="$BUILD/fuzz-artifacts/$name-" "$work" "${seeds[@]}" 2>"$BUILD/fuzz-$name.log"; then
+    tail -n 40 "$BUILD/fuzz-$name.log" >&2
+    echo "run-fuzz: $name FAILED (log: $BUILD/fuzz-$name.log)" >&2
+    status=1
+  else
+    grep -E '^stat::number_of_executed_units|^#[0-9]+.*DONE' "$BUILD/fuzz-$name.log" | tail -n 2 || true
+  fi
+done
+exit $status
