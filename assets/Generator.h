@@ -1,0 +1,39 @@
+// The builders of the game's pictures and sound. Each returns a finished
+// picture; main.cpp writes them out.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Image.h"
+#include "SpriteFile.h"
+
+inline constexpr int TextureSize = 256;
+inline constexpr int Cell = 32;
+// The arena floor is 2 rows by 3 columns of textures; the field covers its
+// first 19 x 15 cells.
+inline constexpr int ArenaW = 768, ArenaH = 512;
+inline constexpr int FieldCols = 19, FieldRows = 15;
+
+Image MakeArenaFloor();
+std::array<Image, 6> SplitArenaFloor(const Image& arena);  // floor00, 01, 02, 10, 11, 12
+Image MakeFieldTexture(const Image& arena);                 // test.bmp
+Image MakeItemTexture(const SpriteSet& sprites);            // item.bmp
+Image MakeBombTexture(const SpriteSet& sprites);            // zindrel.bmp
+Image MakeFaceTexture(const SpriteSet& sprites);            // face.bmp
+Image MakeBodyTexture(const SpriteSet& sprites);            // body.bmp
+Image MakeLogoTexture(const SpriteSet& sprites);            // logo.bmp
+
+inline constexpr int SoundRate = 22050;
+std::vector<int16_t> MakeExplosionSound();
+bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, int rate);
+
+struct AssetPictures {
+  Image field, item, bomb, face, body, logo;
+  std::array<Image, 6> floor;
+};
+// Every picture at 2x over a checkerboard, and a battle scene put together
+// from the pieces the way the game layers them.
+Image MakeContactSheet(const AssetPictures& a);

@@ -1,0 +1,47 @@
+// make_assets SPRITE_DIR OUT_DIR [SHEET.png]
+// Writes the game's twelve bitmaps and bomb.wav into OUT_DIR and, when asked,
+// a contact sheet of everything for looking the art over.
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "Generator.h"
+
+int main(int argc, char** argv) {
+  if (argc < 3 || argc > 4) {
+    std::fprintf(stderr, "usage: %s SPRITE_DIR OUT_DIR [SHEET.png]\n", argv[0]);
+    return 2;
+  }
+  const std::string out = argv[2];
+  try {
+    const SpriteSet sprites = LoadSpriteDir(argv[1]);
+    AssetPictures a;
+    const Image arena = MakeArenaFloor();
+    a.floor = SplitArenaFloor(arena);
+    a.field = MakeFieldTexture(arena);
+    a.item = MakeItemTexture(sprites);
+    a.bomb = MakeBombTexture(sprites);
+    a.face = MakeFaceTexture(sprites);
+    a.body = MakeBodyTexture(sprites);
+    a.logo = MakeLogoTexture(sprites);
+
+    const std::pair<const char*, const Image*> files[] = {
+        {"test.bmp", &a.field},      {"item.bmp", &a.item},       {"zindrel.bmp", &a.bomb},
+        {"face.bmp", &a.face},       {"body.bmp", &a.body},       {"logo.bmp", &a.logo},
+        {"floor00.bmp", &a.floor[0]}, {"floor01.bmp", &a.floor[1]}, {"floor02.bmp", &a.floor[2]},
+        {"floor10.bmp", &a.floor[3]}, {"floor11.bmp", &a.floor[4]}, {"floor12.bmp", &a.floor[5]},
+    };
+    bool ok = true;
+    for (const auto& [name, img] : files) ok = WriteBmp(out + "/" + name, *img) && ok;
+    ok = WriteWav(out + "/bomb.wav", MakeExplosionSound(), SoundRate) && ok;
+    if (argc == 4) ok = WritePng(argv[3], MakeContactSheet(a)) && ok;
+    if (!ok) {
+      std::fprintf(stderr, "make_assets: cannot write into %s\n", out.c_str());
+      return 1;
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "make_assets: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
