@@ -29,6 +29,7 @@ class TWindow {
   SDL_Window* Window = nullptr;
   SDL_Renderer* Renderer = nullptr;
   SDL_Texture* Frame = nullptr;
+  bool DirectSurface = false;  // frames go straight into the window's own surface
   int Width = 0, Height = 0;
   std::string LastError;
 };
