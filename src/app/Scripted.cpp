@@ -60,8 +60,18 @@ void ClickButton(int button) {
   FormClick();
 }
 
+// Frames the bot looks at the round menu before it clicks, as a player would; the host
+// waits longest, which leaves newcomers a moment to join between rounds.
+int MenuFramesSeen = 0;
+int MenuThinkFrames = 0;
+
 void BotRoundMenu() {
-  if (!RoundMenuLive()) return;
+  if (!RoundMenuLive()) {
+    MenuFramesSeen = 0;
+    return;
+  }
+  if (MenuFramesSeen++ == 0) MenuThinkFrames = LocalPlayerId == 0 ? 60 : 1 + static_cast<int>(Bot.Below(20));
+  if (MenuFramesSeen < MenuThinkFrames) return;
   if (Options.Rounds > 0 && BattleRoundsEnded >= Options.Rounds) {
     ClickButton(2);
     return;

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Lockstep throughput and cost: one host and nine bot clients on loopback.
+#   1. unpaced for FRAMES host frames: lockstep frames per second (frames of running rounds);
+#   2. paced for SECONDS: frames per second of each machine and its share of one core.
+# usage: bench/lockstep.sh path/to/kerblam [FRAMES] [SECONDS]
+set -u
+GAME=${1:?usage: $0 path/to/kerblam [FRAMES] [SECONDS]}
+FRAMES=${2:-20000}
+SECS=${3:-10}
+FREE_PORT=$(dirname "$GAME")/free_port
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/kerblam-bench.XXXXXX")
+trap 'kill -9 $(jobs -p) 2>/dev/null; rm -rf "$WORK"' EXIT
+
+listening() { awk -v p="$(printf ':%04X' "$1")" '$2 ~ p"$" && $4 == "0A" { ok = 1 } END { exit !ok }' /proc/net/tcp; }
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
+
+run_battle() {  # run_battle PACING_FLAG HOST_EXTRA...
+  local pacing=$1
+  shift
+  PORT=$("$FREE_PORT")
+  "$GAME" --headless $pacing --port "$PORT" --host --clients 9 --bot 1 "$@" --trace "$WORK/host.trace" >/dev/null 2>&1 &
+  HOST=$!
+  for _ in $(seq 100); do listening "$PORT" && break; sleep 0.05; done
+  CLIENTS=()
+  for i in $(seq 1 9); do
+    "$GAME" --headless $pacing --port "$PORT" --join 127.0.0.1 --bot $((i + 100)) >/dev/null 2>&1 &
+    CLIENTS+=($!)
+  done
+}
+
+echo "== unpaced: $FRAMES host frames, 1 host + 9 clients"
+start=$(date +%s.%N)
+run_battle --no-pacing --frames "$FRAMES"
+wait "$HOST"
+end=$(date +%s.%N)
+wait "${CLIENTS[@]}" 2>/dev/null
+frames=$(wc -l <"$WORK/host.trace")
+awk -v f="$frames" -v s="$start" -v e="$end" 'BEGIN { printf "lockstep frames: %d in %.2f s = %.0f frames per second\n", f, e - s, f / (e - s) }'
+
+echo "== paced: $SECS s, 1 host + 9 clients"
+run_battle "" --rounds 1000000
+sleep 3  # joining and the first handshake
+hz=$(getconf CLK_TCK)
+before=$(wc -l <"$WORK/host.trace")
+declare -A t0
+for p in "$HOST" "${CLIENTS[@]}"; do t0[$p]=$(ticks "$p"); done
+sleep "$SECS"
+after=$(wc -l <"$WORK/host.trace")
+awk -v f=$((after - before)) -v s="$SECS" 'BEGIN { printf "lockstep frames per second: %.1f (30 ms pacing allows 33.3)\n", f / s }'
+for p in "$HOST" "${CLIENTS[@]}"; do
+  t1=$(ticks "$p")
+  awk -v a="${t0[$p]}" -v b="$t1" -v hz="$hz" -v s="$SECS" -v p="$p" -v h="$HOST" \
+    'BEGIN { printf "%s %d: %.1f%% of one core\n", (p == h ? "host  " : "client"), p, 100 * (b - a) / hz / s }'
+done
