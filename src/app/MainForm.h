@@ -20,6 +20,8 @@ struct TMain {
 };
 
 extern TMain* Main;
+// Where the bitmaps are looked up; empty: the directory of the program file.
+extern std::string AssetDirectory;
 
 // Start-up once the device exists, and the two shut-down events.
 void DXInit();

@@ -22,6 +22,7 @@
 #include "types/GameState.h"
 
 TMain* Main = nullptr;
+std::string AssetDirectory;
 
 namespace {
 
@@ -41,7 +42,7 @@ std::string ProgramDirectory() {
 }
 
 void LoadTextures() {
-  const std::string dir = ProgramDirectory();
+  const std::string dir = AssetDirectory.empty() ? ProgramDirectory() : AssetDirectory;
   TTexture** slots[12] = {&TexField,    &TexItem,     &TexBomb,     &TexFace,     &TexBody,     &TexLogo,
                           &TexFloor[0], &TexFloor[1], &TexFloor[2], &TexFloor[3], &TexFloor[4], &TexFloor[5]};
   for (int i = 0; i < 12; ++i) {

@@ -1,0 +1,139 @@
+// Drives the real program, frame by frame through the frame loop, over every front-end
+// screen with scripted keys, and checks that each screen draws what it should. With
+// KERBLAM_GALLERY_DIR set it also writes the pictures there as PNG files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "app/FrameLoop.h"
+#include "app/MainForm.h"
+#include "app/Options.h"
+#include "common/Form.h"
+#include "platform/Sjis.h"
+#include "screens/Setting.h"
+#include "screens/Title.h"
+#include "types/GameState.h"
+
+namespace {
+
+std::set<int> KeysDown;
+
+class Gallery : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static TMain form;
+    form.Headless = true;
+    Main = &form;
+    AssetDirectory = KERBLAM_BIN_DIR;
+    Options.NoPacing = true;
+    DXInit();
+    form.DI.SetSource([](std::array<uint8_t, TKeyboard::KeyCount>& keys) {
+      for (int k : KeysDown) keys[k] = 1;
+      return true;
+    });
+  }
+
+  // Runs one frame with these keys down; `shot` names a picture of it for the gallery.
+  static void Frame(std::set<int> keys = {}, const char* shot = nullptr) {
+    KeysDown = std::move(keys);
+    const char* dir = std::getenv("KERBLAM_GALLERY_DIR");
+    if (shot != nullptr && dir != nullptr) {
+      Options.Screenshots.push_back({FramesPresented + 1, std::string(dir) + "/" + shot + ".png"});
+    }
+    bool done = false;
+    AppIdle(DefaultFrameSteps(), done);
+  }
+  static void Frames(int n, std::set<int> keys = {}) {
+    for (int i = 0; i < n; ++i) Frame(keys);
+  }
+  static void Press(int key) {
+    Frame({key});
+    Frame();
+  }
+  static uint32_t Pixel(int x, int y) { return Main->Device.Pixel(x, y) & 0xFFFFFF; }
+  // Pixels in a rectangle that are not black.
+  static int Lit(int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += Pixel(x, y) != 0;
+    return n;
+  }
+};
+
+TEST_F(Gallery, FrontEndScreens) {
+  ASSERT_EQ(Scene, scTitle);
+  Frame({}, "title-fade-1");
+  const int dimLogo = Lit(448, 416, 640, 480);
+  Frames(6);
+  Frame({}, "title-fade-8");
+  Frames(7);
+  Frame({}, "title-fade-16");
+  EXPECT_EQ(ScreenPhase, 1);
+  Frame({}, "title-menu");
+  EXPECT_GT(Lit(0, 0, 200, 100), 200) << "menu text";
+  EXPECT_GT(Lit(448, 416, 640, 480), dimLogo / 2) << "logo";
+
+  // Lobby and back.
+  Press(keys::Z);
+  Frames(40);
+  ASSERT_EQ(Scene, scLobby);
+  Frame({}, "lobby");
+  EXPECT_GT(Lit(0, 0, 320, 80), 300);
+  Press(keys::X);
+  Frames(40);
+  ASSERT_EQ(Scene, scTitle);
+
+  // The setting screen: a red-orange colour and every body type.
+  Press(keys::Up);
+  ASSERT_EQ(TitleCursor, 3);
+  Press(keys::Z);
+  Frames(40);
+  ASSERT_EQ(Scene, scSetting);
+  ASSERT_EQ(ScreenPhase, 2);
+  Press(keys::Down);
+  ASSERT_EQ(SettingCursor, 1);
+  Press(keys::Down);
+  Frames(120, {keys::Left});  // green down to 135
+  Press(keys::Down);
+  Frames(255, {keys::Left});  // blue down to 0
+  Press(keys::Up);
+  Press(keys::Up);
+  Press(keys::Up);
+  ASSERT_EQ(SettingCursor, 0);
+  EXPECT_EQ(LocalPlayer.Colour, 0xFFFF8700u);
+  for (int body = 0; body < 4; ++body) {
+    ASSERT_EQ(LocalPlayer.BodyType, body);
+    Frame({}, ("setting-body-" + std::to_string(body)).c_str());
+    // The preview stands on its floor patch, tinted: no blue left in the body.
+    EXPECT_EQ(Pixel(240, 236) & 0xFF, 0u) << std::hex << Pixel(240, 236);
+    Press(keys::Right);
+  }
+
+  // The name box, open with a Japanese name.
+  ASSERT_NE(NameButtonClick, nullptr);
+  NameButtonClick();
+  ASSERT_TRUE(InputBox.Visible());
+  InputBox.SetText("爆弾の名人");
+  Frame({}, "setting-name-box");
+  EXPECT_EQ(Pixel(113, 63), 0xFFFFFFu) << "the box is white";
+  NameButtonClick();
+  EXPECT_FALSE(InputBox.Visible());
+  const TNameBytes stored = StoreName("爆弾の名人");
+  EXPECT_EQ(0, std::memcmp(LocalPlayer.Name, stored.data(), 32));
+
+  // Leave from the last row.
+  Press(keys::Down);
+  Press(keys::Down);
+  Press(keys::Down);
+  Press(keys::Down);
+  ASSERT_EQ(SettingCursor, 4);
+  Press(keys::Z);
+  Frames(20);
+  EXPECT_EQ(Scene, scTitle);
+  EXPECT_EQ(LocalPlayer.Colour >> 24, 0xFFu);
+}
+
+}  // namespace
