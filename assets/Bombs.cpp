@@ -17,9 +17,12 @@ void DrawFuse(Image& img, bool lit) {
   for (int x = 17; x <= 22; ++x)
     for (int y = 5; y <= 9; ++y) {
       Rgb c = cap;
-      if (x == 17 || x == 22 || y == 5) c = outline;
-      else if (x == 18) c = capHi;
-      else if (x == 21) c = capDark;
+      if (x == 17 || x == 22 || y == 5)
+        c = outline;
+      else if (x == 18)
+        c = capHi;
+      else if (x == 21)
+        c = capDark;
       img.Set(x, y, c);
     }
   // The cord curls up to the right.
@@ -99,17 +102,23 @@ double BlastValue(Piece p, double x, double y, double radius) {
   // An end rounds off this far short of the cell's far edge.
   const double endStop = radius + 2.5;
   switch (p) {
-    case Piece::Vertical: return ray(x - c, y, -100, 100);
-    case Piece::Horizontal: return ray(y - c, x, -100, 100);
-    case Piece::UpEnd: return ray(x - c, y, endStop, 100);
-    case Piece::DownEnd: return ray(x - c, y, -100, 32 - endStop);
-    case Piece::LeftEnd: return ray(y - c, x, endStop, 100);
-    case Piece::RightEnd: return ray(y - c, x, -100, 32 - endStop);
+    case Piece::Vertical:
+      return ray(x - c, y, -100, 100);
+    case Piece::Horizontal:
+      return ray(y - c, x, -100, 100);
+    case Piece::UpEnd:
+      return ray(x - c, y, endStop, 100);
+    case Piece::DownEnd:
+      return ray(x - c, y, -100, 32 - endStop);
+    case Piece::LeftEnd:
+      return ray(y - c, x, endStop, 100);
+    case Piece::RightEnd:
+      return ray(y - c, x, -100, 32 - endStop);
     case Piece::Centre: {
       const double arms = std::max(ray(x - c, y, -100, 100), ray(y - c, x, -100, 100));
-      // A burst with eight points between and along the arms.
+      // A burst with eight points, along the arms and between them.
       const double angle = std::atan2(y - c, x - c);
-      const double spikes = std::pow(std::abs(std::cos(4 * angle + M_PI / 4 * 0.0)), 3.0);
+      const double spikes = std::pow(std::abs(std::cos(4 * angle)), 3.0);
       const double burst = radius + 3.0 + 3.0 * spikes;
       const double d = std::hypot(x - c, y - c);
       return std::max(arms, d < burst ? 1.0 - d / burst : 0.0);
@@ -138,7 +147,7 @@ Image BlastPiece(Piece p, bool full) {
 
 }  // namespace
 
-Image MakeBombTexture(const SpriteSet&) {
+Image MakeBombTexture() {
   Image t(TextureSize, TextureSize);
   t.Paste(Bomb(), 0, 0);
   t.Paste(LastFuse(), 96, 0);

@@ -59,8 +59,7 @@ inline Image Scale2x(const Image& s) {
   Image out(s.W() * 2, s.H() * 2);
   for (int y = 0; y < s.H(); ++y)
     for (int x = 0; x < s.W(); ++x) {
-      const Rgb p = s.Get(x, y), a = s.Get(x, y - 1), b = s.Get(x + 1, y), c = s.Get(x - 1, y),
-                d = s.Get(x, y + 1);
+      const Rgb p = s.Get(x, y), a = s.Get(x, y - 1), b = s.Get(x + 1, y), c = s.Get(x - 1, y), d = s.Get(x, y + 1);
       Rgb e0 = p, e1 = p, e2 = p, e3 = p;
       if (c == a && c != d && a != b) e0 = a;
       if (a == b && a != c && b != d) e1 = b;

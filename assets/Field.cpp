@@ -1,4 +1,5 @@
 // The arena floor, the blocks with their burning stages and the shadow mark.
+#include <algorithm>
 #include <cmath>
 
 #include "Draw.h"
@@ -99,8 +100,8 @@ Image HardBlock() {
   return b;
 }
 
-constexpr Rgb WoodOutline = Hex(0x3e2418), WoodHi = Hex(0xf0c080), WoodLight = Hex(0xd89a5a),
-              WoodMid = Hex(0xb87840), WoodDark = Hex(0x8a5430), WoodDeep = Hex(0x643a22);
+constexpr Rgb WoodOutline = Hex(0x3e2418), WoodHi = Hex(0xf0c080), WoodLight = Hex(0xd89a5a), WoodMid = Hex(0xb87840),
+              WoodDark = Hex(0x8a5430), WoodDeep = Hex(0x643a22);
 
 Image SoftBlock() {
   Image b(BlockW, BlockH, WoodLight);
@@ -199,7 +200,7 @@ Image BurningBlock(const Image& crate, int stage) {
     }
   if (stage == 3) {
     // A column of smoke rising from what is left, thinning as it goes.
-    const Rgb smokeLo = Hex(0x5e5a66), smoke = Hex(0x8a8692), smokeHi = Hex(0xb8b4c0);
+    const Rgb smokeLo = Hex(0x6e6a76), smoke = Hex(0x9a96a2), smokeHi = Hex(0xc8c4d0);
     const double puffs[3][3] = {{14.5, 23.5, 5.2}, {18.5, 15.5, 4.2}, {15.5, 8.5, 3.2}};
     Image cloud(BlockW, BlockH);
     for (const auto& p : puffs)
@@ -210,7 +211,9 @@ Image BurningBlock(const Image& crate, int stage) {
           if (d > 1) continue;
           // Lit from the upper left, like everything else.
           const double lit = -(dx + dy) / p[2];
-          cloud.Set(x, y, lit > 0.55 ? smokeHi : (d > 0.8 && lit < -0.3 ? smokeLo : smoke));
+          // The rim is dithered so the puff looks soft and thin.
+          if (d > 0.7 && (x + y) % 2) continue;
+          cloud.Set(x, y, lit > 0.5 ? smokeHi : (lit < -0.4 ? smokeLo : smoke));
         }
     b.Blit(cloud, 0, 0);
   }

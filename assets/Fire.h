@@ -1,4 +1,4 @@
-// Flame shapes shared by the burning blocks, the fuse spark and the blasts.
+// Flame shapes shared by the burning blocks and the fire-up item.
 #pragma once
 
 #include <algorithm>
@@ -12,15 +12,13 @@
 inline double FlameValue(double x, double y, double cx, double baseY, double w, double h) {
   const double r = w / 2;
   const double footY = baseY - r;
-  double half;
-  double along;
   if (y >= footY) {  // the round foot
     const double d = std::hypot(x - cx, y - footY) / r;
     return d < 1 ? 1 - d : 0;
   }
-  along = (footY - y) / (h - r);  // 0 at the foot's centre, 1 at the tip
+  const double along = (footY - y) / (h - r);  // 0 at the foot's centre, 1 at the tip
   if (along >= 1) return 0;
-  half = r * std::pow(1 - along, 0.8);
+  const double half = r * std::pow(1 - along, 0.8);
   const double d = std::abs(x - cx) / half;
   return d < 1 ? (1 - d) * (1 - 0.5 * along) : 0;
 }

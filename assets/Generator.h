@@ -19,12 +19,12 @@ inline constexpr int FieldCols = 19, FieldRows = 15;
 
 Image MakeArenaFloor();
 std::array<Image, 6> SplitArenaFloor(const Image& arena);  // floor00, 01, 02, 10, 11, 12
-Image MakeFieldTexture(const Image& arena);                 // test.bmp
-Image MakeItemTexture(const SpriteSet& sprites);            // item.bmp
-Image MakeBombTexture(const SpriteSet& sprites);            // zindrel.bmp
-Image MakeFaceTexture(const SpriteSet& sprites);            // face.bmp
-Image MakeBodyTexture(const SpriteSet& sprites);            // body.bmp
-Image MakeLogoTexture(const SpriteSet& sprites);            // logo.bmp
+Image MakeFieldTexture(const Image& arena);                // test.bmp
+Image MakeItemTexture();                                   // item.bmp
+Image MakeBombTexture();                                   // zindrel.bmp
+Image MakeFaceTexture(const SpriteSet& sprites);           // face.bmp
+Image MakeBodyTexture(const SpriteSet& sprites);           // body.bmp
+Image MakeLogoTexture(const SpriteSet& sprites);           // logo.bmp
 
 inline constexpr int SoundRate = 22050;
 std::vector<int16_t> MakeExplosionSound();

@@ -93,7 +93,7 @@ Image FireUp() {
 
 }  // namespace
 
-Image MakeItemTexture(const SpriteSet&) {
+Image MakeItemTexture() {
   Image t(TextureSize, TextureSize);
   t.Paste(ExtraBomb(), 0, 0);
   t.Paste(FireUp(), Cell, 0);

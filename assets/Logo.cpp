@@ -1,6 +1,7 @@
 // logo.bmp: the title logo, the round buttons, the countdown and the start
 // sign. Letters are our own glyph grids, doubled with Scale2x and then
 // shaded, outlined and given a drop shadow.
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
@@ -72,8 +73,10 @@ Image Styled(const Image& mask, const TextStyle& st) {
     for (int x = 0; x < mask.W(); ++x) {
       if (!mask.Opaque(x, y)) continue;
       Rgb c = bands[std::min(3, y * 4 / mask.H())];
-      if (!mask.Opaque(x, y - 1)) c = st.hi;
-      else if (!mask.Opaque(x, y + 1)) c = st.lo;
+      if (!mask.Opaque(x, y - 1))
+        c = st.hi;
+      else if (!mask.Opaque(x, y + 1))
+        c = st.lo;
       fill.Set(x + pad, y + pad, c);
     }
   Image out = fill.Outlined(st.outline, true);
@@ -114,10 +117,28 @@ void Centre(Image& tex, const Image& img, int x, int y, int w, int h, const char
   tex.Blit(img, x + (w - img.W()) / 2, y + (h - img.H()) / 2);
 }
 
-const TextStyle LogoStyle{Hex(0xfff4a0), Hex(0xffd23c), Hex(0xff9a28), Hex(0xf0561c), Hex(0xffffff),
-                          Hex(0xb8301c), Hex(0x3c0c0c), Hex(0x9c2a10), Hex(0x2c0a08), 2, 3};
-const TextStyle SignStyle{Hex(0xfffce0), Hex(0xfff0a0), Hex(0xffd850), Hex(0xffb030), Hex(0xffffff),
-                          Hex(0xe07a20), Hex(0x2a0c08), Key, Hex(0x2a0c08), 1, 2};
+const TextStyle LogoStyle{Hex(0xfff4a0),
+                          Hex(0xffd23c),
+                          Hex(0xff9a28),
+                          Hex(0xf0561c),
+                          Hex(0xffffff),
+                          Hex(0xb8301c),
+                          Hex(0x3c0c0c),
+                          Hex(0x9c2a10),
+                          Hex(0x2c0a08),
+                          2,
+                          3};
+const TextStyle SignStyle{Hex(0xfffce0),
+                          Hex(0xfff0a0),
+                          Hex(0xffd850),
+                          Hex(0xffb030),
+                          Hex(0xffffff),
+                          Hex(0xe07a20),
+                          Hex(0x2a0c08),
+                          Key,
+                          Hex(0x2a0c08),
+                          1,
+                          2};
 
 // A round button: a metal ring around a coloured dome with a white symbol.
 Image Button(const Image& symbol, Rgb dome, bool lit) {
@@ -143,9 +164,12 @@ Image Button(const Image& symbol, Rgb dome, bool lit) {
         col = outline;
       } else {
         // The dome: lighter towards the top, a glint up left.
+        // Four tones from top to bottom, the steps softened by a 2x2 ordered dither.
         const double t = (dy + (r - 5.6)) / (2 * (r - 5.6));  // 0 top .. 1 bottom
-        col = Mix(Mix(domeLit, Hex(0xffffff), 70), Scale(domeLit, 150), static_cast<int>(t * 256));
-        if (((x + y) & 1) && std::abs(t - 0.5) < 0.04) col = Mix(col, Scale(domeLit, 150), 128);
+        const Rgb tones[4] = {Mix(domeLit, Hex(0xffffff), 60), domeLit, Scale(domeLit, 210), Scale(domeLit, 168)};
+        const double bayer[4] = {0.125, 0.625, 0.875, 0.375};
+        const double level = std::clamp(t * 3.6 - 0.3, 0.0, 3.0) + bayer[(y & 1) * 2 + (x & 1)] - 0.5;
+        col = tones[std::clamp(static_cast<int>(std::lround(level)), 0, 3)];
         if (std::hypot(dx + 7, dy + 9) < 3.2) col = Mix(domeLit, Hex(0xffffff), 200);
       }
       b.Set(x, y, col);
@@ -202,8 +226,8 @@ Image MakeLogoTexture(const SpriteSet& s) {
     Centre(t, Trimmed(Styled(Scale2x(Sprite(s, digits[k])), SignStyle)), 96 + 32 * k, 192, 32, 32, digits[k]);
 
   Image sign = Banner(156, 28);
-  const Image text = Trimmed(Styled(Scale2x(Line(s, {"sign_S", "sign_T", "sign_A", "sign_R", "sign_T", "sign_bang"}, 1)),
-                                    SignStyle));
+  const Image text =
+      Trimmed(Styled(Scale2x(Line(s, {"sign_S", "sign_T", "sign_A", "sign_R", "sign_T", "sign_bang"}, 1)), SignStyle));
   Centre(sign, text, 0, 0, sign.W(), sign.H(), "start sign text");
   Centre(t, sign, 96, 224, 160, 32, "start sign");
   return t;

@@ -49,57 +49,62 @@ struct Character {
 };
 
 void Floor(Screen& s, const AssetPictures& a) {
-  for (int k = 0; k < 6; ++k) s.Quad(a.floor[k], 256 * (k % 3), 256 * (k / 3), 256 * (k % 3) + 256, 256 * (k / 3) + 256, 0, 0, 256, 256);
+  for (int k = 0; k < 6; ++k)
+    s.Quad(a.floor[k], 256 * (k % 3), 256 * (k / 3), 256 * (k % 3) + 256, 256 * (k / 3) + 256, 0, 0, 256, 256);
 }
 
-// One battle picture: tiles are 0 floor, 1 hard, 2 soft, 3..5 burning
-// stages; `items`, `bombs` (0 plain, 1 stretched, 2 last fuse) and `blasts`
-// (type and picture) are per cell.
+// The field of the mock-up: # wall, x crate, 1..3 burning crate, b bomb,
+// B bomb at the height of its pulse, f bomb on its last fuse, e and p the two
+// items lying in view.
+// clang-format off
+const char* const MockField[15] = {
+    "###################",
+    "#...x..x.2x..x....#",
+    "#.#.#x#.#.#x#.#.#.#",
+    "#..xeBx.....x.....#",
+    "#x#.#.#x#.#.#x#.#.#",
+    "#.xp.x..x.....x..x#",
+    "#.#x#.#.#.#.#.#x#.#",
+    "#xe.x.......1x..x.#",
+    "#.#.#x#.#.#x#.#.#x#",
+    "#..x........x..x..#",
+    "#x#.#.#x#.#.#.#b#.#",
+    "#.x..3..x..x.fp..x#",
+    "#.#x#.#.#x#.#.#.#.#",
+    "#...x..x..x..x....#",
+    "###################",
+};
+// clang-format on
+
+// Writes the pieces of a blast of reach 2 centred on (col, row).
+void Cross(int (&blast)[15][19], bool (&thin)[15][19], int col, int row, bool firstPicture) {
+  const int pieces[9][3] = {{0, 0, 0},  {0, -1, 1}, {0, -2, 2}, {0, 1, 1}, {0, 2, 3},
+                            {-1, 0, 4}, {-2, 0, 5}, {1, 0, 4},  {2, 0, 6}};
+  for (const auto& p : pieces) {
+    blast[row + p[1]][col + p[0]] = p[2];
+    thin[row + p[1]][col + p[0]] = firstPicture;
+  }
+}
+
+// One battle picture, layered the way the game draws it: floor, then row by
+// row the blocks, shadows, items, bombs, blasts and characters, then the
+// buttons and the countdown sign. `countdown` 3..1 shows a digit, 0 the
+// start sign, anything else nothing.
 Screen Battle(const AssetPictures& a, const std::vector<Character>& chars, bool buttons, int countdown) {
-  int tile[15][19] = {};
-  int item[15][19] = {};
-  int bomb[15][19];
   int blast[15][19];
   bool thin[15][19] = {};
-  for (auto& r : bomb)
-    for (int& v : r) v = -1;
   for (auto& r : blast)
     for (int& v : r) v = -1;
-  for (int r = 0; r < 15; ++r)
-    for (int c = 0; c < 19; ++c) {
-      if (r == 0 || r == 14 || c == 0 || c == 18 || (r % 2 == 0 && c % 2 == 0)) tile[r][c] = 1;
-      else if ((r * 7 + c * 5) % 3 == 0 && !(r <= 2 && c <= 2) && !(r >= 12 && c >= 16)) tile[r][c] = 2;
-    }
-  // A blast cross of reach 2 around (9, 7), with a burning crate stopping it.
-  for (int c = 7; c <= 11; ++c) tile[7][c] = 0;
-  for (int r = 5; r <= 9; ++r) tile[r][9] = 0;
-  blast[7][9] = 0;
-  blast[6][9] = 1; blast[5][9] = 2; blast[8][9] = 1; blast[9][9] = 3;
-  blast[7][8] = 4; blast[7][7] = 5; blast[7][10] = 4; blast[7][11] = 6;
-  // A second one just going off, in its first picture.
-  for (int c = 13; c <= 17; ++c) tile[3][c] = 0, thin[3][c] = true;
-  for (int r = 1; r <= 5; ++r) tile[r][15] = 0, thin[r][15] = true;
-  blast[3][15] = 0;
-  blast[2][15] = 1; blast[1][15] = 2; blast[4][15] = 1; blast[5][15] = 3;
-  blast[3][14] = 4; blast[3][13] = 5; blast[3][16] = 4; blast[3][17] = 6;
-  tile[7][12] = 3;
-  tile[3][9] = 4;
-  tile[11][5] = 5;
-  for (auto [c, r] : {std::pair{3, 3}, {4, 3}, {5, 3}, {3, 4}, {3, 5}, {13, 11}, {14, 11}, {15, 11}, {15, 10}}) tile[r][c] = 0;
-  item[3][4] = 1; item[11][14] = 2; item[5][3] = 2;
-  bomb[3][5] = 1; bomb[11][13] = 2; bomb[10][15] = 0;
-  for (auto [c, r] : {std::pair{1, 1}, {2, 1}, {1, 2}, {17, 13}, {16, 13}, {17, 12}, {17, 1}, {16, 1}, {17, 2}, {1, 13}, {2, 13}, {1, 12}})
-    tile[r][c] = 0;
-
-  for (const auto& ch : chars) tile[ch.row][ch.col] = 0;
+  Cross(blast, thin, 9, 7, false);
+  Cross(blast, thin, 15, 3, true);
 
   Screen s;
   Floor(s, a);
   for (int r = 0; r < 15; ++r) {
     for (int c = 0; c < 19; ++c) {
-      const int t = tile[r][c];
-      if (t == 0) continue;
-      const int u = t == 1 ? 0 : 32, v = t >= 3 ? 40 * (t - 2) : 0;
+      const char t = MockField[r][c];
+      if (t != '#' && t != 'x' && (t < '1' || t > '3')) continue;
+      const int u = t == '#' ? 0 : 32, v = t == '#' || t == 'x' ? 0 : 40 * (t - '0');
       s.Quad(a.field, c * 32, r * 32 - 8, c * 32 + 32, r * 32 + 32, u, v, u + 32, v + 40);
     }
     for (const auto& ch : chars) {
@@ -107,12 +112,17 @@ Screen Battle(const AssetPictures& a, const std::vector<Character>& chars, bool 
       if (r * 32 - 16 < y && y <= r * 32 + 16 && ch.facing >= 0)
         s.Quad(a.field, ch.col * 32, y - 20, ch.col * 32 + 32, y + 12, 96, 0, 128, 32);
     }
-    for (int c = 0; c < 19; ++c)
-      if (item[r][c] && tile[r][c] == 0) s.Quad(a.item, c * 32, r * 32, c * 32 + 32, r * 32 + 32, (item[r][c] - 1) * 32, 0, item[r][c] * 32, 32);
     for (int c = 0; c < 19; ++c) {
-      const int b = bomb[r][c];
-      if (b < 0) continue;
-      const int dx = b == 1 ? 3 : 0, dy = b == 1 ? 7 : 0, u = b == 2 ? 96 : 0;
+      const char t = MockField[r][c];
+      if (t == 'e' || t == 'p') {
+        const int u = t == 'e' ? 0 : 32;
+        s.Quad(a.item, c * 32, r * 32, c * 32 + 32, r * 32 + 32, u, 0, u + 32, 32);
+      }
+    }
+    for (int c = 0; c < 19; ++c) {
+      const char t = MockField[r][c];
+      if (t != 'b' && t != 'B' && t != 'f') continue;
+      const int dx = t == 'B' ? 3 : 0, dy = t == 'B' ? 7 : 0, u = t == 'f' ? 96 : 0;
       s.Quad(a.bomb, c * 32 - dx, r * 32 - dy, c * 32 + 32 + dx, r * 32 + 32, u, 0, u + 32, 32);
     }
     for (int c = 0; c < 19; ++c)
@@ -128,8 +138,10 @@ Screen Battle(const AssetPictures& a, const std::vector<Character>& chars, bool 
         s.Quad(a.body, x - 16, y - 60 - 24, x + 16, y + 4 - 24, 0, 192, 32, 256, 0x40FFFFFF - 0x18000000);
         continue;
       }
-      s.Quad(a.body, x - 16, y - 28, x + 16, y + 4, ch.frame * 32, ch.facing * 32, ch.frame * 32 + 32, ch.facing * 32 + 32, ch.colour);
-      s.Quad(a.face, x - 16, y - 43, x + 16, y - 11, ch.bodyType * 32, ch.facing * 32, ch.bodyType * 32 + 32, ch.facing * 32 + 32, ch.colour);
+      s.Quad(a.body, x - 16, y - 28, x + 16, y + 4, ch.frame * 32, ch.facing * 32, ch.frame * 32 + 32,
+             ch.facing * 32 + 32, ch.colour);
+      s.Quad(a.face, x - 16, y - 43, x + 16, y - 11, ch.bodyType * 32, ch.facing * 32, ch.bodyType * 32 + 32,
+             ch.facing * 32 + 32, ch.colour);
     }
   }
   if (buttons) {
@@ -139,7 +151,8 @@ Screen Battle(const AssetPictures& a, const std::vector<Character>& chars, bool 
       s.Quad(a.logo, bx[k], 216, bx[k] + 48, 264, u, bv[k], u + 48, bv[k] + 48);
     }
   }
-  if (countdown > 0 && countdown <= 3) s.Quad(a.logo, 304, 224, 336, 256, 96 + 32 * (3 - countdown), 192, 128 + 32 * (3 - countdown), 224);
+  if (countdown > 0 && countdown <= 3)
+    s.Quad(a.logo, 304, 224, 336, 256, 96 + 32 * (3 - countdown), 192, 128 + 32 * (3 - countdown), 224);
   if (countdown == 0) s.Quad(a.logo, 240, 224, 400, 256, 96, 224, 256, 256);
   return s;
 }
@@ -165,7 +178,7 @@ Screen FrontEnd(const AssetPictures& a) {
 }  // namespace
 
 Image MakeContactSheet(const AssetPictures& a) {
-  const Image* pics[12] = {&a.field, &a.item,     &a.bomb,     &a.face,     &a.body,     &a.logo,
+  const Image* pics[12] = {&a.field,    &a.item,     &a.bomb,     &a.face,     &a.body,     &a.logo,
                            &a.floor[0], &a.floor[1], &a.floor[2], &a.floor[3], &a.floor[4], &a.floor[5]};
   Image sheet(4 * 528, 3 * 528 + 3 * 488 + 8, Hex(0x202028));
   for (int k = 0; k < 12; ++k) {
@@ -174,9 +187,9 @@ Image MakeContactSheet(const AssetPictures& a) {
     sheet.Blit(Zoom(*pics[k], 2), x, y);
   }
   const std::vector<Character> chars = {
-      {1, 1, 0, 1, 0, 0xFFFF4040}, {3, 4, 1, 2, 1, 0xFF4060FF}, {13, 10, 2, 3, 2, 0xFFFFE040},
-      {6, 9, 3, 0, 1, 0xFF40D060}, {15, 12, 0, 1, 1, 0xFFFFFFFF}, {9, 3, 1, 1, 0, 0xFFFF80FF},
-      {11, 5, 2, 0, 0, 0xFF40E0E0}, {12, 1, 3, 2, 0, 0xFFFFA040}, {4, 11, 0, 0, 0, 0xFF9060FF},
+      {1, 1, 0, 1, 0, 0xFFFF4040},  {3, 4, 1, 2, 1, 0xFF4060FF},   {13, 10, 2, 3, 2, 0xFFFFE040},
+      {6, 9, 3, 0, 1, 0xFF40D060},  {15, 12, 0, 1, 1, 0xFFFFFFFF}, {9, 3, 1, 1, 0, 0xFFFF80FF},
+      {11, 5, 2, 0, 0, 0xFF40E0E0}, {12, 1, 3, 2, 0, 0xFFFFA040},  {4, 11, 0, 0, 0, 0xFF9060FF},
   };
   const int y0 = 3 * 528 + 8, x1 = 8 + 1280 + 16;
   sheet.Paste(Zoom(Battle(a, chars, false, 9).px, 2), 8, y0);

@@ -91,8 +91,9 @@ SpriteSet ParseSprites(const std::string& text, const std::string& fileName) {
         }
         if (line.empty()) Fail(fileName, lineNo, "empty row in sprite '" + name + "'");
         if (!rows.empty() && line.size() != rows[0].size())
-          Fail(fileName, lineNo, "row length " + std::to_string(line.size()) + " differs from " +
-                                     std::to_string(rows[0].size()) + " in sprite '" + name + "'");
+          Fail(fileName, lineNo,
+               "row length " + std::to_string(line.size()) + " differs from " + std::to_string(rows[0].size()) +
+                   " in sprite '" + name + "'");
         for (char ch : line)
           if (!palette.count(ch)) Fail(fileName, lineNo, std::string("character '") + ch + "' is not in the palette");
         rows.push_back(line);

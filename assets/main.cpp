@@ -3,6 +3,7 @@
 // a contact sheet of everything for looking the art over.
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 #include "Generator.h"
@@ -15,19 +16,20 @@ int main(int argc, char** argv) {
   const std::string out = argv[2];
   try {
     const SpriteSet sprites = LoadSpriteDir(argv[1]);
+    std::filesystem::create_directories(out);
     AssetPictures a;
     const Image arena = MakeArenaFloor();
     a.floor = SplitArenaFloor(arena);
     a.field = MakeFieldTexture(arena);
-    a.item = MakeItemTexture(sprites);
-    a.bomb = MakeBombTexture(sprites);
+    a.item = MakeItemTexture();
+    a.bomb = MakeBombTexture();
     a.face = MakeFaceTexture(sprites);
     a.body = MakeBodyTexture(sprites);
     a.logo = MakeLogoTexture(sprites);
 
     const std::pair<const char*, const Image*> files[] = {
-        {"test.bmp", &a.field},      {"item.bmp", &a.item},       {"zindrel.bmp", &a.bomb},
-        {"face.bmp", &a.face},       {"body.bmp", &a.body},       {"logo.bmp", &a.logo},
+        {"test.bmp", &a.field},       {"item.bmp", &a.item},        {"zindrel.bmp", &a.bomb},
+        {"face.bmp", &a.face},        {"body.bmp", &a.body},        {"logo.bmp", &a.logo},
         {"floor00.bmp", &a.floor[0]}, {"floor01.bmp", &a.floor[1]}, {"floor02.bmp", &a.floor[2]},
         {"floor10.bmp", &a.floor[3]}, {"floor11.bmp", &a.floor[4]}, {"floor12.bmp", &a.floor[5]},
     };

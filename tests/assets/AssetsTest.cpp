@@ -81,37 +81,35 @@ struct Region {
 
 std::vector<Region> Regions() {
   std::vector<Region> v = {
-      {"test.bmp", "hard block", {0, 0, 32, 40}, false},
-      {"test.bmp", "soft block", {32, 0, 64, 40}, false},
-      {"test.bmp", "burning 1", {32, 40, 64, 80}, false},
-      {"test.bmp", "burning 2", {32, 80, 64, 120}, false},
-      {"test.bmp", "burning 3", {32, 120, 64, 160}, false},
-      {"test.bmp", "floor", {64, 0, 96, 32}, true},
-      {"test.bmp", "shadow", {96, 0, 128, 32}, false},
-      {"item.bmp", "extra bomb", {0, 0, 32, 32}, true},
-      {"item.bmp", "fire up", {32, 0, 64, 32}, true},
-      {"zindrel.bmp", "bomb", {0, 0, 32, 32}, false},
-      {"zindrel.bmp", "last fuse", {96, 0, 128, 32}, false},
-      {"body.bmp", "ghost", {0, 192, 32, 256}, false},
-      {"logo.bmp", "logo", {0, 0, 192, 64}, false},
-      {"logo.bmp", "start sign", {96, 224, 256, 256}, false},
+      {"test.bmp", "hard block", {0, 0, 32, 40}, false},     {"test.bmp", "soft block", {32, 0, 64, 40}, false},
+      {"test.bmp", "burning 1", {32, 40, 64, 80}, false},    {"test.bmp", "burning 2", {32, 80, 64, 120}, false},
+      {"test.bmp", "burning 3", {32, 120, 64, 160}, false},  {"test.bmp", "floor", {64, 0, 96, 32}, true},
+      {"test.bmp", "shadow", {96, 0, 128, 32}, false},       {"item.bmp", "extra bomb", {0, 0, 32, 32}, true},
+      {"item.bmp", "fire up", {32, 0, 64, 32}, true},        {"zindrel.bmp", "bomb", {0, 0, 32, 32}, false},
+      {"zindrel.bmp", "last fuse", {96, 0, 128, 32}, false}, {"body.bmp", "ghost", {0, 192, 32, 256}, false},
+      {"logo.bmp", "logo", {0, 0, 192, 64}, false},          {"logo.bmp", "start sign", {96, 224, 256, 256}, false},
   };
   for (int t = 0; t < 7; ++t)
-    for (int pic = 0; pic < 2; ++pic) v.push_back({"zindrel.bmp", "blast", {32 * pic, 32 * (t + 1), 32 * pic + 32, 32 * (t + 2)}, false});
+    for (int pic = 0; pic < 2; ++pic)
+      v.push_back({"zindrel.bmp", "blast", {32 * pic, 32 * (t + 1), 32 * pic + 32, 32 * (t + 2)}, false});
   for (int col = 0; col < 4; ++col)
-    for (int row = 0; row < 4; ++row) v.push_back({"face.bmp", "face", {32 * col, 32 * row, 32 * col + 32, 32 * row + 32}, false});
+    for (int row = 0; row < 4; ++row)
+      v.push_back({"face.bmp", "face", {32 * col, 32 * row, 32 * col + 32, 32 * row + 32}, false});
   for (int col = 0; col < 3; ++col)
-    for (int row = 0; row < 4; ++row) v.push_back({"body.bmp", "body", {32 * col, 32 * row, 32 * col + 32, 32 * row + 32}, false});
+    for (int row = 0; row < 4; ++row)
+      v.push_back({"body.bmp", "body", {32 * col, 32 * row, 32 * col + 32, 32 * row + 32}, false});
   for (int b = 0; b < 3; ++b)
-    for (int look = 0; look < 2; ++look) v.push_back({"logo.bmp", "button", {48 * look, 112 + 48 * b, 48 * look + 48, 160 + 48 * b}, false});
+    for (int look = 0; look < 2; ++look)
+      v.push_back({"logo.bmp", "button", {48 * look, 112 + 48 * b, 48 * look + 48, 160 + 48 * b}, false});
   for (int d = 0; d < 3; ++d) v.push_back({"logo.bmp", "digit", {96 + 32 * d, 192, 128 + 32 * d, 224}, false});
   for (const char* f : {"floor00.bmp", "floor01.bmp", "floor02.bmp", "floor10.bmp", "floor11.bmp", "floor12.bmp"})
     v.push_back({f, "arena floor", {0, 0, 256, 256}, true});
   return v;
 }
 
-const char* const Bitmaps[] = {"test.bmp",    "item.bmp",    "zindrel.bmp", "face.bmp",    "body.bmp",    "logo.bmp",
-                               "floor00.bmp", "floor01.bmp", "floor02.bmp", "floor10.bmp", "floor11.bmp", "floor12.bmp"};
+const char* const Bitmaps[] = {"test.bmp",    "item.bmp",    "zindrel.bmp", "face.bmp",
+                               "body.bmp",    "logo.bmp",    "floor00.bmp", "floor01.bmp",
+                               "floor02.bmp", "floor10.bmp", "floor11.bmp", "floor12.bmp"};
 
 TEST(Assets, BitmapsAreUncompressed24BitBottomUp256Square) {
   for (const char* name : Bitmaps) {
@@ -120,10 +118,10 @@ TEST(Assets, BitmapsAreUncompressed24BitBottomUp256Square) {
     ASSERT_GE(b.size(), 54u);
     EXPECT_EQ(b[0], 'B');
     EXPECT_EQ(b[1], 'M');
-    EXPECT_EQ(Le(b, 18, 4), 256u);             // width
-    EXPECT_EQ(Le(b, 22, 4), 256u);             // height, positive: rows bottom-up
-    EXPECT_EQ(Le(b, 28, 2), 24u);              // bits per pixel
-    EXPECT_EQ(Le(b, 30, 4), 0u);               // BI_RGB
+    EXPECT_EQ(Le(b, 18, 4), 256u);  // width
+    EXPECT_EQ(Le(b, 22, 4), 256u);  // height, positive: rows bottom-up
+    EXPECT_EQ(Le(b, 28, 2), 24u);   // bits per pixel
+    EXPECT_EQ(Le(b, 30, 4), 0u);    // BI_RGB
     EXPECT_EQ(b.size(), Le(b, 10, 4) + 256u * 256 * 3);
     const Picture p = Load(name);
     EXPECT_EQ(p.w, 256);
@@ -163,8 +161,8 @@ TEST(Assets, KeyOnlyWhereNothingIsDrawn) {
 // Where pictures overlap other pictures or get stretched, the key must be
 // where the layering expects it.
 TEST(Assets, SeeThroughWhereTheLayeringNeedsIt) {
-  const Picture field = Load("test.bmp"), bomb = Load("zindrel.bmp"), face = Load("face.bmp"),
-                body = Load("body.bmp"), logo = Load("logo.bmp");
+  const Picture field = Load("test.bmp"), bomb = Load("zindrel.bmp"), face = Load("face.bmp"), body = Load("body.bmp"),
+                logo = Load("logo.bmp");
   ASSERT_EQ(field.w, 256);
   // A block covers its whole cell; only its raised top may show key around it.
   EXPECT_EQ(KeyCount(field, {0, 8, 32, 40}), 0);
@@ -186,9 +184,11 @@ TEST(Assets, SeeThroughWhereTheLayeringNeedsIt) {
   // Heads sit high in their cells, clear of the body's lower part, and the
   // body's top rows are hidden behind the head anyway.
   for (int col = 0; col < 4; ++col)
-    for (int row = 0; row < 4; ++row) EXPECT_EQ(KeyCount(face, {32 * col, 32 * row + 27, 32 * col + 32, 32 * row + 32}), 32 * 5);
+    for (int row = 0; row < 4; ++row)
+      EXPECT_EQ(KeyCount(face, {32 * col, 32 * row + 27, 32 * col + 32, 32 * row + 32}), 32 * 5);
   for (int col = 0; col < 3; ++col)
-    for (int row = 0; row < 4; ++row) EXPECT_EQ(KeyCount(body, {32 * col, 32 * row, 32 * col + 32, 32 * row + 6}), 32 * 6);
+    for (int row = 0; row < 4; ++row)
+      EXPECT_EQ(KeyCount(body, {32 * col, 32 * row, 32 * col + 32, 32 * row + 6}), 32 * 6);
   // Round buttons: solid in the middle, see-through in the corners, and the
   // highlighted look differs from the normal one.
   for (int b = 0; b < 3; ++b) {
@@ -196,7 +196,8 @@ TEST(Assets, SeeThroughWhereTheLayeringNeedsIt) {
     for (int look = 0; look < 2; ++look) {
       const int left = 48 * look;
       EXPECT_FALSE(logo.Key(left + 24, top + 24));
-      EXPECT_TRUE(logo.Key(left, top) && logo.Key(left + 47, top) && logo.Key(left, top + 47) && logo.Key(left + 47, top + 47));
+      EXPECT_TRUE(logo.Key(left, top) && logo.Key(left + 47, top) && logo.Key(left, top + 47) &&
+                  logo.Key(left + 47, top + 47));
     }
     int differ = 0;
     for (int y = 0; y < 48; ++y)
@@ -287,7 +288,7 @@ TEST(Assets, ExplosionIsShortMono16BitPcm) {
   const uint32_t bytes = Le(b, 40, 4);
   ASSERT_EQ(b.size(), 44u + bytes);
   const size_t n = bytes / 2;
-  EXPECT_LT(n, rate);           // under a second
+  EXPECT_LT(n, rate);  // under a second
   EXPECT_GT(n, rate / 4);
   std::vector<double> s(n);
   for (size_t i = 0; i < n; ++i) s[i] = static_cast<int16_t>(Le(b, 44 + 2 * i, 2));
