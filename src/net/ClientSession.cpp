@@ -22,14 +22,7 @@ namespace {
 constexpr int WaitSliceMs = 50;
 
 void SendCommand(int16_t command, int32_t a = 0, int32_t b = 0, int32_t c = 0, const uint8_t* data = nullptr) {
-  TCommandPacket p{};
-  p.Kind = pkCommand;
-  p.Command = command;
-  p.A = a;
-  p.B = b;
-  p.C = c;
-  if (data != nullptr) std::memcpy(p.Data.data(), data, NameBytes);
-  SendToHost(EncodeCommand(p));
+  SendToHost(EncodeCommand(MakeCommand(command, a, b, c, data)));
 }
 
 void HandleCommand(const TCommandPacket& p) {

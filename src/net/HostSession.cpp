@@ -45,26 +45,21 @@ void MarkConnectedSlotsWaiting() {
 }
 
 void BroadcastCommand(int16_t command, int32_t a = 0, int32_t b = 0, int32_t c = 0, const uint8_t* data = nullptr) {
-  TCommandPacket p{};
-  p.Kind = pkCommand;
-  p.Command = command;
-  p.A = a;
-  p.B = b;
-  p.C = c;
-  if (data != nullptr) std::memcpy(p.Data.data(), data, NameBytes);
-  BroadcastToClients(EncodeCommand(p));
+  BroadcastToClients(EncodeCommand(MakeCommand(command, a, b, c, data)));
 }
 
-void SendProfileOf(int32_t handle, int slot) {
-  const TPlayer& pl = Players[slot];
-  TCommandPacket p{};
-  p.Kind = pkCommand;
-  p.Command = cmdProfile;
-  p.A = pl.BodyType;
-  p.B = static_cast<int32_t>(pl.Colour);
-  p.C = slot;
-  std::memcpy(p.Data.data(), pl.Name, NameBytes);
-  SendToConnection(handle, EncodeCommand(p));
+void SendCommandTo(int32_t handle, int16_t command, int32_t a = 0, int32_t b = 0, int32_t c = 0,
+                   const uint8_t* data = nullptr) {
+  SendToConnection(handle, EncodeCommand(MakeCommand(command, a, b, c, data)));
+}
+
+// Every connected client now owes an acknowledgement of the grid sent to all.
+void BroadcastGrid(int32_t selector, const std::array<uint8_t, FieldCells>& cells) {
+  MarkConnectedSlotsWaiting();
+  TGridPacket g;
+  g.Selector = selector;
+  g.Cells = cells;
+  BroadcastToClients(EncodeGrid(g));
 }
 
 void HandleProfile(int s, int32_t handle, const TCommandPacket& p) {
@@ -74,16 +69,10 @@ void HandleProfile(int s, int32_t handle, const TCommandPacket& p) {
   BroadcastCommand(cmdProfile, p.A, p.B, s, p.Data.data());
   for (int i = 0; i < MaxPlayers; ++i) {
     if (i == s || Players[i].State == psEmpty) continue;
-    SendProfileOf(handle, i);
+    const TPlayer& other = Players[i];
+    SendCommandTo(handle, cmdProfile, other.BodyType, static_cast<int32_t>(other.Colour), i, other.Name);
     // A newcomer learns who sits out, which it would otherwise have missed.
-    if (Players[i].State != psPlaying) {
-      TCommandPacket c{};
-      c.Kind = pkCommand;
-      c.Command = cmdChoice;
-      c.A = i;
-      c.B = Players[i].State;
-      SendToConnection(handle, EncodeCommand(c));
-    }
+    if (other.State != psPlaying) SendCommandTo(handle, cmdChoice, i, other.State);
   }
 }
 
@@ -106,14 +95,9 @@ void HandleCommand(int s, int32_t handle, const TCommandPacket& p) {
         HandleChoice(s, p);
       }
       return;
-    case cmdPlayerId: {
-      TCommandPacket r{};
-      r.Kind = pkCommand;
-      r.Command = cmdPlayerId;
-      r.A = s;
-      SendToConnection(handle, EncodeCommand(r));
+    case cmdPlayerId:
+      SendCommandTo(handle, cmdPlayerId, s);
       return;
-    }
     case cmdReady:
       SlotAck[s] = ackDone;
       return;
@@ -280,22 +264,10 @@ void HostStartStep(bool& ready) {
   }
 }
 
-void BroadcastFieldMap() {
-  MarkConnectedSlotsWaiting();
-  TGridPacket g{};
-  g.Kind = pkCommand;
-  g.Command = cmdGrid;
-  g.Selector = gridField;
-  g.Cells = FieldMap;
-  BroadcastToClients(EncodeGrid(g));
-}
+void BroadcastFieldMap() { BroadcastGrid(gridField, FieldMap); }
 
 void BroadcastItemGrid() {
-  MarkConnectedSlotsWaiting();
-  TGridPacket g{};
-  g.Kind = pkCommand;
-  g.Command = cmdGrid;
-  g.Selector = gridItems;
-  for (int i = 0; i < FieldCells; ++i) g.Cells[i] = static_cast<uint8_t>(ItemCells[i].Kind);
-  BroadcastToClients(EncodeGrid(g));
+  std::array<uint8_t, FieldCells> kinds;
+  for (int i = 0; i < FieldCells; ++i) kinds[i] = static_cast<uint8_t>(ItemCells[i].Kind);
+  BroadcastGrid(gridItems, kinds);
 }

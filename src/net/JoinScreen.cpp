@@ -3,8 +3,6 @@
 #include "battle/Bombs.h"
 #include "battle/Characters.h"
 #include "common/Form.h"
-#include "common/Graphics.h"
-#include "common/Quad.h"
 #include "net/ClientSession.h"
 #include "net/Sockets.h"
 #include "screens/TextLayer.h"
@@ -72,10 +70,7 @@ void StepJoin() {
 
 void JoinFrame() {
   StepJoin();
-  DX->BeginScene();
-  DX->SetTexture(0, TexLogo);
-  DrawQuad(*DX, LogoQuad);
-  DX->EndScene();
+  DrawLogoScene();
   BeginText();
   TextOut(2, 8, "接続するHOSTのIPアドレスを入力して[接続]を押して下さい");
   if (!JoinStatus.empty()) TextOut(2, 24, JoinStatus.c_str());

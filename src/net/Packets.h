@@ -72,12 +72,16 @@ struct TInputSet {
   std::array<TInputPacket, MaxPlayers> Entries{};
 };
 
-inline TCommandPacket MakeCommand(int16_t command, int32_t a = 0, int32_t b = 0, int32_t c = 0) {
+inline TCommandPacket MakeCommand(int16_t command, int32_t a = 0, int32_t b = 0, int32_t c = 0,
+                                  const uint8_t* data = nullptr) {
   TCommandPacket p;
   p.Command = command;
   p.A = a;
   p.B = b;
   p.C = c;
+  if (data != nullptr) {
+    for (size_t i = 0; i < PacketDataBytes; ++i) p.Data[i] = data[i];
+  }
   return p;
 }
 

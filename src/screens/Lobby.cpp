@@ -1,7 +1,6 @@
 #include "screens/Lobby.h"
 
 #include "common/Graphics.h"
-#include "common/Quad.h"
 #include "screens/TextLayer.h"
 #include "types/GameState.h"
 
@@ -9,10 +8,7 @@ namespace {
 
 void Draw() {
   if (DX == nullptr) return;
-  DX->BeginScene();
-  DX->SetTexture(0, TexLogo);
-  DrawQuad(*DX, LogoQuad);
-  DX->EndScene();
+  DrawLogoScene();
 
   BeginText();
   TextOut(2, 8, "仮ROBBYパート(開発中)");

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/Graphics.h"
+#include "common/Quad.h"
 #include "types/GameState.h"
 
 uint32_t TextColour = 0;
@@ -101,4 +102,12 @@ void FadeOutStep(const TFadeTargets& extra, const std::function<void()>& leave) 
   FadeCount = 0;
   ScreenPhase = 0;
   if (leave) leave();
+}
+
+void DrawLogoScene() {
+  if (DX == nullptr) return;
+  DX->BeginScene();
+  DX->SetTexture(0, TexLogo);
+  DrawQuad(*DX, LogoQuad);
+  DX->EndScene();
 }

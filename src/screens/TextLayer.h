@@ -20,6 +20,10 @@ bool InitTextLayer(const TFontRequest& request = {});
 // The face in use, for the form's own controls; null without one.
 const TFont* TextFont();
 
+// The 3D part of a front-end frame: the logo in the lower-right corner, in the draw
+// mode every scene leaves current.
+void DrawLogoScene();
+
 // Opens the text layer on the device's back buffer (after EndScene), draws, closes.
 // Without a usable font the calls draw nothing.
 void BeginText();

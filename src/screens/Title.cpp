@@ -2,7 +2,6 @@
 
 #include "common/Form.h"
 #include "common/Graphics.h"
-#include "common/Quad.h"
 #include "screens/TextLayer.h"
 #include "types/GameState.h"
 
@@ -32,10 +31,7 @@ void Leave() {
 
 void Draw() {
   if (DX == nullptr) return;
-  DX->BeginScene();
-  DX->SetTexture(0, TexLogo);
-  DrawQuad(*DX, LogoQuad);
-  DX->EndScene();
+  DrawLogoScene();
 
   BeginText();
   TextOut(2, 8, "仮TITLE(開発中)");
