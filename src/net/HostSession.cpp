@@ -134,7 +134,7 @@ void HostStart() {
   ResetBattleCounters();
   if (!ServerListening() && !OpenServer(SessionPort)) {
     // Nobody could join this battle: say why and stay on the title.
-    std::fprintf(stderr, "kerblam: cannot host on port %d (%s); back to the title\n", SessionPort, ServerError());
+    std::fprintf(stderr, "kerblam: cannot host (%s); back to the title\n", ServerError());
     Scene = scTitle;
     ScreenPhase = 0;
     return;
