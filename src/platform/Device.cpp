@@ -1,9 +1,17 @@
 #include "platform/Device.h"
 
+#include "platform/RasterRow.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+using raster::Mul255;
 
 // How the device computes a pixel, exactly and the same way on every machine:
 //
@@ -40,41 +48,20 @@ enum { atU, atV, atA, atR, atG, atB, atCount };
 // that the floor of the interpolated value is the channel rounded to nearest.
 constexpr int64_t AttribScale[atCount] = {65536, 65536, 2, 2, 2, 2};
 
-inline uint32_t Mul255(uint32_t a, uint32_t b) {
-  const uint32_t t = a * b + 128;
-  return (t + (t >> 8)) >> 8;
-}
-
-// Channels spread into 16-bit lanes (blue, green, red) for three products at once.
-inline uint64_t Spread(uint32_t p) {
-  return (p & 0xFFu) | (uint64_t{p & 0xFF00u} << 8) | (uint64_t{p & 0xFF0000u} << 16);
-}
-inline uint32_t Pack(uint64_t lanes) {
-  return static_cast<uint32_t>((lanes & 0xFFu) | ((lanes >> 8) & 0xFF00u) | ((lanes >> 16) & 0xFF0000u));
-}
-inline uint64_t MulLanes(uint64_t lanes, uint32_t f) {
-  constexpr uint64_t Low = 0x000000FF00FF00FFull;
-  const uint64_t t = lanes * f + 0x0000008000800080ull;
-  return ((t + ((t >> 8) & Low)) >> 8) & Low;
-}
-// src * a + dst * (1 - a) per channel; the sum never exceeds 255.
-inline uint32_t Lerp(uint32_t src, uint32_t dst, uint32_t a) {
-  return Pack(MulLanes(Spread(src), a) + MulLanes(Spread(dst), 255 - a));
-}
-// src * dst + dst * (1 - a) per channel, clamped.
-inline uint32_t DestMul(uint32_t src, uint32_t dst, uint32_t inva) {
-  uint32_t out = 0;
-  for (int shift = 0; shift <= 16; shift += 8) {
-    const uint32_t s = (src >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
-    out |= std::min<uint32_t>(255, Mul255(s, d) + Mul255(d, inva)) << shift;
-  }
-  return out;
-}
-
 inline int64_t FloorShift8(int64_t v) { return v >> 8; }
 inline int64_t CeilShift8(int64_t v) { return (v + 255) >> 8; }
 
 inline void FloorDivMod(Int128 n, int64_t d, int64_t& q, int64_t& r) {
+  if (n >= INT64_MIN && n <= INT64_MAX) {  // the usual case, and much cheaper
+    const int64_t n64 = static_cast<int64_t>(n);
+    q = n64 / d;
+    r = n64 % d;
+    if (r < 0) {
+      r += d;
+      --q;
+    }
+    return;
+  }
   Int128 qq = n / d;
   Int128 rr = n % d;
   if (rr < 0) {
@@ -119,14 +106,21 @@ struct TVert {
   float Z;
 };
 
+// Rounds to nearest, halves away from zero (as llround), for |v| below 2^52.
+inline int64_t RoundToInt(double v) {
+  const int64_t i = static_cast<int64_t>(v);
+  const double f = v - static_cast<double>(i);
+  return i + (f >= 0.5) - (f <= -0.5);
+}
+
 bool SnapVertex(const TTLVertex& in, TVert& out) {
   if (!(std::fabs(in.x) <= PositionLimit && std::fabs(in.y) <= PositionLimit)) return false;
   if (!(std::fabs(in.tu) <= TexCoordLimit && std::fabs(in.tv) <= TexCoordLimit)) return false;
   if (!std::isfinite(in.z)) return false;
-  out.X = std::llround(static_cast<double>(in.x) * SubPixel);
-  out.Y = std::llround(static_cast<double>(in.y) * SubPixel);
-  out.A[atU] = std::llround(static_cast<double>(in.tu) * TexelUnits);
-  out.A[atV] = std::llround(static_cast<double>(in.tv) * TexelUnits);
+  out.X = RoundToInt(static_cast<double>(in.x) * SubPixel);
+  out.Y = RoundToInt(static_cast<double>(in.y) * SubPixel);
+  out.A[atU] = RoundToInt(static_cast<double>(in.tu) * TexelUnits);
+  out.A[atV] = RoundToInt(static_cast<double>(in.tv) * TexelUnits);
   out.A[atA] = 2 * int64_t{(in.diffuse >> 24) & 0xFF} + 1;
   out.A[atR] = 2 * int64_t{(in.diffuse >> 16) & 0xFF} + 1;
   out.A[atG] = 2 * int64_t{(in.diffuse >> 8) & 0xFF} + 1;
@@ -248,11 +242,24 @@ inline void WritePixel(const TShade& s, uint32_t texel, uint32_t diffuse, float 
   depth = z;
 }
 
+template <typename T>
+void Fill4(T* p, T value, int n) {
+  static_assert(sizeof(T) == 4);
+  int i = 0;
+#if defined(__SSE2__)
+  int bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const __m128i v = _mm_set1_epi32(bits);
+  for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+#endif
+  for (; i < n; ++i) p[i] = value;
+}
+
+}  // namespace
+
 // How a rectangle of one diffuse colour is shaded, found once per rectangle.
 enum class TSrcKind { Texel, Const, Generic };
 enum class TBlendKind { Replace, Lerp, DestMul, Generic };
-
-}  // namespace
 
 struct TDeviceRaster {
   TDevice& Dev;
@@ -372,13 +379,20 @@ struct TDeviceRaster {
     // Texel columns and rows: exact, then stepped one pixel at a time.
     std::array<uint8_t, TDevice::Width> cols;
     std::array<uint8_t, TDevice::Height> rows;
+    bool contiguous;
     {
       TPlane pu;
       pu.D = w * AttribScale[atU];
       pu.NX = Int128{q[1].A[atU] - q[0].A[atU]} * 256;
       pu.N0 = Int128{q[0].A[atU]} * w - Int128{q[1].A[atU] - q[0].A[atU]} * left;
       TStepper su = pu.At(x0, 0);
-      for (int px = x0; px < x1; ++px, su.Next()) cols[px] = static_cast<uint8_t>(su.Q & 255);
+      // Most rectangles show their texels one to one: then the first column is all it takes.
+      contiguous = su.DQ == 1 && (su.Q & 255) + (x1 - x0) <= TTexture::Size &&
+                   Int128{su.R} + Int128{su.DR} * (x1 - x0 - 1) < su.D;
+      for (int px = x0; px < x1; ++px, su.Next()) {
+        cols[px] = static_cast<uint8_t>(su.Q & 255);
+        if (contiguous) break;
+      }
       TPlane pv;
       pv.D = h * AttribScale[atV];
       pv.NY = Int128{q[2].A[atV] - q[0].A[atV]} * 256;
@@ -392,11 +406,12 @@ struct TDeviceRaster {
     for (int k = atA; k <= atB; ++k)
       if (q[1].A[k] != q[0].A[k] || q[2].A[k] != q[0].A[k]) flatColor = false;
     if (!flatColor) {
+      for (int px = x0 + 1; contiguous && px < x1; ++px) cols[px] = static_cast<uint8_t>(cols[px - 1] + 1);
       RectangleGouraud(q, x0, x1, y0, y1, cols.data(), rows.data(), z);
       return true;
     }
     const uint32_t diffuse = ChannelsToArgb(q[0].A[atA] >> 1, q[0].A[atR] >> 1, q[0].A[atG] >> 1, q[0].A[atB] >> 1);
-    RectangleFlat(diffuse, x0, x1, y0, y1, cols.data(), rows.data(), z);
+    RectangleFlat(diffuse, x0, x1, y0, y1, cols.data(), contiguous, rows.data(), z);
     return true;
   }
 
@@ -432,8 +447,9 @@ struct TDeviceRaster {
     }
   }
 
-  void RectangleFlat(uint32_t diffuse, int x0, int x1, int y0, int y1, const uint8_t* cols, const uint8_t* rows,
-                     float z) {
+  // `cols` holds the texel column of every pixel, or only the first one when `contiguous`.
+  void RectangleFlat(uint32_t diffuse, int x0, int x1, int y0, int y1, const uint8_t* cols, bool contiguous,
+                     const uint8_t* rows, float z) {
     // What the source colour and the blend reduce to for this one diffuse value.
     TSrcKind src = TSrcKind::Const;
     const uint32_t alpha = ShadeSource(S, 0, diffuse) >> 24;  // texels have alpha 1: any texel will do
@@ -471,65 +487,44 @@ struct TDeviceRaster {
       blend = TBlendKind::DestMul;
     }
 
-    const bool keyed = S.Tex != nullptr && S.Key != NoKey;
-    const TSpan span{x0, x1, y0, y1, cols, rows, z, constSrc, alpha, S.Key, diffuse};
-    if (src == TSrcKind::Generic || blend == TBlendKind::Generic) {
-      Span<TSrcKind::Generic, TBlendKind::Generic, true>(span);
-    } else if (src == TSrcKind::Texel) {
-      if (blend == TBlendKind::Replace) Span<TSrcKind::Texel, TBlendKind::Replace, true>(span);
-      else if (blend == TBlendKind::Lerp) Span<TSrcKind::Texel, TBlendKind::Lerp, true>(span);
-      else Span<TSrcKind::Texel, TBlendKind::DestMul, true>(span);
-    } else if (keyed) {
-      if (blend == TBlendKind::Replace) Span<TSrcKind::Const, TBlendKind::Replace, true>(span);
-      else if (blend == TBlendKind::Lerp) Span<TSrcKind::Const, TBlendKind::Lerp, true>(span);
-      else Span<TSrcKind::Const, TBlendKind::DestMul, true>(span);
-    } else {
-      if (blend == TBlendKind::Replace) Span<TSrcKind::Const, TBlendKind::Replace, false>(span);
-      else if (blend == TBlendKind::Lerp) Span<TSrcKind::Const, TBlendKind::Lerp, false>(span);
-      else Span<TSrcKind::Const, TBlendKind::DestMul, false>(span);
+    const bool read = S.Tex != nullptr && (src == TSrcKind::Texel || src == TSrcKind::Generic || S.Key != NoKey);
+    raster::TRowFn kernel = nullptr;
+    if (src != TSrcKind::Generic && blend != TBlendKind::Generic) {
+      kernel = raster::RowKernel(Isa(), src == TSrcKind::Texel ? raster::TSrc::Texel : raster::TSrc::Const,
+                                 blend == TBlendKind::Replace ? raster::TBlend::Replace
+                                 : blend == TBlendKind::Lerp  ? raster::TBlend::Lerp
+                                                              : raster::TBlend::DestMul,
+                                 read);
+    }
+
+    const int n = x1 - x0;
+    std::array<uint32_t, TDevice::Width> gathered;
+    raster::TRow row{nullptr, constSrc, S.Key, alpha, z, nullptr, nullptr, n};
+    for (int py = y0; py < y1; ++py) {
+      const uint32_t* texRow = S.Tex ? S.Tex + (static_cast<size_t>(rows[py]) << 8) : nullptr;
+      row.Color = ColorRow(py) + x0;
+      row.Depth = DepthRow(py) + x0;
+      row.Src = nullptr;
+      if (read) {
+        if (contiguous) {
+          row.Src = texRow + cols[x0];
+        } else {
+          for (int i = 0; i < n; ++i) gathered[i] = texRow[cols[x0 + i]];
+          row.Src = gathered.data();
+        }
+      }
+      if (kernel != nullptr) {
+        kernel(row);
+      } else {
+        for (int i = 0; i < n; ++i)
+          WritePixel(S, row.Src ? row.Src[i] & 0x00FFFFFFu : White, diffuse, z, row.Color[i], row.Depth[i]);
+      }
     }
   }
 
-  struct TSpan {
-    int X0, X1, Y0, Y1;
-    const uint8_t* Cols;
-    const uint8_t* Rows;
-    float Z;
-    uint32_t ConstSrc, Alpha, Key, Diffuse;
-  };
-
-  template <TSrcKind Src, TBlendKind Blend, bool Sample>
-  void Span(const TSpan& sp) {
-    const float z = sp.Z;
-    const uint32_t key = sp.Key, alpha = sp.Alpha, inva = 255 - sp.Alpha;
-    for (int py = sp.Y0; py < sp.Y1; ++py) {
-      const uint32_t* texRow = S.Tex ? S.Tex + (static_cast<size_t>(sp.Rows[py]) << 8) : nullptr;
-      uint32_t* color = ColorRow(py);
-      float* depth = DepthRow(py);
-      for (int px = sp.X0; px < sp.X1; ++px) {
-        uint32_t texel = White;
-        if constexpr (Sample) {
-          if (texRow != nullptr) {
-            texel = texRow[sp.Cols[px]] & 0x00FFFFFFu;
-            if (texel == key) continue;
-          }
-        }
-        if (!(z <= depth[px])) continue;
-        depth[px] = z;
-        if constexpr (Src == TSrcKind::Generic) {
-          color[px] = BlendPixel(S, ShadeSource(S, texel, sp.Diffuse), color[px]) | 0xFF000000u;
-        } else {
-          const uint32_t s = Src == TSrcKind::Texel ? texel : sp.ConstSrc;
-          if constexpr (Blend == TBlendKind::Replace) {
-            color[px] = s | 0xFF000000u;
-          } else if constexpr (Blend == TBlendKind::Lerp) {
-            color[px] = Lerp(s, color[px], alpha) | 0xFF000000u;
-          } else {
-            color[px] = DestMul(s, color[px], inva) | 0xFF000000u;
-          }
-        }
-      }
-    }
+  static raster::TIsa Isa() {
+    static const raster::TIsa isa = raster::BestIsa();
+    return isa;
   }
 };
 
@@ -549,10 +544,14 @@ void TDevice::Clear(int x1, int y1, int x2, int y2, uint32_t flags, uint32_t col
   const int cx0 = std::max({x1, VpX, 0}), cx1 = std::min({x2, VpX + VpW, Width});
   const int cy0 = std::max({y1, VpY, 0}), cy1 = std::min({y2, VpY + VpH, Height});
   if (cx0 >= cx1 || cy0 >= cy1) return;
-  for (int y = cy0; y < cy1; ++y) {
-    const size_t row = static_cast<size_t>(y) * Width;
-    if (flags & d3d::CLEAR_TARGET) std::fill(Color.begin() + row + cx0, Color.begin() + row + cx1, color | 0xFF000000u);
-    if (flags & d3d::CLEAR_ZBUFFER) std::fill(ZBuf.begin() + row + cx0, ZBuf.begin() + row + cx1, z);
+  // Whole rows are one run of memory.
+  const bool wholeRows = cx0 == 0 && cx1 == Width;
+  const int runs = wholeRows ? 1 : cy1 - cy0;
+  const int length = wholeRows ? Width * (cy1 - cy0) : cx1 - cx0;
+  for (int i = 0; i < runs; ++i) {
+    const size_t start = static_cast<size_t>(cy0 + i) * Width + cx0;
+    if (flags & d3d::CLEAR_TARGET) Fill4(Color.data() + start, color | 0xFF000000u, length);
+    if (flags & d3d::CLEAR_ZBUFFER) Fill4(ZBuf.data() + start, z, length);
   }
 }
 

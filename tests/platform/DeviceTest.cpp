@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Device.h"
+#include "platform/RasterRow.h"
 
 namespace {
 
@@ -580,6 +581,48 @@ TEST(Device, IgnoresWhatItCannotDraw) {
   EXPECT_EQ(d.Pixel(5, 5), 0xFFFFFFFFu);
   EXPECT_EQ(d.Pixel(2, 12), 0xFFFFFFFFu);   // triangle 2: vertices 2, 3, 4
   EXPECT_EQ(d.Pixel(8, 18), 0xFF000000u);   // triangle 3 uses vertex 5
+}
+
+TEST(RasterRow, ProductsRoundToNearest) {
+  for (uint32_t a = 0; a < 256; ++a)
+    for (uint32_t b = 0; b < 256; ++b) ASSERT_EQ(raster::Mul255(a, b), (a * b + 127) / 255) << a << " " << b;
+}
+
+// Every vector form of a row gives the plain loop's pixels and depths, tails included.
+TEST(RasterRow, InstructionSetsAgree) {
+  using raster::TBlend;
+  using raster::TSrc;
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  std::vector<uint32_t> texels(700), colors(700);
+  std::vector<float> depths(700);
+  for (size_t i = 0; i < texels.size(); ++i) {
+    texels[i] = next() % 5 == 0 ? (0xAB000000u | Green) : next();  // stray high bytes are ignored
+    colors[i] = next() | 0xFF000000u;
+    depths[i] = next() % 4 == 0 ? 0.25f : next() % 3 == 0 ? 0.5f : 1.0f;
+  }
+  for (TSrc src : {TSrc::Texel, TSrc::Const})
+    for (TBlend blend : {TBlend::Replace, TBlend::Lerp, TBlend::DestMul})
+      for (bool read : {true, false})
+        for (uint32_t alpha : {0u, 1u, 0x80u, 0xFEu, 0xFFu})
+          for (int n : {1, 3, 4, 7, 8, 9, 31, 33, 640}) {
+            const raster::TRowFn plain = raster::RowKernel(raster::TIsa::Scalar, src, blend, read);
+            if (plain == nullptr) continue;
+            std::vector<uint32_t> wantColor = colors;
+            std::vector<float> wantDepth = depths;
+            plain({read ? texels.data() + 1 : nullptr, 0x8040C0, Green, alpha, 0.5f, wantColor.data() + 2,
+                   wantDepth.data() + 2, n});
+            for (raster::TIsa isa : {raster::TIsa::Sse2, raster::TIsa::Avx2}) {
+              const raster::TRowFn fn = raster::RowKernel(isa, src, blend, read);
+              if (fn == nullptr) continue;  // not on this machine
+              std::vector<uint32_t> color = colors;
+              std::vector<float> depth = depths;
+              fn({read ? texels.data() + 1 : nullptr, 0x8040C0, Green, alpha, 0.5f, color.data() + 2, depth.data() + 2, n});
+              ASSERT_EQ(color, wantColor) << "isa " << int(isa) << " src " << int(src) << " blend " << int(blend)
+                                          << " alpha " << alpha << " n " << n;
+              ASSERT_EQ(depth, wantDepth) << "isa " << int(isa) << " n " << n;
+            }
+          }
 }
 
 }  // namespace
