@@ -68,6 +68,7 @@ void CloseServer() {
 }
 
 bool ServerListening() { return SSock.IsListening(); }
+int ServerPort() { return SSock.Port(); }
 int HostConnectionCount() { return SSock.ActiveConnections(); }
 
 void SendToConnection(int32_t handle, const uint8_t* data, size_t size) { SSock.Send(handle, data, size); }

@@ -20,6 +20,8 @@ bool OpenServer(int port);
 const char* ServerError();
 void CloseServer();
 bool ServerListening();
+// The port the server listens on (the one the system picked when opened on port 0).
+int ServerPort();
 int HostConnectionCount();
 void SendToConnection(int32_t handle, const uint8_t* data, size_t size);
 void BroadcastToClients(const uint8_t* data, size_t size);
