@@ -4,12 +4,15 @@
 // directly, so their order against the host's own steps is exact.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
 #include "net/BattleScene.h"
 #include "net/HostSession.h"
+#include "screens/RoundButtons.h"
 #include "SessionFixture.h"
 
 namespace {
@@ -141,22 +144,23 @@ TEST_F(HostSessionTest, RefusesConnectionsOutsideTheBreakBetweenRounds) {
 }
 
 // The round menu shows on the host only while no client owes its choice; a lone host
-// shows it at once.
+// shows it at once, with only the leave button enabled.
 TEST_F(HostSessionTest, RoundMenuWaitsForEveryClientsChoice) {
   int a = 0, b = 0;
   struct Step {
     const char* What;
     std::function<void()> Do;
     bool Shown;
+    bool PlayEnabled;
   };
   const Step steps[] = {
-      {"alone", [] {}, true},
-      {"a client admitted", [&] { a = Join(); }, false},
-      {"its profile", [&] { HostReceives(a, Command(cmdProfile, 0, 0xFF00FF00, 0)); }, false},
-      {"its choice", [&] { HostReceives(a, Command(cmdChoice, a, psSitOut)); }, false},
-      {"its acknowledgement", [&] { HostReceives(a, Command(cmdReady)); }, true},
-      {"a second client admitted", [&] { b = Join(); }, false},
-      {"the second one leaves", [&] { Leave(b); }, true},
+      {"alone", [] {}, true, false},
+      {"a client admitted", [&] { a = Join(); }, false, true},
+      {"its profile", [&] { HostReceives(a, Command(cmdProfile, 0, 0xFF00FF00, 0)); }, false, true},
+      {"its choice", [&] { HostReceives(a, Command(cmdChoice, a, psSitOut)); }, false, true},
+      {"its acknowledgement", [&] { HostReceives(a, Command(cmdReady)); }, true, true},
+      {"a second client admitted", [&] { b = Join(); }, false, true},
+      {"the second one leaves", [&] { Leave(b); }, true, true},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.What);
@@ -164,6 +168,9 @@ TEST_F(HostSessionTest, RoundMenuWaitsForEveryClientsChoice) {
     BattleFrame();
     EXPECT_EQ(RoundMenuShown, step.Shown);
     EXPECT_EQ(ScreenPhase, 0);
+    EXPECT_EQ(RoundButtonEnabled(0), step.PlayEnabled);
+    EXPECT_EQ(RoundButtonEnabled(1), step.PlayEnabled);
+    EXPECT_TRUE(RoundButtonEnabled(2));
   }
 }
 
