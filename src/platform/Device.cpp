@@ -255,11 +255,11 @@ void Fill4(T* p, T value, int n) {
   for (; i < n; ++i) p[i] = value;
 }
 
-}  // namespace
-
 // How a rectangle of one diffuse colour is shaded, found once per rectangle.
 enum class TSrcKind { Texel, Const, Generic };
 enum class TBlendKind { Replace, Lerp, DestMul, Generic };
+
+}  // namespace
 
 struct TDeviceRaster {
   TDevice& Dev;
@@ -283,8 +283,8 @@ struct TDeviceRaster {
     }
     ClipX0 = std::max(dev.VpX, 0);
     ClipY0 = std::max(dev.VpY, 0);
-    ClipX1 = std::min(dev.VpX + dev.VpW, TDevice::Width);
-    ClipY1 = std::min(dev.VpY + dev.VpH, TDevice::Height);
+    ClipX1 = static_cast<int>(std::min<int64_t>(int64_t{dev.VpX} + dev.VpW, TDevice::Width));
+    ClipY1 = static_cast<int>(std::min<int64_t>(int64_t{dev.VpY} + dev.VpH, TDevice::Height));
   }
 
   uint32_t* ColorRow(int y) { return Dev.Color.data() + static_cast<size_t>(y) * TDevice::Width; }
@@ -376,9 +376,9 @@ struct TDeviceRaster {
     if (x0 >= x1 || y0 >= y1) return true;
     const int64_t w = right - left, h = bottom - top;
 
-    // Texel columns and rows: exact, then stepped one pixel at a time.
+    // Texel columns and rows: exact, then stepped one pixel (or row) at a time.
     std::array<uint8_t, TDevice::Width> cols;
-    std::array<uint8_t, TDevice::Height> rows;
+    TStepper rows;
     bool contiguous;
     {
       TPlane pu;
@@ -397,8 +397,7 @@ struct TDeviceRaster {
       pv.D = h * AttribScale[atV];
       pv.NY = Int128{q[2].A[atV] - q[0].A[atV]} * 256;
       pv.N0 = Int128{q[0].A[atV]} * h - Int128{q[2].A[atV] - q[0].A[atV]} * top;
-      TStepper sv = pv.At(0, y0, true);
-      for (int py = y0; py < y1; ++py, sv.Next()) rows[py] = static_cast<uint8_t>(sv.Q & 255);
+      rows = pv.At(0, y0, true);
     }
 
     const float z = q[0].Z;
@@ -407,15 +406,16 @@ struct TDeviceRaster {
       if (q[1].A[k] != q[0].A[k] || q[2].A[k] != q[0].A[k]) flatColor = false;
     if (!flatColor) {
       for (int px = x0 + 1; contiguous && px < x1; ++px) cols[px] = static_cast<uint8_t>(cols[px - 1] + 1);
-      RectangleGouraud(q, x0, x1, y0, y1, cols.data(), rows.data(), z);
+      RectangleGouraud(q, x0, x1, y0, y1, cols.data(), rows, z);
       return true;
     }
     const uint32_t diffuse = ChannelsToArgb(q[0].A[atA] >> 1, q[0].A[atR] >> 1, q[0].A[atG] >> 1, q[0].A[atB] >> 1);
-    RectangleFlat(diffuse, x0, x1, y0, y1, cols.data(), contiguous, rows.data(), z);
+    RectangleFlat(diffuse, x0, x1, y0, y1, cols.data(), contiguous, rows, z);
     return true;
   }
 
-  void RectangleGouraud(const TVert* q, int x0, int x1, int y0, int y1, const uint8_t* cols, const uint8_t* rows,
+  // `rows` gives the texel row of row y0 and steps to the next.
+  void RectangleGouraud(const TVert* q, int x0, int x1, int y0, int y1, const uint8_t* cols, TStepper rows,
                         float z) {
     const int64_t left = q[0].X, top = q[0].Y, w = q[1].X - left, h = q[2].Y - top;
     TStepper rowStart[4];
@@ -436,7 +436,8 @@ struct TDeviceRaster {
         FloorDivMod(planes[k].NX, planes[k].D, st[k].DQ, st[k].DR);
         rowStart[k].Next();
       }
-      const uint32_t* texRow = S.Tex ? S.Tex + (static_cast<size_t>(rows[py]) << 8) : nullptr;
+      const uint32_t* texRow = S.Tex ? S.Tex + (static_cast<size_t>(rows.Q & 255) << 8) : nullptr;
+      rows.Next();
       uint32_t* color = ColorRow(py);
       float* depth = DepthRow(py);
       for (int px = x0; px < x1; ++px) {
@@ -449,7 +450,7 @@ struct TDeviceRaster {
 
   // `cols` holds the texel column of every pixel, or only the first one when `contiguous`.
   void RectangleFlat(uint32_t diffuse, int x0, int x1, int y0, int y1, const uint8_t* cols, bool contiguous,
-                     const uint8_t* rows, float z) {
+                     TStepper rows, float z) {
     // What the source colour and the blend reduce to for this one diffuse value.
     TSrcKind src = TSrcKind::Const;
     const uint32_t alpha = ShadeSource(S, 0, diffuse) >> 24;  // texels have alpha 1: any texel will do
@@ -501,7 +502,8 @@ struct TDeviceRaster {
     std::array<uint32_t, TDevice::Width> gathered;
     raster::TRow row{nullptr, constSrc, S.Key, alpha, z, nullptr, nullptr, n};
     for (int py = y0; py < y1; ++py) {
-      const uint32_t* texRow = S.Tex ? S.Tex + (static_cast<size_t>(rows[py]) << 8) : nullptr;
+      const uint32_t* texRow = S.Tex ? S.Tex + (static_cast<size_t>(rows.Q & 255) << 8) : nullptr;
+      rows.Next();
       row.Color = ColorRow(py) + x0;
       row.Depth = DepthRow(py) + x0;
       row.Src = nullptr;
@@ -541,8 +543,10 @@ void TDevice::SetViewport(int x, int y, int w, int h, float minZ, float maxZ) {
 }
 
 void TDevice::Clear(int x1, int y1, int x2, int y2, uint32_t flags, uint32_t color, float z, uint32_t) {
-  const int cx0 = std::max({x1, VpX, 0}), cx1 = std::min({x2, VpX + VpW, Width});
-  const int cy0 = std::max({y1, VpY, 0}), cy1 = std::min({y2, VpY + VpH, Height});
+  const int cx0 = std::max({x1, VpX, 0});
+  const int cx1 = static_cast<int>(std::min<int64_t>({x2, int64_t{VpX} + VpW, Width}));
+  const int cy0 = std::max({y1, VpY, 0});
+  const int cy1 = static_cast<int>(std::min<int64_t>({y2, int64_t{VpY} + VpH, Height}));
   if (cx0 >= cx1 || cy0 >= cy1) return;
   // Whole rows are one run of memory.
   const bool wholeRows = cx0 == 0 && cx1 == Width;

@@ -583,6 +583,48 @@ TEST(Device, IgnoresWhatItCannotDraw) {
   EXPECT_EQ(d.Pixel(8, 18), 0xFF000000u);   // triangle 3 uses vertex 5
 }
 
+// Random strips in random states, partly wild: nothing is ever drawn outside the viewport.
+TEST(Device, RandomStripsStayInsideTheViewport) {
+  uint32_t seed = 99;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  auto coord = [&next](float span) { return (static_cast<float>(next() % 20000) / 20000.0f) * span * 3 - span; };
+  const float wild[] = {std::numeric_limits<float>::quiet_NaN(), 1e9f, -1e9f, 8191.9f, -8191.9f, 63.9f};
+  auto tex = CoordTexture();
+  auto d = std::make_unique<TDevice>();
+  d->Clear(0, 0, TDevice::Width, TDevice::Height, d3d::CLEAR_TARGET, 0x00ABCDEF, 1, 0);
+  d->SetViewport(100, 50, 300, 200, 0, 1);
+  SpriteState(*d);
+  const uint32_t ops[] = {d3d::TOP_SELECTARG1, d3d::TOP_SELECTARG2, d3d::TOP_MODULATE, d3d::TOP_DISABLE};
+  const uint32_t factors[] = {d3d::BLEND_ZERO, d3d::BLEND_ONE, d3d::BLEND_SRCALPHA, d3d::BLEND_INVSRCALPHA,
+                              d3d::BLEND_DESTCOLOR};
+  for (int draw = 0; draw < 500; ++draw) {
+    d->SetTextureStageState(0, d3d::TSS_COLOROP, ops[next() % 4]);
+    d->SetRenderState(d3d::RS_SRCBLEND, factors[next() % 5]);
+    d->SetRenderState(d3d::RS_DESTBLEND, factors[next() % 5]);
+    d->SetTexture(0, next() % 4 ? tex.get() : nullptr);
+    TTLVertex v[6];
+    const bool rect = next() % 2;
+    const float l = coord(640), t = coord(480), r = l + coord(200), b = t + coord(200);
+    for (int i = 0; i < 6; ++i) {
+      v[i] = rect ? Vtx(i % 2 ? r : l, i / 2 % 2 ? b : t, coord(2), coord(2), next())
+                  : Vtx(coord(640), coord(480), coord(2), coord(2), next(), 0.5f);
+      if (next() % 50 == 0) v[i].x = wild[next() % 6];
+      if (next() % 50 == 0) v[i].tv = wild[next() % 6];
+    }
+    d->DrawPrimitive(d3d::PT_TRIANGLESTRIP, d3d::FVF_TLVERTEX, v, rect ? 4 : 3 + next() % 4, 0);
+  }
+  int inside = 0;
+  for (int y = 0; y < TDevice::Height; ++y)
+    for (int x = 0; x < TDevice::Width; ++x) {
+      const bool in = x >= 100 && x < 400 && y >= 50 && y < 250;
+      if (!in) {
+        ASSERT_EQ(d->Pixel(x, y), 0xFFABCDEFu) << x << "," << y;
+      }
+      inside += in && d->Pixel(x, y) != 0xFFABCDEFu;
+    }
+  EXPECT_GT(inside, 30000);
+}
+
 TEST(RasterRow, ProductsRoundToNearest) {
   for (uint32_t a = 0; a < 256; ++a)
     for (uint32_t b = 0; b < 256; ++b) ASSERT_EQ(raster::Mul255(a, b), (a * b + 127) / 255) << a << " " << b;
