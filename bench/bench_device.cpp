@@ -154,7 +154,8 @@ struct TSdl {
 
 // SDL's pixel centres lie at half coordinates, so positions move by half a pixel. A tinted
 // sprite is one pass with the tint as the vertex colour, which SDL multiplies onto the texture.
-void DrawSdl(TSdl& sdl, const TPicture& p) {
+bool DrawSdl(TSdl& sdl, const TPicture& p) {
+  bool ok = true;
   static const int indices[6] = {0, 1, 2, 2, 1, 3};
   SDL_SetRenderDrawColor(sdl.Renderer, 0, 0, 0, 255);
   SDL_RenderClear(sdl.Renderer);
@@ -166,16 +167,22 @@ void DrawSdl(TSdl& sdl, const TPicture& p) {
       v[i].color = {uint8_t(q.diffuse >> 16), uint8_t(q.diffuse >> 8), uint8_t(q.diffuse), uint8_t(q.diffuse >> 24)};
       v[i].tex_coord = {q.tu, q.tv};
     }
-    SDL_RenderGeometry(sdl.Renderer, sdl.Textures[d.Texture], v, 4, indices, 6);
+    ok = SDL_RenderGeometry(sdl.Renderer, sdl.Textures[d.Texture], v, 4, indices, 6) == 0 && ok;
   }
-  SDL_RenderFlush(sdl.Renderer);
+  return SDL_RenderFlush(sdl.Renderer) == 0 && ok;
 }
 
 void BM_SdlSoftware(benchmark::State& state) {
   const TPicture& p = Picture();
   TSdl sdl(p);
-  if (!sdl.Renderer) {
+  if (!sdl.Renderer || !DrawSdl(sdl, p)) {
     state.SkipWithError(SDL_GetError());
+    return;
+  }
+  // The picture must really be there, or the timing means nothing.
+  const auto* px = static_cast<const uint32_t*>(sdl.Target->pixels);
+  if (px[(100 * sdl.Target->pitch) / 4 + 100] == 0xFF000000u) {
+    state.SkipWithError("SDL drew nothing");
     return;
   }
   for (auto _ : state) {

@@ -26,6 +26,8 @@ using raster::Mul255;
 // - Channel products are (a * b + 127) / 255 (the nearest integer to a * b / 255);
 //   blending adds the two products and clamps to 255. The back buffer has no alpha:
 //   written pixels carry 0xFF there, and destination alpha reads as 1.0.
+// - Colour operation DISABLE passes the diffuse colour and alpha and reads no texture, so
+//   nothing is keyed; any other operation reads the texture (white when none is set).
 // - Vertices beyond 8192 pixels or with texture coordinates beyond 64 (either sign) and
 //   non-finite values are outside what the device draws: such a triangle is skipped.
 
