@@ -50,6 +50,21 @@ inline void LayBomb(int slot) {
   RunFrames(1);
 }
 
+// The screen rectangle of a quad, vertex by vertex.
+struct QuadBox {
+  float left, top, right, bottom;
+};
+inline void ExpectBox(const TQuad& q, const QuadBox& b) {
+  EXPECT_EQ(q.V[0].x, b.left);
+  EXPECT_EQ(q.V[0].y, b.top);
+  EXPECT_EQ(q.V[1].x, b.right);
+  EXPECT_EQ(q.V[1].y, b.top);
+  EXPECT_EQ(q.V[2].x, b.left);
+  EXPECT_EQ(q.V[2].y, b.bottom);
+  EXPECT_EQ(q.V[3].x, b.right);
+  EXPECT_EQ(q.V[3].y, b.bottom);
+}
+
 class BattleTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -9,20 +9,6 @@ constexpr int Centre(int cell) { return cell * 32 + 16; }
 int Sounds = 0;
 void CountSound() { ++Sounds; }
 
-struct QuadBox {
-  float left, top, right, bottom;
-};
-void ExpectBox(const TQuad& q, const QuadBox& b) {
-  EXPECT_EQ(q.V[0].x, b.left);
-  EXPECT_EQ(q.V[0].y, b.top);
-  EXPECT_EQ(q.V[1].x, b.right);
-  EXPECT_EQ(q.V[1].y, b.top);
-  EXPECT_EQ(q.V[2].x, b.left);
-  EXPECT_EQ(q.V[2].y, b.bottom);
-  EXPECT_EQ(q.V[3].x, b.right);
-  EXPECT_EQ(q.V[3].y, b.bottom);
-}
-
 TEST_F(BombsTest, FuseRunsNinetyTwoFrames) {
   TPlayer& p = PutPlayer(0, 3, 3);
   LayBomb(0);  // frame F

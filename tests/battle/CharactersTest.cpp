@@ -8,19 +8,6 @@ namespace {
 
 using CharactersTest = BattleTest;
 
-struct Box {
-  float left, top, right, bottom;
-};
-void ExpectBox(const TQuad& q, const Box& b) {
-  EXPECT_EQ(q.V[0].x, b.left);
-  EXPECT_EQ(q.V[0].y, b.top);
-  EXPECT_EQ(q.V[1].x, b.right);
-  EXPECT_EQ(q.V[1].y, b.top);
-  EXPECT_EQ(q.V[2].x, b.left);
-  EXPECT_EQ(q.V[2].y, b.bottom);
-  EXPECT_EQ(q.V[3].x, b.right);
-  EXPECT_EQ(q.V[3].y, b.bottom);
-}
 void ExpectTexels(const TQuad& q, int uL, int vT, int uR, int vB) {
   EXPECT_EQ(q.V[0].tu, Texel(uL));
   EXPECT_EQ(q.V[0].tv, Texel(vT));
