@@ -67,14 +67,15 @@ int RunApplication(int argc, char** argv) {
   DXInit();
   StartScriptedRun();
 
+  // The message loop: window messages between idle calls, then one frame. The end of
+  // the program is looked at only here, between frames.
   bool done = false;
   for (;;) {
     PumpMessages(0);
-    if (QuitRequested) break;
     ScriptedStep();
-    if (ScriptedRunOver()) break;
-    AppIdle(DefaultFrameSteps(), done);
     if (QuitRequested || ScriptedRunOver()) break;
+    AppIdle(DefaultFrameSteps(), done);
+    if (QuitRequested) break;
     if (Options.Frames != 0 && FramesPresented >= Options.Frames) break;
   }
   FormDestroy();
