@@ -35,7 +35,11 @@ void BattleFrame() {
   if (RoundJustEnded && !RoundRunning) {
     RoundJustEnded = false;
     ApplyPendingStateChanges();
-    if (LocalPlayerId == 0) HostRunDeferred();
+    if (LocalPlayerId == 0) {
+      HostRunDeferred();
+    } else {
+      ClientRunHeld();
+    }
   }
   if (ScreenPhase < 9) {
     if (LocalPlayerId != 0) {

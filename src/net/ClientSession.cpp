@@ -1,6 +1,7 @@
 #include "net/ClientSession.h"
 
 #include <cstring>
+#include <vector>
 
 #include "battle/Bombs.h"
 #include "battle/Characters.h"
@@ -21,6 +22,21 @@ namespace {
 
 constexpr int WaitSliceMs = 50;
 
+// Profiles and choices that the host sent after its round had ended but that came
+// while the round still runs here: the host ends it in the same frame, only sooner,
+// and may send them before this machine has run that frame. They take effect once
+// the round has ended here too, after the state changes scheduled during it, in the
+// order they came, as they did on the host; so does whatever comes before that. A
+// bound keeps a faulty host from growing the list.
+constexpr size_t MaxHeld = 128;
+std::vector<TCommandPacket> Held;
+
+bool Holding() { return !Held.empty() || (!RoundRunning && StateChangesPending()); }
+
+void Hold(const TCommandPacket& p) {
+  if (Held.size() < MaxHeld) Held.push_back(p);
+}
+
 void SendCommand(int16_t command, int32_t a = 0, int32_t b = 0, int32_t c = 0, const uint8_t* data = nullptr) {
   SendToHost(EncodeCommand(MakeCommand(command, a, b, c, data)));
 }
@@ -29,6 +45,10 @@ void HandleCommand(const TCommandPacket& p) {
   switch (p.Command) {
     case cmdProfile: {
       if (p.C < 0 || p.C >= MaxPlayers) return;
+      if (RoundRunning || Holding()) {
+        Hold(p);
+        return;
+      }
       TPlayer& pl = Players[p.C];
       SpawnPlayer(static_cast<uint8_t>(p.C), p.Data.data(), static_cast<uint8_t>(p.A), static_cast<uint32_t>(p.B));
       UpdatePlayerQuads(pl);
@@ -44,7 +64,9 @@ void HandleCommand(const TCommandPacket& p) {
       if (p.A < 0 || p.A >= MaxPlayers) return;
       // While a round runs, a change (a departure) takes effect with the next input
       // set, as it does on the host.
-      if (RoundRunning) {
+      if (Holding()) {
+        Hold(p);
+      } else if (RoundRunning) {
         ScheduleStateChange(p.A, static_cast<uint8_t>(p.B));
       } else {
         Players[p.A].State = static_cast<uint8_t>(p.B);
@@ -73,7 +95,16 @@ void HandleGrid(const TGridPacket& g) {
 
 }  // namespace
 
+void ClientRunHeld() {
+  std::vector<TCommandPacket> held;
+  held.swap(Held);
+  for (const TCommandPacket& p : held) HandleCommand(p);
+}
+
 void EnterBattleAsClient() {
+  // Leftovers of a battle that ended mid-round are forgotten.
+  Held.clear();
+  ApplyPendingStateChanges();
   ClearField();
   BuildFieldQuads();
   ResetPlayers();

@@ -8,6 +8,8 @@
 void EnterBattleAsClient();
 // One step of the client's start handshake, first thing in each battle frame.
 void ClientStartStep();
+// Profiles and choices held back around the end of a round, once it has ended here.
+void ClientRunHeld();
 
 // Socket notifications of the client socket.
 void CSockConnect();

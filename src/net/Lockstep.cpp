@@ -169,6 +169,13 @@ void ScheduleStateChange(int slot, uint8_t state) {
   PendingState[slot] = state;
 }
 
+bool StateChangesPending() {
+  for (int s = 0; s < MaxPlayers; ++s) {
+    if (PendingState[s] >= 0 || BoundState[s][0] >= 0 || BoundState[s][1] >= 0) return true;
+  }
+  return false;
+}
+
 void ApplyPendingStateChanges() {
   for (int s = 0; s < MaxPlayers; ++s) {
     for (int& bound : BoundState[s]) {

@@ -32,3 +32,5 @@ void EndRoundExchange();
 void ScheduleStateChange(int slot, uint8_t state);
 // Applies, and forgets, every scheduled change that has not yet taken effect.
 void ApplyPendingStateChanges();
+// Whether a scheduled change has not yet taken effect.
+bool StateChangesPending();
