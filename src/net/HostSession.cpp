@@ -77,7 +77,12 @@ void HandleProfile(int s, int32_t handle, const TCommandPacket& p) {
 }
 
 void HandleChoice(int s, const TCommandPacket& p) {
-  Players[s].State = static_cast<uint8_t>(p.B);
+  // A client chooses to take part or sit out, and only once it has introduced itself:
+  // any other state, or a player with no profile, would stand in the battle with
+  // whatever this machine last held in the slot, which a newcomer cannot know.
+  const uint8_t choice = static_cast<uint8_t>(p.B);
+  if (Players[s].State == psEmpty || (choice != psPlaying && choice != psSitOut)) return;
+  Players[s].State = choice;
   BroadcastCommand(cmdChoice, s, p.B);
 }
 

@@ -32,6 +32,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
@@ -482,12 +483,18 @@ int ClientStale() {
   RunClients({&noProfile}, [&] { return noProfile.Slot != 0 || noProfile.Gone; });
   noProfile.Send(Command(cmdChoice, noProfile.Slot, psPlaying));
   const std::vector<TClient*> both{&dying, &noProfile};
+  // Slots are given lowest first, so a newcomer's is above both of ours.
   auto newcomers = [&] {
-    int n = 0;
-    for (int s : noProfile.SlotsSeen) n += s != dying.Slot && s != noProfile.Slot;
-    return n;
+    std::vector<int> slots;
+    for (int s : noProfile.SlotsSeen) {
+      if (s > dying.Slot && s > noProfile.Slot && std::find(slots.begin(), slots.end(), s) == slots.end()) {
+        slots.push_back(s);
+      }
+    }
+    return slots.size();
   };
   Say("newcomer 1 wanted: slots %d (profile) and %d (none) are in", dying.Slot, noProfile.Slot);
+  // The one without a profile owes its acknowledgement, which holds the host's menu.
   RunClients(both, [&] { return newcomers() >= 1 || AllGone(both); });
   noProfile.Send(Command(cmdReady));
 
