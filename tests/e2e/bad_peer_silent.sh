@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# A client that connects between rounds and sends nothing owes its choice, so the
+# host's round menu stays hidden and no round starts while it is there; once it has
+# left, the battle goes on.
+. "$(dirname "$0")/lib.sh"
+PEER=$(dirname "$GAME")/bad_peer
+
+start host --host --clients 1 --bot 1 --rounds 2 --trace "$WORK/host.trace"
+wait_for 30 listening || fail "host does not listen"
+"$PEER" client-silent --port "$PORT" --limit 60 --hold 3 >"$WORK/peer.log" 2>&1 &
+PID_peer=$!
+PIDS+=($PID_peer)
+wait_for 30 grep -q "connected" "$WORK/peer.log" || fail "the silent peer did not connect"
+start c1 --join 127.0.0.1 --bot 91 --rounds 2 --trace "$WORK/c1.trace"
+# A trace line seen while the peer is still there would be a round it did not hold.
+while kill -0 "$PID_peer" 2>/dev/null; do
+  if [ -s "$WORK/host.trace" ] && kill -0 "$PID_peer" 2>/dev/null; then
+    fail "a round started while the silent peer owed its choice"
+  fi
+  sleep 0.1
+done
+wait_exit "$PID_peer" 30
+[ "$STATUS" = 0 ] || fail "the silent peer ended with $STATUS: $(cat "$WORK/peer.log")"
+grep -q "closed by the host" "$WORK/peer.log" && fail "the host closed the silent peer"
+
+for p in "$PID_host" "$PID_c1"; do
+  wait_exit "$p" "$LIMIT"
+  [ "$STATUS" = 0 ] || fail "process $p ended with $STATUS"
+done
+[ "$(tail -n 1 "$WORK/host.trace" | awk '{print $1}')" -ge 2 ] || fail "the battle did not go on"
+same_trace "$WORK/host.trace" "$WORK/c1.trace"
+echo "ok: $(lines "$WORK/host.trace") identical frames after the silent peer left"
