@@ -672,7 +672,7 @@ int HostHostile() {
   if (!h.Open()) return 1;
   constexpr int ClientSlot = 4;
   constexpr int MaxRounds = 3;
-  constexpr int MaxSetsPerRound = 400;
+  constexpr int MaxSetsPerRound = 1500;
   int idRequests = 0, rounds = 0, sets = 0, step = 0;  // step: 0 between rounds, 1, 2 grids, 3 running
   bool choiceSeen = false;
 
