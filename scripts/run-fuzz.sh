@@ -18,7 +18,13 @@ if ! command -v clang++ >/dev/null 2>&1; then
   exit 0
 fi
 
-CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -DKERBLAM_FUZZ=ON -DKERBLAM_BENCH=OFF >/dev/null
+# Everything the targets link is built with the fuzzer's coverage and the sanitizers, so
+# that the run steers by, and checks, the game's own code too; drawing, which every
+# frame runs and which tells nothing of the network paths, is left out of the coverage.
+SANITIZE="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+SANITIZE="$SANITIZE -fsanitize-coverage-ignorelist=$ROOT/fuzz/coverage-ignore.txt"
+CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -DKERBLAM_FUZZ=ON -DKERBLAM_BENCH=OFF \
+  -DCMAKE_C_FLAGS="$SANITIZE" -DCMAKE_CXX_FLAGS="$SANITIZE" >/dev/null
 cmake --build "$BUILD" --target fuzz_targets -j "${JOBS:-2}"
 
 mkdir -p "$BUILD/fuzz-artifacts"

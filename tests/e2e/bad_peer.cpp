@@ -24,6 +24,8 @@
 //                    packet cut in two; three rounds, then a cut packet and the close
 //   host-silent      accepts, reads everything, sends nothing for --hold seconds
 //   host-noread      accepts, never reads, sends grids until the client leaves
+//
+// With BAD_PEER_LOG=PATH set, every read and write is logged in hex to PATH.<pid>.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -64,7 +66,6 @@ int64_t NowMs() {
 bool Expired() { return NowMs() >= DeadlineMs; }
 void PauseMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// With BAD_PEER_LOG=PATH, every read and write goes to PATH.<pid>, in hex.
 FILE* WireLog = nullptr;
 
 void LogBytes(const char* what, int fd, const uint8_t* data, size_t len) {
