@@ -13,12 +13,16 @@ PIDS+=($PID_peer)
 wait_for 30 grep -q "connected" "$WORK/peer.log" || fail "the silent peer did not connect"
 start c1 --join 127.0.0.1 --bot 91 --rounds 2 --trace "$WORK/c1.trace"
 # A trace line seen while the peer is still there would be a round it did not hold.
+both() { awk -v p="$(printf ':%04X' "$PORT")" '$2 ~ p"$" && $4 == "01" { n++ } END { exit n < 2 }' /proc/net/tcp; }
+joined=0
 while kill -0 "$PID_peer" 2>/dev/null; do
+  both && kill -0 "$PID_peer" 2>/dev/null && joined=1
   if [ -s "$WORK/host.trace" ] && kill -0 "$PID_peer" 2>/dev/null; then
     fail "a round started while the silent peer owed its choice"
   fi
   sleep 0.1
 done
+[ "$joined" = 1 ] || fail "the honest client did not join while the silent peer was there"
 wait_exit "$PID_peer" 30
 [ "$STATUS" = 0 ] || fail "the silent peer ended with $STATUS: $(cat "$WORK/peer.log")"
 grep -q "closed by the host" "$WORK/peer.log" && fail "the host closed the silent peer"
