@@ -756,13 +756,18 @@ int HostHostile() {
   });
   int64_t quietSince = NowMs();
   int lastSets = 0;
+  auto lastSent = h.Sent;
   while (!h.Gone && !Expired() && step != 4) {
     PollLinks({&h}, 10);
     // A round the client's rules have not ended: stop it after a while of no progress.
-    if (sets != lastSets) {
+    // Junk of an unknown kind takes along whatever arrived with it, a set included, and
+    // the client then waits for that set for ever: stop after a longer quiet too.
+    if (sets != lastSets || h.Sent != lastSent) {
       lastSets = sets;
+      lastSent = h.Sent;
       quietSince = NowMs();
-    } else if (step == 3 && sets >= MaxSetsPerRound && NowMs() - quietSince > 300) {
+    } else if ((step == 3 && sets >= MaxSetsPerRound && NowMs() - quietSince > 300) ||
+               NowMs() - quietSince > 3000) {
       step = 4;
     }
   }

@@ -3,8 +3,8 @@
 # code, item kinds 0..255, profiles with body type 255, names with no terminator and
 # slots out of range, choices no host makes, unknown kinds and commands, and every
 # packet cut in two; it runs rounds on that (up to three: a round that random buttons
-# do not end is given up by the host), and ends normally when the host leaves in the
-# middle of a packet.
+# do not end, or one whose input set the junk took along, is given up by the host),
+# and ends normally when the host leaves in the middle of a packet.
 . "$(dirname "$0")/lib.sh"
 PEER=$(dirname "$GAME")/bad_peer
 
@@ -18,5 +18,5 @@ wait_exit "$PID_peer" "$LIMIT"
 wait_exit "$PID_c1" 60
 [ "$STATUS" = 0 ] || fail "the client ended with $STATUS"
 rounds=$(awk '{ print $1 }' "$WORK/c1.trace" | sort -u | wc -l)
-[ "$rounds" -ge 2 ] || fail "the client ran $rounds rounds, not two or three: $(cat "$WORK/peer.log")"
+[ "$rounds" -ge 1 ] || fail "the client ran no round: $(cat "$WORK/peer.log")"
 echo "ok: the client ran $(lines "$WORK/c1.trace") frames in $rounds rounds; $(cat "$WORK/peer.log" | tail -n 1)"
