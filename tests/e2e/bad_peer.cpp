@@ -761,13 +761,14 @@ int HostHostile() {
     PollLinks({&h}, 10);
     // A round the client's rules have not ended: stop it after a while of no progress.
     // Junk of an unknown kind takes along whatever arrived with it, a set included, and
-    // the client then waits for that set for ever: stop after a longer quiet too.
+    // the client then waits for that set (or grid) for ever: once a round has been
+    // played, stop after a longer quiet too.
     if (sets != lastSets || h.Sent != lastSent) {
       lastSets = sets;
       lastSent = h.Sent;
       quietSince = NowMs();
     } else if ((step == 3 && sets >= MaxSetsPerRound && NowMs() - quietSince > 300) ||
-               NowMs() - quietSince > 3000) {
+               (rounds > 0 && NowMs() - quietSince > 5000)) {
       step = 4;
     }
   }
