@@ -391,13 +391,7 @@ struct TScreen {
     }
     DX = &Device;
     SetInitialDeviceState(Device);
-    TexField = &Textures[0];
-    TexItem = &Textures[1];
-    TexBomb = &Textures[2];
-    TexFace = &Textures[3];
-    TexBody = &Textures[4];
-    TexLogo = &Textures[5];
-    for (size_t k = 0; k < TexFloor.size(); ++k) TexFloor[k] = &Textures[6 + k];
+    UseTextures(Textures);
   }
 };
 

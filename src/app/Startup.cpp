@@ -43,11 +43,9 @@ std::string ProgramDirectory() {
 
 void LoadTextures() {
   const std::string dir = AssetDirectory.empty() ? ProgramDirectory() : AssetDirectory;
-  TTexture** slots[12] = {&TexField,    &TexItem,     &TexBomb,     &TexFace,     &TexBody,     &TexLogo,
-                          &TexFloor[0], &TexFloor[1], &TexFloor[2], &TexFloor[3], &TexFloor[4], &TexFloor[5]};
+  UseTextures(Main->Textures);
   for (int i = 0; i < 12; ++i) {
     TTexture& tex = Main->Textures[i];
-    *slots[i] = &tex;
     const std::string path = dir + "/" + BitmapFiles[i];
     std::string error;
     if (!LoadBitmapTexture(path, tex, error)) {

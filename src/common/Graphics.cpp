@@ -11,6 +11,16 @@ TTexture* TexBody = nullptr;
 TTexture* TexLogo = nullptr;
 std::array<TTexture*, 6> TexFloor{};
 
+void UseTextures(std::array<TTexture, 12>& textures) {
+  TexField = &textures[0];
+  TexItem = &textures[1];
+  TexBomb = &textures[2];
+  TexFace = &textures[3];
+  TexBody = &textures[4];
+  TexLogo = &textures[5];
+  for (size_t k = 0; k < TexFloor.size(); ++k) TexFloor[k] = &textures[6 + k];
+}
+
 void SetInitialDeviceState(TDevice& device) {
   device.SetTextureStageState(0, d3d::TSS_COLORARG1, d3d::TA_TEXTURE);
   device.SetTextureStageState(0, d3d::TSS_COLORARG2, d3d::TA_DIFFUSE);

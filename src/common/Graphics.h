@@ -15,5 +15,9 @@ extern TTexture* TexBody;   // body.bmp
 extern TTexture* TexLogo;   // logo.bmp
 extern std::array<TTexture*, 6> TexFloor;  // floor00 .. floor12
 
+// Points the texture names at twelve textures in load order: test, item, zindrel, face,
+// body, logo, then floor00 .. floor12.
+void UseTextures(std::array<TTexture, 12>& textures);
+
 // The device state every drawing routine assumes, set once after the textures load.
 void SetInitialDeviceState(TDevice& device);

@@ -9,7 +9,7 @@ PEER=$(dirname "$GAME")/bad_peer
 
 start host --host --clients 3 --bot 1 --rounds 3 --trace "$WORK/host.trace"
 wait_for 30 listening || fail "host does not listen"
-for i in 1 2; do start "c$i" --join 127.0.0.1 --bot "$((i + 60))" --rounds 3 --trace "$WORK/c$i.trace"; done
+for i in 1 2; do start "c$i" --join 127.0.0.1 --bot "$((i + 60))" --trace "$WORK/c$i.trace"; done
 "$PEER" client-midround --port "$PORT" --limit "$LIMIT" --seed 7 >"$WORK/peer.log" 2>&1 &
 PID_peer=$!
 PIDS+=($PID_peer)

@@ -7,7 +7,7 @@ PEER=$(dirname "$GAME")/bad_peer
 
 start host --host --clients 2 --bot 1 --rounds 4 --trace "$WORK/host.trace"
 wait_for 30 listening || fail "host does not listen"
-start c1 --join 127.0.0.1 --bot 95 --rounds 4 --trace "$WORK/c1.trace"
+start c1 --join 127.0.0.1 --bot 95 --trace "$WORK/c1.trace"
 "$PEER" client-noread --port "$PORT" --limit "$LIMIT" >"$WORK/peer.log" 2>&1 &
 PID_peer=$!
 PIDS+=($PID_peer)

@@ -11,7 +11,7 @@ wait_for 30 listening || fail "host does not listen"
 PID_peer=$!
 PIDS+=($PID_peer)
 wait_for 30 grep -q "connected" "$WORK/peer.log" || fail "the silent peer did not connect"
-start c1 --join 127.0.0.1 --bot 91 --rounds 2 --trace "$WORK/c1.trace"
+start c1 --join 127.0.0.1 --bot 91 --trace "$WORK/c1.trace"
 # A trace line seen while the peer is still there would be a round it did not hold.
 both() { awk -v p="$(printf ':%04X' "$PORT")" '$2 ~ p"$" && $4 == "01" { n++ } END { exit n < 2 }' /proc/net/tcp; }
 joined=0

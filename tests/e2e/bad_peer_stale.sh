@@ -9,15 +9,15 @@ established() { awk -v p="$(printf ':%04X' "$PORT")" '$2 ~ p"$" && $4 == "01" { 
 
 start host --host --clients 2 --bot 1 --rounds 3 --trace "$WORK/host.trace"
 wait_for 30 listening || fail "host does not listen"
-start c1 --join 127.0.0.1 --bot 71 --rounds 3 --trace "$WORK/c1.trace"
+start c1 --join 127.0.0.1 --bot 71 --trace "$WORK/c1.trace"
 wait_for 30 established || fail "the first client did not connect"
 "$PEER" client-stale --port "$PORT" --limit "$LIMIT" >"$WORK/peer.log" 2>&1 &
 PID_peer=$!
 PIDS+=($PID_peer)
 wait_for 60 grep -q "newcomer 1" "$WORK/peer.log" || fail "the bad peer did not get in: $(cat "$WORK/peer.log")"
-start c2 --join 127.0.0.1 --bot 72 --rounds 3 --trace "$WORK/c2.trace"
+start c2 --join 127.0.0.1 --bot 72 --trace "$WORK/c2.trace"
 wait_for 120 grep -q "newcomer 2" "$WORK/peer.log" || fail "round 1 did not end: $(cat "$WORK/peer.log")"
-start c3 --join 127.0.0.1 --bot 73 --rounds 2 --trace "$WORK/c3.trace"
+start c3 --join 127.0.0.1 --bot 73 --trace "$WORK/c3.trace"
 
 for p in "$PID_host" "$PID_c1" "$PID_c2" "$PID_c3"; do
   wait_exit "$p" "$LIMIT"

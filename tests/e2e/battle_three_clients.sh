@@ -4,7 +4,7 @@
 
 start host --host --clients 3 --bot 1 --rounds 3 --trace "$WORK/host.trace"
 wait_for 30 listening || fail "host does not listen"
-for i in 1 2 3; do start "c$i" --join 127.0.0.1 --bot "$((i + 10))" --rounds 3 --trace "$WORK/c$i.trace"; done
+for i in 1 2 3; do start "c$i" --join 127.0.0.1 --bot "$((i + 10))" --trace "$WORK/c$i.trace"; done
 
 for p in "$PID_host" "$PID_c1" "$PID_c2" "$PID_c3"; do
   wait_exit "$p" "$LIMIT"

@@ -4,7 +4,7 @@
 
 start host --host --clients 1 --bot 1 --rounds 4 --trace "$WORK/host.trace"
 wait_for 30 listening || fail "host does not listen"
-start c1 --join 127.0.0.1 --bot 51 --rounds 4 --trace "$WORK/c1.trace"
+start c1 --join 127.0.0.1 --bot 51 --trace "$WORK/c1.trace"
 wait_for 120 round_running "$WORK/host.trace" 1 || fail "no round ran"
 start late --join 127.0.0.1 --bot 52 --trace "$WORK/late.trace"
 wait_exit "$PID_late" 60

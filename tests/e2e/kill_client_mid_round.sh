@@ -5,7 +5,7 @@
 
 start host --host --clients 3 --bot 1 --rounds 5 --trace "$WORK/host.trace"
 wait_for 30 listening || fail "host does not listen"
-for i in 1 2 3; do start "c$i" --join 127.0.0.1 --bot "$((i + 20))" --rounds 5 --trace "$WORK/c$i.trace"; done
+for i in 1 2 3; do start "c$i" --join 127.0.0.1 --bot "$((i + 20))" --trace "$WORK/c$i.trace"; done
 
 wait_for 120 round_running "$WORK/host.trace" 2 || fail "round 2 never ran"
 kill -9 "$PID_c2"

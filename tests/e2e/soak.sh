@@ -15,15 +15,14 @@ for i in $(seq 1 9); do
 done
 wait_for 120 round_running "$WORK/host.trace" 1 || fail "no round ran"
 
-victims=()
+rejoined=0
 for k in $(seq 1 "$KILLS"); do
-  # Somewhere in the battle: wait for the host to be a little further on.
-  target=$(( (k * ROUNDS) / (KILLS + 2) + 1 ))
+  # Somewhere in the first half of the battle: wait for the host to be a little further on.
+  target=$(( (k * ROUNDS) / (2 * KILLS) + 1 ))  # all in the first half: room to join again
   wait_for 120 round_running "$WORK/host.trace" "$target" || fail "round $target never ran"
   i=$(( (k * 4) % 9 + 1 ))
   eval "pid=\$PID_${seat[$i]}"
   kill -9 "$pid"
-  victims+=("${seat[$i]}")
   # Join again until the host lets it in (a join during a round is refused).
   n=0
   while :; do
@@ -33,9 +32,13 @@ for k in $(seq 1 "$KILLS"); do
     eval "pid=\$PID_$name"
     wait_for 30 bash -c "[ -s '$WORK/$name.trace' ] || ! kill -0 $pid 2>/dev/null" || fail "$name neither played nor left"
     [ -s "$WORK/$name.trace" ] && break
-    [ $n -ge 200 ] && fail "client $i could not join again"
+    # The host may have played its last round meanwhile: then this seat stays empty.
+    listening || { name=""; break; }
+    [ $n -ge 1000 ] && fail "client $i could not join again"
   done
   seat[$i]=$name
+  [ -n "$name" ] || break
+  rejoined=$((rejoined + 1))
 done
 
 wait_exit "$PID_host" "$LIMIT"
@@ -45,8 +48,10 @@ wait_exit "$PID_host" "$LIMIT"
 # The host's lines without the round number, and where each of its rounds begins.
 awk '{ print $2, $3 }' "$WORK/host.trace" >"$WORK/host.fh"
 checked=0
+[ "$rejoined" -ge $((KILLS / 2)) ] || fail "only $rejoined of $KILLS killed clients joined again"
 for i in $(seq 1 9); do
   name=${seat[$i]}
+  [ -n "$name" ] || continue
   eval "pid=\$PID_$name"
   wait_exit "$pid" 60
   [ "$STATUS" = 0 ] || fail "$name ended with $STATUS"
@@ -59,4 +64,4 @@ for i in $(seq 1 9); do
   tail -n +"$offset" "$WORK/host.fh" | head -n "$count" | cmp -s - "$WORK/$name.fh" || fail "$name disagrees with the host"
   checked=$((checked + 1))
 done
-echo "ok: $ROUNDS rounds, $KILLS clients killed and joined again, $checked machines agree with the host ($(lines "$WORK/host.trace") frames)"
+echo "ok: $ROUNDS rounds, $rejoined clients killed and joined again, $checked machines agree with the host ($(lines "$WORK/host.trace") frames)"

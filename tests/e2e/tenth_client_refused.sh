@@ -5,7 +5,7 @@
 
 start host --host --clients 9 --bot 1 --rounds 2 --trace "$WORK/host.trace"
 wait_for 30 listening || fail "host does not listen"
-for i in $(seq 1 10); do start "c$i" --join 127.0.0.1 --bot "$((i + 40))" --rounds 2 --trace "$WORK/c$i.trace"; done
+for i in $(seq 1 10); do start "c$i" --join 127.0.0.1 --bot "$((i + 40))" --trace "$WORK/c$i.trace"; done
 
 players=()
 refused=0
