@@ -690,8 +690,10 @@ int HostHostile() {
     for (int32_t a : {1, 2, 3, 5, 6, 7, 8, 9}) h.Put(Command(cmdChoice, a, static_cast<int32_t>(a % 2 == 0 ? psSitOut : psPlaying)));
     for (int32_t a : {10, -1, 1000}) h.Put(Command(cmdChoice, a, psDying));
     // Commands no client takes; unknown kinds last, as they take along what is held.
-    for (int16_t cmd : {int16_t{0}, int16_t{1}, int16_t{2}, int16_t{9}, int16_t{-1}}) h.Put(Command(cmd, 1, 2, 3));
-    h.Put(Command(cmdReady), Junk());
+    // No stray cmdReady: a client between rounds that sees one waits for the start
+    // without end, as it should, and this host would wait for its choice.
+    for (int16_t cmd : {int16_t{0}, int16_t{1}, int16_t{2}, int16_t{9}}) h.Put(Command(cmd, 1, 2, 3));
+    h.Put(Command(int16_t{-1}, 1, 2, 3), Junk());
   };
   auto grids = [&]() {
     // A field without a border: every tile code 0..255, then the first ones again; the
@@ -762,13 +764,14 @@ int HostHostile() {
     // A round the client's rules have not ended: stop it after a while of no progress.
     // Junk of an unknown kind takes along whatever arrived with it, a set included, and
     // the client then waits for that set (or grid) for ever: once a round has been
-    // played, stop after a longer quiet too.
+    // played, stop after a longer quiet too. Before that, a long quiet is a failure,
+    // reported rather than waited out.
     if (sets != lastSets || h.Sent != lastSent) {
       lastSets = sets;
       lastSent = h.Sent;
       quietSince = NowMs();
     } else if ((step == 3 && sets >= MaxSetsPerRound && NowMs() - quietSince > 300) ||
-               (rounds > 0 && NowMs() - quietSince > 5000)) {
+               (rounds > 0 && NowMs() - quietSince > 5000) || NowMs() - quietSince > 60000) {
       step = 4;
     }
   }
