@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # A client that connects while a round runs is refused; the battle goes on unchanged.
+# The host keeps the game's pace (the client follows it), so that a round lasts seconds
+# and the late client's start-up falls inside it even on a loaded machine.
 . "$(dirname "$0")/lib.sh"
 
-start host --host --clients 1 --bot 1 --rounds 4 --trace "$WORK/host.trace"
+start_paced host --host --clients 1 --bot 1 --rounds 2 --trace "$WORK/host.trace"
 wait_for 30 listening || fail "host does not listen"
 start c1 --join 127.0.0.1 --bot 51 --trace "$WORK/c1.trace"
 wait_for 120 round_running "$WORK/host.trace" 1 || fail "no round ran"

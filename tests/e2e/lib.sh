@@ -28,7 +28,15 @@ fail() {
 start() {
   local name=$1
   shift
-  "$GAME" --headless --no-pacing --port "$PORT" "$@" >"$WORK/$name.log" 2>&1 &
+  start_paced "$name" --no-pacing "$@"
+}
+
+# start_paced NAME ARGS...: the same at the game's own 30 ms a frame, for a run whose
+# rounds must last long enough for something from outside to happen in them.
+start_paced() {
+  local name=$1
+  shift
+  "$GAME" --headless --port "$PORT" "$@" >"$WORK/$name.log" 2>&1 &
   local pid=$!
   PIDS+=($pid)
   eval "PID_$name=$pid"
