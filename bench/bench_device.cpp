@@ -33,15 +33,16 @@ struct TPicture {
   std::vector<TDraw> Draws;
 };
 
-// Every texture carries pure green: sprites are keyed outside a disc in each 32-texel
-// cell, the floors and blocks in a sparse grid.
+// Pure green as the game's pictures carry it: sprites are keyed outside a disc in each
+// 32-texel cell, the blocks in a sparse grid; the floors, as the game's, have none.
 std::unique_ptr<TTexture> MakeTexture(int kind) {
   auto t = std::make_unique<TTexture>();
   const bool sprite = kind == txItem || kind == txBomb || kind == txFace || kind == txBody;
   for (int y = 0; y < TTexture::Size; ++y)
     for (int x = 0; x < TTexture::Size; ++x) {
       const int dx = x % 32 - 16, dy = y % 32 - 16;
-      const bool keyed = sprite ? dx * dx + dy * dy > 14 * 14 : ((x ^ y) & 15) == 0;
+      const bool floor = kind >= txFloor0 && kind < txFloor0 + 6;
+      const bool keyed = sprite ? dx * dx + dy * dy > 14 * 14 : !floor && ((x ^ y) & 15) == 0;
       t->At(x, y) = keyed ? KeyGreen
                           : TTexture::ColorToPixel(uint8_t(x * 3 + kind * 40), uint8_t(y * 5 + 1), uint8_t((x ^ y) | 1));
     }

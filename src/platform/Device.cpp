@@ -290,7 +290,7 @@ struct TDeviceRaster {
   }
 
   uint32_t* ColorRow(int y) { return Dev.Color.data() + static_cast<size_t>(y) * TDevice::Width; }
-  float* DepthRow(int y) { return Dev.ZBuf.data() + static_cast<size_t>(y) * TDevice::Width; }
+  float* DepthRow(int y) { return Dev.WrittenDepthRow(y); }
 
   // ------------------------------------------------------------------ any triangle
   void Triangle(const TVert& a, const TVert& b, const TVert& c) {
@@ -491,13 +491,14 @@ struct TDeviceRaster {
     }
 
     const bool read = S.Tex != nullptr && (src == TSrcKind::Texel || src == TSrcKind::Generic || S.Key != NoKey);
-    raster::TRowFn kernel = nullptr;
+    raster::TRowFn kernel = nullptr, colourOnly = nullptr;
     if (src != TSrcKind::Generic && blend != TBlendKind::Generic) {
-      kernel = raster::RowKernel(Isa(), src == TSrcKind::Texel ? raster::TSrc::Texel : raster::TSrc::Const,
-                                 blend == TBlendKind::Replace ? raster::TBlend::Replace
-                                 : blend == TBlendKind::Lerp  ? raster::TBlend::Lerp
-                                                              : raster::TBlend::DestMul,
-                                 read);
+      const raster::TSrc rs = src == TSrcKind::Texel ? raster::TSrc::Texel : raster::TSrc::Const;
+      const raster::TBlend rb = blend == TBlendKind::Replace ? raster::TBlend::Replace
+                                : blend == TBlendKind::Lerp  ? raster::TBlend::Lerp
+                                                             : raster::TBlend::DestMul;
+      kernel = raster::RowKernel(Isa(), rs, rb, read);
+      colourOnly = raster::RowKernel(Isa(), rs, rb, read, false);
     }
 
     const int n = x1 - x0;
@@ -507,7 +508,6 @@ struct TDeviceRaster {
       const uint32_t* texRow = S.Tex ? S.Tex + (static_cast<size_t>(rows.Q & 255) << 8) : nullptr;
       rows.Next();
       row.Color = ColorRow(py) + x0;
-      row.Depth = DepthRow(py) + x0;
       row.Src = nullptr;
       if (read) {
         if (contiguous) {
@@ -517,6 +517,19 @@ struct TDeviceRaster {
           row.Src = gathered.data();
         }
       }
+      TDevice::TDepthRow& known = Dev.DepthRows[py];
+      if (kernel != nullptr && known.Implicit && z <= known.Base && (known.X0 == known.X1 || z <= known.Span)) {
+        // Every depth of the row passes: the colours first, then the depths, as values
+        // while the row keeps at most two.
+        const bool every = colourOnly(row);
+        if (!known.Holds(x0, x1, z) && !(every && known.Cover(x0, x1, z))) {
+          float* depth = Dev.WrittenDepthRow(py) + x0;
+          if (every) Fill4(depth, z, n);
+          else raster::WriteUnkeyedDepths(row.Src, S.Key, z, depth, n);
+        }
+        continue;
+      }
+      row.Depth = DepthRow(py) + x0;
       if (kernel != nullptr) {
         kernel(row);
       } else {
@@ -550,15 +563,85 @@ void TDevice::Clear(int x1, int y1, int x2, int y2, uint32_t flags, uint32_t col
   const int cy0 = std::max({y1, VpY, 0});
   const int cy1 = static_cast<int>(std::min<int64_t>({y2, int64_t{VpY} + VpH, Height}));
   if (cx0 >= cx1 || cy0 >= cy1) return;
-  // Whole rows are one run of memory.
+  // Whole rows are one run of memory, and a whole depth row is one value.
   const bool wholeRows = cx0 == 0 && cx1 == Width;
-  const int runs = wholeRows ? 1 : cy1 - cy0;
-  const int length = wholeRows ? Width * (cy1 - cy0) : cx1 - cx0;
-  for (int i = 0; i < runs; ++i) {
-    const size_t start = static_cast<size_t>(cy0 + i) * Width + cx0;
-    if (flags & d3d::CLEAR_TARGET) Fill4(Color.data() + start, color | 0xFF000000u, length);
-    if (flags & d3d::CLEAR_ZBUFFER) Fill4(ZBuf.data() + start, z, length);
+  if (flags & d3d::CLEAR_TARGET) {
+    const int runs = wholeRows ? 1 : cy1 - cy0;
+    const int length = wholeRows ? Width * (cy1 - cy0) : cx1 - cx0;
+    for (int i = 0; i < runs; ++i)
+      Fill4(Color.data() + static_cast<size_t>(cy0 + i) * Width + cx0, color | 0xFF000000u, length);
   }
+  if (flags & d3d::CLEAR_ZBUFFER) {
+    for (int y = cy0; y < cy1; ++y) {
+      if (wholeRows) {
+        DepthRows[y] = TDepthRow{true, z, z, 0, 0};
+      } else {
+        Fill4(WrittenDepthRow(y) + cx0, z, cx1 - cx0);
+      }
+    }
+  }
+}
+
+float* TDevice::WrittenDepthRow(int y) {
+  float* row = ZBuf.data() + static_cast<size_t>(y) * Width;
+  TDepthRow& r = DepthRows[y];
+  if (r.Implicit) {
+    Fill4(row, r.Base, Width);
+    if (r.X0 < r.X1) Fill4(row + r.X0, r.Span, r.X1 - r.X0);
+    r.Implicit = false;
+  }
+  return row;
+}
+
+namespace {
+// Depths are kept bit for bit: 0 and -0 compare equal but are not the same value.
+bool SameBits(float a, float b) {
+  uint32_t x, y;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return x == y;
+}
+}  // namespace
+
+bool TDevice::TDepthRow::Holds(int x0, int x1, float z) const {
+  if (X0 == X1) return SameBits(z, Base);
+  return (SameBits(z, Span) && x0 >= X0 && x1 <= X1) || (SameBits(z, Base) && (x1 <= X0 || x0 >= X1));
+}
+
+bool TDevice::TDepthRow::Cover(int x0, int x1, float z) {
+  if (X0 == X1) {  // one value so far
+    if (SameBits(z, Base)) return true;
+    if (x0 == 0 && x1 == Width) {
+      Base = z;
+    } else {
+      Span = z;
+      X0 = x0;
+      X1 = x1;
+    }
+    return true;
+  }
+  if (SameBits(z, Span) && x0 <= X1 && X0 <= x1) {  // the span grows
+    X0 = std::min(X0, x0);
+    X1 = std::max(X1, x1);
+  } else if (SameBits(z, Base) && !(x0 > X0 && x1 < X1)) {  // the span shrinks from one end
+    if (x1 <= X0 || x0 >= X1) return true;
+    if (x0 <= X0 && x1 >= X1) X1 = X0;
+    else if (x0 <= X0) X0 = x1;
+    else X1 = x0;
+  } else if (x0 <= X0 && x1 >= X1) {  // a new span over the old one
+    Span = z;
+    X0 = x0;
+    X1 = x1;
+  } else {
+    return false;
+  }
+  if (X0 >= X1) {
+    X0 = X1 = 0;
+  } else if (X0 == 0 && X1 == Width) {
+    Base = Span;
+    X0 = X1 = 0;
+  }
+  return true;
 }
 
 void TDevice::BeginScene() { InScene = true; }

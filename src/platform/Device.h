@@ -3,6 +3,7 @@
 // into a 640x480 ARGB back buffer with a depth buffer.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -125,7 +126,10 @@ class TDevice {
   const uint32_t* BackBuffer() const { return Color.data(); }
   uint32_t* BackBuffer() { return Color.data(); }
   uint32_t Pixel(int x, int y) const { return Color[static_cast<size_t>(y) * Width + x]; }
-  float Depth(int x, int y) const { return ZBuf[static_cast<size_t>(y) * Width + x]; }
+  float Depth(int x, int y) const {
+    const TDepthRow& r = DepthRows[y];
+    return r.Implicit ? r.At(x) : ZBuf[static_cast<size_t>(y) * Width + x];
+  }
 
   uint32_t RenderState(uint32_t state) const;
   uint32_t TextureStageState(uint32_t type) const;
@@ -133,6 +137,23 @@ class TDevice {
  private:
   std::vector<uint32_t> Color;
   std::vector<float> ZBuf;
+  // A depth row that holds at most two values may be kept as those values instead of in
+  // ZBuf: Base everywhere but [X0, X1), which holds Span. A picture that clears the depth
+  // and covers it with quads of one depth then never touches the depth buffer; any other
+  // use writes the row out first.
+  struct TDepthRow {
+    bool Implicit = false;
+    float Base = 1.0f, Span = 1.0f;
+    int X0 = 0, X1 = 0;
+    float At(int x) const { return x >= X0 && x < X1 ? Span : Base; }
+    // Whether every pixel of [x0, x1) holds z already.
+    bool Holds(int x0, int x1, float z) const;
+    // Records that [x0, x1) now holds z where the row stays two-valued; false leaves the
+    // row as it was.
+    bool Cover(int x0, int x1, float z);
+  };
+  std::array<TDepthRow, Height> DepthRows{};
+  float* WrittenDepthRow(int y);
   int VpX = 0, VpY = 0, VpW = Width, VpH = Height;
   float VpMinZ = 0.0f, VpMaxZ = 1.0f;
 

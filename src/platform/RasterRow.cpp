@@ -11,15 +11,18 @@
 namespace raster {
 namespace {
 
-template <TSrc S, TBlend B, bool Read>
-inline void RowPixel(const TRow& r, int i) {
+// Returns false when the colour key left the pixel alone.
+template <TSrc S, TBlend B, bool Read, bool Z>
+inline bool RowPixel(const TRow& r, int i) {
   uint32_t s = r.ConstSrc;
   if constexpr (Read) {
     const uint32_t t = r.Src[i] & 0x00FFFFFFu;
-    if (t == r.Key) return;
+    if (t == r.Key) return false;
     if constexpr (S == TSrc::Texel) s = t;
   }
-  if (!(r.Z <= r.Depth[i])) return;
+  if constexpr (Z) {
+    if (!(r.Z <= r.Depth[i])) return true;
+  }
   if constexpr (B == TBlend::Replace) {
     r.Color[i] = s | 0xFF000000u;
   } else if constexpr (B == TBlend::Lerp) {
@@ -27,13 +30,22 @@ inline void RowPixel(const TRow& r, int i) {
   } else {
     r.Color[i] = DestMul(s, r.Color[i], r.Alpha) | 0xFF000000u;
   }
-  r.Depth[i] = r.Z;
+  if constexpr (Z) r.Depth[i] = r.Z;
+  return true;
 }
 
-template <TSrc S, TBlend B, bool Read>
-void RowScalar(const TRow& row) {
+// The pixels from `i` on, one at a time; false when the key left one of them alone.
+template <TSrc S, TBlend B, bool Read, bool Z>
+inline bool RowTail(const TRow& r, int i) {
+  bool all = true;
+  for (; i < r.N; ++i) all &= RowPixel<S, B, Read, Z>(r, i);
+  return all;
+}
+
+template <TSrc S, TBlend B, bool Read, bool Z>
+bool RowScalar(const TRow& row) {
   const TRow r = row;
-  for (int i = 0; i < r.N; ++i) RowPixel<S, B, Read>(r, i);
+  return RowTail<S, B, Read, Z>(r, 0);
 }
 
 #if defined(__SSE2__)
@@ -43,8 +55,8 @@ inline __m128i Mul255x8(__m128i a, __m128i b) {
   return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
 }
 
-template <TSrc S, TBlend B, bool Read>
-void RowSse2(const TRow& row) {
+template <TSrc S, TBlend B, bool Read, bool Z>
+bool RowSse2(const TRow& row) {
   const TRow r = row;  // a local copy: stores through Color cannot change it
   const __m128i rgbMask = _mm_set1_epi32(0x00FFFFFF), alphaBits = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   const __m128i keyV = _mm_set1_epi32(static_cast<int>(r.Key)), constV = _mm_set1_epi32(static_cast<int>(r.ConstSrc));
@@ -52,16 +64,22 @@ void RowSse2(const TRow& row) {
   const __m128i alphaV = _mm_set1_epi16(static_cast<short>(r.Alpha));
   const __m128i invAlphaV = _mm_set1_epi16(static_cast<short>(255 - r.Alpha));
   const __m128 zV = _mm_set1_ps(r.Z);
+  __m128i dropped = zero;
   int i = 0;
   for (; i + 4 <= r.N; i += 4) {
     __m128i drop = zero, s = constV;
     if constexpr (Read) {
       const __m128i t = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r.Src + i)), rgbMask);
       drop = _mm_cmpeq_epi32(t, keyV);
+      dropped = _mm_or_si128(dropped, drop);
       if constexpr (S == TSrc::Texel) s = t;
     }
-    const __m128 d = _mm_loadu_ps(r.Depth + i);
-    const __m128i pass = _mm_andnot_si128(drop, _mm_castps_si128(_mm_cmple_ps(zV, d)));
+    __m128 d = _mm_setzero_ps();
+    __m128i pass = _mm_cmpeq_epi32(drop, zero);
+    if constexpr (Z) {
+      d = _mm_loadu_ps(r.Depth + i);
+      pass = _mm_andnot_si128(drop, _mm_castps_si128(_mm_cmple_ps(zV, d)));
+    }
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.Color + i));
     __m128i out;
     if constexpr (B == TBlend::Replace) {
@@ -81,10 +99,13 @@ void RowSse2(const TRow& row) {
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(r.Color + i),
                      _mm_or_si128(_mm_and_si128(pass, out), _mm_andnot_si128(pass, c)));
-    const __m128 passF = _mm_castsi128_ps(pass);
-    _mm_storeu_ps(r.Depth + i, _mm_or_ps(_mm_and_ps(passF, zV), _mm_andnot_ps(passF, d)));
+    if constexpr (Z) {
+      const __m128 passF = _mm_castsi128_ps(pass);
+      _mm_storeu_ps(r.Depth + i, _mm_or_ps(_mm_and_ps(passF, zV), _mm_andnot_ps(passF, d)));
+    }
   }
-  for (; i < r.N; ++i) RowPixel<S, B, Read>(r, i);
+  const bool tail = RowTail<S, B, Read, Z>(r, i);
+  return tail && _mm_movemask_epi8(dropped) == 0;
 }
 #endif
 
@@ -94,8 +115,8 @@ __attribute__((target("avx2"))) inline __m256i Mul255x16(__m256i a, __m256i b) {
   return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
 }
 
-template <TSrc S, TBlend B, bool Read>
-__attribute__((target("avx2"))) void RowAvx2(const TRow& row) {
+template <TSrc S, TBlend B, bool Read, bool Z>
+__attribute__((target("avx2"))) bool RowAvx2(const TRow& row) {
   const TRow r = row;  // a local copy: stores through Color cannot change it
   const __m256i rgbMask = _mm256_set1_epi32(0x00FFFFFF), alphaBits = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   const __m256i keyV = _mm256_set1_epi32(static_cast<int>(r.Key));
@@ -104,16 +125,22 @@ __attribute__((target("avx2"))) void RowAvx2(const TRow& row) {
   const __m256i alphaV = _mm256_set1_epi16(static_cast<short>(r.Alpha));
   const __m256i invAlphaV = _mm256_set1_epi16(static_cast<short>(255 - r.Alpha));
   const __m256 zV = _mm256_set1_ps(r.Z);
+  __m256i dropped = zero;
   int i = 0;
   for (; i + 8 <= r.N; i += 8) {
     __m256i drop = zero, s = constV;
     if constexpr (Read) {
       const __m256i t = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.Src + i)), rgbMask);
       drop = _mm256_cmpeq_epi32(t, keyV);
+      dropped = _mm256_or_si256(dropped, drop);
       if constexpr (S == TSrc::Texel) s = t;
     }
-    const __m256 d = _mm256_loadu_ps(r.Depth + i);
-    const __m256i pass = _mm256_andnot_si256(drop, _mm256_castps_si256(_mm256_cmp_ps(zV, d, _CMP_LE_OQ)));
+    __m256 d = _mm256_setzero_ps();
+    __m256i pass = _mm256_cmpeq_epi32(drop, zero);
+    if constexpr (Z) {
+      d = _mm256_loadu_ps(r.Depth + i);
+      pass = _mm256_andnot_si256(drop, _mm256_castps_si256(_mm256_cmp_ps(zV, d, _CMP_LE_OQ)));
+    }
     const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.Color + i));
     __m256i out;
     if constexpr (B == TBlend::Replace) {
@@ -133,42 +160,51 @@ __attribute__((target("avx2"))) void RowAvx2(const TRow& row) {
       out = _mm256_or_si256(_mm256_packus_epi16(lo, hi), alphaBits);
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(r.Color + i), _mm256_blendv_epi8(c, out, pass));
-    _mm256_storeu_ps(r.Depth + i, _mm256_blendv_ps(d, zV, _mm256_castsi256_ps(pass)));
+    if constexpr (Z) _mm256_storeu_ps(r.Depth + i, _mm256_blendv_ps(d, zV, _mm256_castsi256_ps(pass)));
   }
-  for (; i < r.N; ++i) RowPixel<S, B, Read>(r, i);
+  const bool tail = RowTail<S, B, Read, Z>(r, i);
+  return tail && _mm256_testz_si256(dropped, dropped);
 }
 #endif
 
-template <template <TSrc, TBlend, bool> class K>
-TRowFn Pick(TSrc src, TBlend blend, bool read) {
+template <template <TSrc, TBlend, bool, bool> class K, TSrc S, TBlend B, bool R>
+TRowFn PickZ(bool z) {
+  return z ? K<S, B, R, true>::Fn : K<S, B, R, false>::Fn;
+}
+
+template <template <TSrc, TBlend, bool, bool> class K, TBlend B>
+TRowFn PickSrc(TSrc src, bool read, bool z) {
+  if (src == TSrc::Texel) return PickZ<K, TSrc::Texel, B, true>(z);
+  return read ? PickZ<K, TSrc::Const, B, true>(z) : PickZ<K, TSrc::Const, B, false>(z);
+}
+
+template <template <TSrc, TBlend, bool, bool> class K>
+TRowFn Pick(TSrc src, TBlend blend, bool read, bool z) {
   switch (blend) {
     case TBlend::Replace:
-      return src == TSrc::Texel ? K<TSrc::Texel, TBlend::Replace, true>::Fn
-                                : read ? K<TSrc::Const, TBlend::Replace, true>::Fn : K<TSrc::Const, TBlend::Replace, false>::Fn;
+      return PickSrc<K, TBlend::Replace>(src, read, z);
     case TBlend::Lerp:
-      return src == TSrc::Texel ? K<TSrc::Texel, TBlend::Lerp, true>::Fn
-                                : read ? K<TSrc::Const, TBlend::Lerp, true>::Fn : K<TSrc::Const, TBlend::Lerp, false>::Fn;
+      return PickSrc<K, TBlend::Lerp>(src, read, z);
     case TBlend::DestMul:
-      return src == TSrc::Texel ? K<TSrc::Texel, TBlend::DestMul, true>::Fn
-                                : read ? K<TSrc::Const, TBlend::DestMul, true>::Fn : K<TSrc::Const, TBlend::DestMul, false>::Fn;
+      return PickSrc<K, TBlend::DestMul>(src, read, z);
   }
   return nullptr;
 }
 
-template <TSrc S, TBlend B, bool R>
+template <TSrc S, TBlend B, bool R, bool Z>
 struct TScalarK {
-  static constexpr TRowFn Fn = &RowScalar<S, B, R>;
+  static constexpr TRowFn Fn = &RowScalar<S, B, R, Z>;
 };
 #if defined(__SSE2__)
-template <TSrc S, TBlend B, bool R>
+template <TSrc S, TBlend B, bool R, bool Z>
 struct TSse2K {
-  static constexpr TRowFn Fn = &RowSse2<S, B, R>;
+  static constexpr TRowFn Fn = &RowSse2<S, B, R, Z>;
 };
 #endif
 #if defined(KERBLAM_HAVE_AVX2)
-template <TSrc S, TBlend B, bool R>
+template <TSrc S, TBlend B, bool R, bool Z>
 struct TAvx2K {
-  static constexpr TRowFn Fn = &RowAvx2<S, B, R>;
+  static constexpr TRowFn Fn = &RowAvx2<S, B, R, Z>;
 };
 #endif
 
@@ -183,25 +219,57 @@ bool HasAvx2() {
 
 }  // namespace
 
-TRowFn RowKernel(TIsa isa, TSrc src, TBlend blend, bool readsTexels) {
+TRowFn RowKernel(TIsa isa, TSrc src, TBlend blend, bool readsTexels, bool depth) {
   if (src == TSrc::Texel && !readsTexels) return nullptr;
   switch (isa) {
     case TIsa::Scalar:
-      return Pick<TScalarK>(src, blend, readsTexels);
+      return Pick<TScalarK>(src, blend, readsTexels, depth);
     case TIsa::Sse2:
 #if defined(__SSE2__)
-      return Pick<TSse2K>(src, blend, readsTexels);
+      return Pick<TSse2K>(src, blend, readsTexels, depth);
 #else
       return nullptr;
 #endif
     case TIsa::Avx2:
 #if defined(KERBLAM_HAVE_AVX2)
-      return HasAvx2() ? Pick<TAvx2K>(src, blend, readsTexels) : nullptr;
+      return HasAvx2() ? Pick<TAvx2K>(src, blend, readsTexels, depth) : nullptr;
 #else
       return nullptr;
 #endif
   }
   return nullptr;
+}
+
+namespace {
+void WriteUnkeyedDepthsTail(const uint32_t* src, uint32_t key, float z, float* depth, int i, int n) {
+  for (; i < n; ++i)
+    if ((src[i] & 0x00FFFFFFu) != key) depth[i] = z;
+}
+
+#if defined(KERBLAM_HAVE_AVX2)
+__attribute__((target("avx2"))) void WriteUnkeyedDepthsAvx2(const uint32_t* src, uint32_t key, float z, float* depth,
+                                                             int n) {
+  const __m256i rgbMask = _mm256_set1_epi32(0x00FFFFFF), keyV = _mm256_set1_epi32(static_cast<int>(key));
+  const __m256 zV = _mm256_set1_ps(z);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i t = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), rgbMask);
+    const __m256 keyed = _mm256_castsi256_ps(_mm256_cmpeq_epi32(t, keyV));
+    _mm256_storeu_ps(depth + i, _mm256_blendv_ps(zV, _mm256_loadu_ps(depth + i), keyed));
+  }
+  WriteUnkeyedDepthsTail(src, key, z, depth, i, n);
+}
+#endif
+}  // namespace
+
+void WriteUnkeyedDepths(const uint32_t* src, uint32_t key, float z, float* depth, int n) {
+#if defined(KERBLAM_HAVE_AVX2)
+  if (HasAvx2()) {
+    WriteUnkeyedDepthsAvx2(src, key, z, depth, n);
+    return;
+  }
+#endif
+  WriteUnkeyedDepthsTail(src, key, z, depth, 0, n);
 }
 
 TIsa BestIsa() {

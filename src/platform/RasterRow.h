@@ -43,15 +43,20 @@ struct TRow {
   uint32_t Alpha;       // the source alpha, 0..255
   float Z;
   uint32_t* Color;
-  float* Depth;
+  float* Depth;  // unused by a kernel without the depth test
   int N;
 };
 
-using TRowFn = void (*)(const TRow&);
+// Returns false when the colour key left some pixel of the row alone.
+using TRowFn = bool (*)(const TRow&);
 
 // The kernel for one source and blend; null when this machine lacks the instruction set.
-// TSrc::Texel needs a row with Src.
-TRowFn RowKernel(TIsa isa, TSrc src, TBlend blend, bool readsTexels);
+// TSrc::Texel needs a row with Src. Without `depth` the kernel neither tests nor writes
+// depth: for rows whose every depth is known to pass.
+TRowFn RowKernel(TIsa isa, TSrc src, TBlend blend, bool readsTexels, bool depth = true);
+// Writes z into depth[i] for every texel src[i] that the key does not leave alone.
+void WriteUnkeyedDepths(const uint32_t* src, uint32_t key, float z, float* depth, int n);
+
 // The fastest instruction set this machine has.
 TIsa BestIsa();
 

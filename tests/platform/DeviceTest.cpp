@@ -537,6 +537,79 @@ TEST(Device, RectanglesMatchTheirTwoTriangles) {
   }
 }
 
+uint32_t Bits(float f) {
+  uint32_t b;
+  std::memcpy(&b, &f, sizeof b);
+  return b;
+}
+
+// Depth rows the device keeps as values (after a whole-row clear, under quads of one
+// depth) give what the buffer itself gives: each sequence is drawn as rectangles and, on a
+// second device, as triangles, and both must agree on every pixel and every depth bit.
+TEST(Device, DepthRowsKeptAsValuesMatchTheBuffer) {
+  auto keyedTex = std::make_unique<TTexture>(), opaqueTex = std::make_unique<TTexture>();
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      const uint32_t c = (uint32_t(x * 37 % 256) << 16) | (uint32_t(y * 91 % 256) << 8) | 0x11;
+      keyedTex->At(x, y) = (x * 5 + y) % 13 == 0 ? Green : c;
+      opaqueTex->At(x, y) = c;
+    }
+  keyedTex->SetColorKey(Green);
+  opaqueTex->SetColorKey(Green);
+
+  struct TStep {
+    float L, R, Z;
+    bool Keyed = false;
+    bool Clear = false;  // a clear of [L, R) on the rows instead of a draw
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct TCase {
+    const char* Name;
+    float ClearZ;
+    std::vector<TStep> Steps;
+  };
+  const TCase cases[] = {
+      {"floors then sprites", 1, {{0, 256, .5f}, {256, 512, .5f}, {512, 700, .5f}, {32, 64, .5f, true}, {0, 640, .5f, true}}},
+      {"overlapping spans", 1, {{100, 300, .5f}, {200, 400, .5f}, {50, 120, .5f}, {150, 250, .5f, true}, {90, 110, .5f, true}}},
+      {"apart", 1, {{0, 100, .5f}, {200, 300, .5f}, {0, 640, .5f}}},
+      {"a nearer span over the first", 1, {{100, 300, .5f}, {50, 400, .25f}, {0, 640, .25f}, {0, 640, .25f, true}}},
+      {"a nearer span inside", 1, {{100, 300, .5f}, {150, 200, .25f}}},
+      {"a nearer span over one end", 1, {{100, 300, .5f}, {50, 200, .25f}, {0, 640, .25f}}},
+      {"shrinking from both ends", 0, {{100, 300, -0.0f}, {50, 150, 0}, {250, 400, 0}, {150, 250, 0}, {10, 20, -0.0f}, {0, 640, -0.0f}}},
+      {"cut in two", 0, {{100, 300, -0.0f}, {150, 200, 0}}},
+      {"behind", 1, {{0, 640, .5f}, {100, 200, .75f}, {0, 640, .75f}}},
+      {"keyed at a new depth", 1, {{0, 300, .5f, true}, {0, 640, .5f}}},
+      {"cleared to NaN", nan, {{0, 100, .5f}}},
+      {"a partial clear", 1, {{0, 640, .5f}, {100, 200, .25f, false, true}, {0, 640, .5f}, {0, 640, .25f}}},
+      {"a whole clear after", 1, {{100, 200, .25f}, {150, 160, .5f}, {0, 640, .75f, false, true}, {0, 640, .5f}}},
+  };
+  for (const TCase& c : cases) {
+    auto fast = std::make_unique<TDevice>(), slow = std::make_unique<TDevice>();
+    for (TDevice* d : {fast.get(), slow.get()}) {
+      SpriteState(*d);
+      d->Clear(0, 0, TDevice::Width, 4, d3d::CLEAR_TARGET | d3d::CLEAR_ZBUFFER, 0x203040, c.ClearZ, 0);
+    }
+    for (size_t i = 0; i < c.Steps.size(); ++i) {
+      const TStep& st = c.Steps[i];
+      if (st.Clear) {
+        for (TDevice* d : {fast.get(), slow.get()})
+          d->Clear(static_cast<int>(st.L), 0, static_cast<int>(st.R), 4, d3d::CLEAR_ZBUFFER, 0, st.Z, 0);
+      } else {
+        TVerts q = Rect(st.L, 0, st.R, 3, 0, 0, (st.R - st.L) / 255.0f, 3 / 255.0f);
+        for (auto& v : q.V) v.z = st.Z;
+        for (TDevice* d : {fast.get(), slow.get()}) d->SetTexture(0, st.Keyed ? keyedTex.get() : opaqueTex.get());
+        Draw(*fast, q);
+        DrawAsTriangles(*slow, q);
+      }
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < TDevice::Width; ++x) {
+          ASSERT_EQ(fast->Pixel(x, y), slow->Pixel(x, y)) << c.Name << " step " << i << " at " << x << "," << y;
+          ASSERT_EQ(Bits(fast->Depth(x, y)), Bits(slow->Depth(x, y))) << c.Name << " step " << i << " at " << x << "," << y;
+        }
+    }
+  }
+}
+
 TEST(Device, IgnoresWhatItCannotDraw) {
   auto tex = Filled(0xFFFFFF);
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
@@ -643,28 +716,42 @@ TEST(RasterRow, InstructionSetsAgree) {
     colors[i] = next() | 0xFF000000u;
     depths[i] = next() % 4 == 0 ? 0.25f : next() % 3 == 0 ? 0.5f : 1.0f;
   }
+  // Texels 1.. hold a key at every fifth place or so; texels 300.. hold none for 340.
+  for (size_t i = 300; i < 640; ++i)
+    if ((texels[i] & 0x00FFFFFFu) == Green) texels[i] = 0x123456;
   for (TSrc src : {TSrc::Texel, TSrc::Const})
     for (TBlend blend : {TBlend::Replace, TBlend::Lerp, TBlend::DestMul})
       for (bool read : {true, false})
-        for (uint32_t alpha : {0u, 1u, 0x80u, 0xFEu, 0xFFu})
-          for (int n : {1, 3, 4, 7, 8, 9, 31, 33, 640}) {
-            const raster::TRowFn plain = raster::RowKernel(raster::TIsa::Scalar, src, blend, read);
-            if (plain == nullptr) continue;
-            std::vector<uint32_t> wantColor = colors;
-            std::vector<float> wantDepth = depths;
-            plain({read ? texels.data() + 1 : nullptr, 0x8040C0, Green, alpha, 0.5f, wantColor.data() + 2,
-                   wantDepth.data() + 2, n});
-            for (raster::TIsa isa : {raster::TIsa::Sse2, raster::TIsa::Avx2}) {
-              const raster::TRowFn fn = raster::RowKernel(isa, src, blend, read);
-              if (fn == nullptr) continue;  // not on this machine
-              std::vector<uint32_t> color = colors;
-              std::vector<float> depth = depths;
-              fn({read ? texels.data() + 1 : nullptr, 0x8040C0, Green, alpha, 0.5f, color.data() + 2, depth.data() + 2, n});
-              ASSERT_EQ(color, wantColor) << "isa " << int(isa) << " src " << int(src) << " blend " << int(blend)
-                                          << " alpha " << alpha << " n " << n;
-              ASSERT_EQ(depth, wantDepth) << "isa " << int(isa) << " n " << n;
-            }
-          }
+        for (bool testDepth : {true, false})
+          for (uint32_t alpha : {0u, 1u, 0x80u, 0xFEu, 0xFFu})
+            for (int n : {1, 3, 4, 7, 8, 9, 31, 33, 340, 640})
+              for (size_t first : {size_t{1}, size_t{300}}) {
+                if (first + n + 2 > texels.size()) continue;
+                const raster::TRowFn plain = raster::RowKernel(raster::TIsa::Scalar, src, blend, read, testDepth);
+                if (plain == nullptr) continue;
+                std::vector<uint32_t> wantColor = colors;
+                std::vector<float> wantDepth = depths;
+                const bool wantEvery = plain({read ? texels.data() + first : nullptr, 0x8040C0, Green, alpha, 0.5f,
+                                              wantColor.data() + 2, wantDepth.data() + 2, n});
+                bool keyed = false;
+                for (int i = 0; i < n; ++i) keyed |= read && (texels[first + i] & 0x00FFFFFFu) == Green;
+                ASSERT_EQ(wantEvery, !keyed) << "n " << n << " first " << first;
+                if (!testDepth) {
+                  ASSERT_EQ(wantDepth, depths) << "a kernel without the depth test wrote depths";
+                }
+                for (raster::TIsa isa : {raster::TIsa::Sse2, raster::TIsa::Avx2}) {
+                  const raster::TRowFn fn = raster::RowKernel(isa, src, blend, read, testDepth);
+                  if (fn == nullptr) continue;  // not on this machine
+                  std::vector<uint32_t> color = colors;
+                  std::vector<float> depth = depths;
+                  const bool every = fn({read ? texels.data() + first : nullptr, 0x8040C0, Green, alpha, 0.5f,
+                                         color.data() + 2, depth.data() + 2, n});
+                  ASSERT_EQ(color, wantColor) << "isa " << int(isa) << " src " << int(src) << " blend " << int(blend)
+                                              << " alpha " << alpha << " n " << n << " depth " << testDepth;
+                  ASSERT_EQ(depth, wantDepth) << "isa " << int(isa) << " n " << n;
+                  ASSERT_EQ(every, wantEvery) << "isa " << int(isa) << " n " << n;
+                }
+              }
 }
 
 }  // namespace
