@@ -31,11 +31,20 @@ run_battle() {  # run_battle PACING_FLAG HOST_EXTRA...
 echo "== unpaced: $FRAMES host frames, 1 host + 9 clients"
 start=$(date +%s.%N)
 run_battle --no-pacing --frames "$FRAMES"
+# The host's trace grows only while a round runs: sampling it apart from joining, start-up
+# and the round menus gives the rate of the exchange itself (a sample that straddles a
+# round's start or end counts whole, so this errs low).
+while kill -0 "$HOST" 2>/dev/null; do
+  echo "$(date +%s.%N) $(wc -l <"$WORK/host.trace" 2>/dev/null || echo 0)"
+  sleep 0.05
+done >"$WORK/samples"
 wait "$HOST"
 end=$(date +%s.%N)
 wait "${CLIENTS[@]}" 2>/dev/null
 frames=$(wc -l <"$WORK/host.trace")
-awk -v f="$frames" -v s="$start" -v e="$end" 'BEGIN { printf "lockstep frames: %d in %.2f s = %.0f frames per second\n", f, e - s, f / (e - s) }'
+awk -v f="$frames" -v s="$start" -v e="$end" 'BEGIN { printf "lockstep frames: %d in %.2f s = %.0f frames per second over the whole run\n", f, e - s, f / (e - s) }'
+awk -v f="$frames" '$2 > lines && NR > 1 { busy += $1 - t } { t = $1; lines = $2 }
+  END { if (busy > 0) printf "while rounds run: %d frames in %.2f s = %.0f frames per second\n", lines, busy, lines / busy }' "$WORK/samples"
 
 echo "== paced: $SECS s, 1 host + 9 clients"
 run_battle "" --rounds 1000000
