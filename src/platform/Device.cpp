@@ -289,7 +289,7 @@ struct TDeviceRaster {
     ClipY1 = static_cast<int>(std::min<int64_t>(int64_t{dev.VpY} + dev.VpH, TDevice::Height));
   }
 
-  uint32_t* ColorRow(int y) { return Dev.Color.data() + static_cast<size_t>(y) * TDevice::Width; }
+  uint32_t* ColorRow(int y) { return Dev.WrittenColorRow(y); }
   float* DepthRow(int y) { return Dev.WrittenDepthRow(y); }
 
   // ------------------------------------------------------------------ any triangle
@@ -491,14 +491,15 @@ struct TDeviceRaster {
     }
 
     const bool read = S.Tex != nullptr && (src == TSrcKind::Texel || src == TSrcKind::Generic || S.Key != NoKey);
-    raster::TRowFn kernel = nullptr, colourOnly = nullptr;
+    raster::TRowFn kernel = nullptr, colourOnly = nullptr, overClear = nullptr;
     if (src != TSrcKind::Generic && blend != TBlendKind::Generic) {
       const raster::TSrc rs = src == TSrcKind::Texel ? raster::TSrc::Texel : raster::TSrc::Const;
       const raster::TBlend rb = blend == TBlendKind::Replace ? raster::TBlend::Replace
                                 : blend == TBlendKind::Lerp  ? raster::TBlend::Lerp
                                                              : raster::TBlend::DestMul;
       kernel = raster::RowKernel(Isa(), rs, rb, read);
-      colourOnly = raster::RowKernel(Isa(), rs, rb, read, false);
+      colourOnly = raster::RowKernel(Isa(), rs, rb, read, raster::TRowMode::NoDepth);
+      overClear = raster::RowKernel(Isa(), rs, rb, read, raster::TRowMode::OverConst);
     }
 
     const int n = x1 - x0;
@@ -507,7 +508,6 @@ struct TDeviceRaster {
     for (int py = y0; py < y1; ++py) {
       const uint32_t* texRow = S.Tex ? S.Tex + (static_cast<size_t>(rows.Q & 255) << 8) : nullptr;
       rows.Next();
-      row.Color = ColorRow(py) + x0;
       row.Src = nullptr;
       if (read) {
         if (contiguous) {
@@ -521,7 +521,13 @@ struct TDeviceRaster {
       if (kernel != nullptr && known.Implicit && z <= known.Base && (known.X0 == known.X1 || z <= known.Span)) {
         // Every depth of the row passes: the colours first, then the depths, as values
         // while the row keeps at most two.
-        const bool every = colourOnly(row);
+        bool every;
+        if (Dev.ColorRows[py].Pending) {
+          every = RowOverClear(row, py, x0, x1, overClear, colourOnly);
+        } else {
+          row.Color = ColorRow(py) + x0;
+          every = colourOnly(row);
+        }
         if (!known.Holds(x0, x1, z) && !(every && known.Cover(x0, x1, z))) {
           float* depth = Dev.WrittenDepthRow(py) + x0;
           if (every) Fill4(depth, z, n);
@@ -529,6 +535,7 @@ struct TDeviceRaster {
         }
         continue;
       }
+      row.Color = ColorRow(py) + x0;
       row.Depth = DepthRow(py) + x0;
       if (kernel != nullptr) {
         kernel(row);
@@ -537,6 +544,36 @@ struct TDeviceRaster {
           WritePixel(S, row.Src ? row.Src[i] & 0x00FFFFFFu : White, diffuse, z, row.Color[i], row.Depth[i]);
       }
     }
+  }
+
+  // One row of a rectangle [x0, x1) on row y, whose every depth passes, over a colour row
+  // that still holds its clear as a value: the parts over the clear take its colour as
+  // their destination, the part already in the buffer its own pixels; a gap between that
+  // part and this one is filled, so the written part stays one span. Returns whether the
+  // key left no pixel alone.
+  bool RowOverClear(const raster::TRow& row, int y, int x0, int x1, raster::TRowFn over, raster::TRowFn onto) {
+    TDevice::TColorRow& known = Dev.ColorRows[y];
+    uint32_t* line = Dev.Color.data() + static_cast<size_t>(y) * TDevice::Width;
+    const int a = known.X0 < known.X1 ? known.X0 : x0, b = known.X0 < known.X1 ? known.X1 : x0;
+    bool every = true;
+    auto run = [&](int from, int to, raster::TRowFn fn) {
+      if (from >= to) return;
+      raster::TRow part = row;
+      part.Src = row.Src ? row.Src + (from - x0) : nullptr;
+      part.Color = line + from;
+      part.N = to - from;
+      part.ConstDst = known.Value;
+      every &= fn(part);
+    };
+    run(x0, std::min(x1, a), over);
+    run(std::max(x0, a), std::min(x1, b), onto);
+    run(std::max(x0, b), x1, over);
+    if (x1 < a) Fill4(line + x1, known.Value, a - x1);
+    if (x0 > b) Fill4(line + b, known.Value, x0 - b);
+    known.X0 = std::min(a, x0);
+    known.X1 = std::max(b, x1);
+    if (known.X0 == 0 && known.X1 == TDevice::Width) known.Pending = false;
+    return every;
   }
 
   static raster::TIsa Isa() {
@@ -563,13 +600,16 @@ void TDevice::Clear(int x1, int y1, int x2, int y2, uint32_t flags, uint32_t col
   const int cy0 = std::max({y1, VpY, 0});
   const int cy1 = static_cast<int>(std::min<int64_t>({y2, int64_t{VpY} + VpH, Height}));
   if (cx0 >= cx1 || cy0 >= cy1) return;
-  // Whole rows are one run of memory, and a whole depth row is one value.
+  // A whole row is kept as one value until something is drawn on it.
   const bool wholeRows = cx0 == 0 && cx1 == Width;
   if (flags & d3d::CLEAR_TARGET) {
-    const int runs = wholeRows ? 1 : cy1 - cy0;
-    const int length = wholeRows ? Width * (cy1 - cy0) : cx1 - cx0;
-    for (int i = 0; i < runs; ++i)
-      Fill4(Color.data() + static_cast<size_t>(cy0 + i) * Width + cx0, color | 0xFF000000u, length);
+    for (int y = cy0; y < cy1; ++y) {
+      if (wholeRows) {
+        ColorRows[y] = TColorRow{true, color | 0xFF000000u, 0, 0};
+      } else {
+        Fill4(WrittenColorRow(y) + cx0, color | 0xFF000000u, cx1 - cx0);
+      }
+    }
   }
   if (flags & d3d::CLEAR_ZBUFFER) {
     for (int y = cy0; y < cy1; ++y) {
@@ -582,15 +622,28 @@ void TDevice::Clear(int x1, int y1, int x2, int y2, uint32_t flags, uint32_t col
   }
 }
 
-float* TDevice::WrittenDepthRow(int y) {
+void TDevice::WriteOutColorRow(int y) const {
+  uint32_t* row = Color.data() + static_cast<size_t>(y) * Width;
+  TColorRow& r = ColorRows[y];
+  if (r.X0 < r.X1) {
+    Fill4(row, r.Value, r.X0);
+    Fill4(row + r.X1, r.Value, Width - r.X1);
+  } else {
+    Fill4(row, r.Value, Width);
+  }
+  r.Pending = false;
+}
+
+void TDevice::WriteOutColor() const {
+  for (int y = 0; y < Height; ++y) WrittenColorRow(y);
+}
+
+void TDevice::WriteOutDepthRow(int y) {
   float* row = ZBuf.data() + static_cast<size_t>(y) * Width;
   TDepthRow& r = DepthRows[y];
-  if (r.Implicit) {
-    Fill4(row, r.Base, Width);
-    if (r.X0 < r.X1) Fill4(row + r.X0, r.Span, r.X1 - r.X0);
-    r.Implicit = false;
-  }
-  return row;
+  Fill4(row, r.Base, Width);
+  if (r.X0 < r.X1) Fill4(row + r.X0, r.Span, r.X1 - r.X0);
+  r.Implicit = false;
 }
 
 namespace {

@@ -123,9 +123,19 @@ class TDevice {
   void DrawPrimitive(uint32_t primitiveType, uint32_t fvf, const void* vertices, uint32_t count, uint32_t flags);
 
   // The finished picture, 0xAARRGGBB, row by row, Width x Height.
-  const uint32_t* BackBuffer() const { return Color.data(); }
-  uint32_t* BackBuffer() { return Color.data(); }
-  uint32_t Pixel(int x, int y) const { return Color[static_cast<size_t>(y) * Width + x]; }
+  const uint32_t* BackBuffer() const {
+    WriteOutColor();
+    return Color.data();
+  }
+  uint32_t* BackBuffer() {
+    WriteOutColor();
+    return Color.data();
+  }
+  uint32_t Pixel(int x, int y) const {
+    const TColorRow& r = ColorRows[y];
+    if (r.Pending && (x < r.X0 || x >= r.X1)) return r.Value;
+    return Color[static_cast<size_t>(y) * Width + x];
+  }
   float Depth(int x, int y) const {
     const TDepthRow& r = DepthRows[y];
     return r.Implicit ? r.At(x) : ZBuf[static_cast<size_t>(y) * Width + x];
@@ -135,7 +145,24 @@ class TDevice {
   uint32_t TextureStageState(uint32_t type) const;
 
  private:
-  std::vector<uint32_t> Color;
+  // A colour row may hold its last clear as a value only: Value everywhere but [X0, X1),
+  // which is in Color. A draw writes the clear colour along with its own pixels, so a
+  // picture that covers the screen after its clear never pays for the clear. Reading the
+  // buffer writes every row out first, hence `mutable`.
+  struct TColorRow {
+    bool Pending = false;
+    uint32_t Value = 0;
+    int X0 = 0, X1 = 0;
+  };
+  mutable std::vector<uint32_t> Color;
+  mutable std::array<TColorRow, Height> ColorRows{};
+  uint32_t* WrittenColorRow(int y) const {
+    if (ColorRows[y].Pending) WriteOutColorRow(y);
+    return Color.data() + static_cast<size_t>(y) * Width;
+  }
+  void WriteOutColorRow(int y) const;
+  void WriteOutColor() const;
+
   std::vector<float> ZBuf;
   // A depth row that holds at most two values may be kept as those values instead of in
   // ZBuf: Base everywhere but [X0, X1), which holds Span. A picture that clears the depth
@@ -153,7 +180,11 @@ class TDevice {
     bool Cover(int x0, int x1, float z);
   };
   std::array<TDepthRow, Height> DepthRows{};
-  float* WrittenDepthRow(int y);
+  float* WrittenDepthRow(int y) {
+    if (DepthRows[y].Implicit) WriteOutDepthRow(y);
+    return ZBuf.data() + static_cast<size_t>(y) * Width;
+  }
+  void WriteOutDepthRow(int y);
   int VpX = 0, VpY = 0, VpW = Width, VpH = Height;
   float VpMinZ = 0.0f, VpMaxZ = 1.0f;
 

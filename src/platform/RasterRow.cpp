@@ -12,40 +12,47 @@ namespace raster {
 namespace {
 
 // Returns false when the colour key left the pixel alone.
-template <TSrc S, TBlend B, bool Read, bool Z>
+template <TSrc S, TBlend B, bool Read, TRowMode M>
 inline bool RowPixel(const TRow& r, int i) {
+  constexpr bool Z = M == TRowMode::Depth, Over = M == TRowMode::OverConst;
   uint32_t s = r.ConstSrc;
   if constexpr (Read) {
     const uint32_t t = r.Src[i] & 0x00FFFFFFu;
-    if (t == r.Key) return false;
+    if (t == r.Key) {
+      if constexpr (Over) r.Color[i] = r.ConstDst;
+      return false;
+    }
     if constexpr (S == TSrc::Texel) s = t;
   }
   if constexpr (Z) {
     if (!(r.Z <= r.Depth[i])) return true;
   }
+  uint32_t dst;
+  if constexpr (Over) dst = r.ConstDst;
+  else dst = r.Color[i];
   if constexpr (B == TBlend::Replace) {
     r.Color[i] = s | 0xFF000000u;
   } else if constexpr (B == TBlend::Lerp) {
-    r.Color[i] = Lerp(s, r.Color[i], r.Alpha) | 0xFF000000u;
+    r.Color[i] = Lerp(s, dst, r.Alpha) | 0xFF000000u;
   } else {
-    r.Color[i] = DestMul(s, r.Color[i], r.Alpha) | 0xFF000000u;
+    r.Color[i] = DestMul(s, dst, r.Alpha) | 0xFF000000u;
   }
   if constexpr (Z) r.Depth[i] = r.Z;
   return true;
 }
 
 // The pixels from `i` on, one at a time; false when the key left one of them alone.
-template <TSrc S, TBlend B, bool Read, bool Z>
+template <TSrc S, TBlend B, bool Read, TRowMode M>
 inline bool RowTail(const TRow& r, int i) {
   bool all = true;
-  for (; i < r.N; ++i) all &= RowPixel<S, B, Read, Z>(r, i);
+  for (; i < r.N; ++i) all &= RowPixel<S, B, Read, M>(r, i);
   return all;
 }
 
-template <TSrc S, TBlend B, bool Read, bool Z>
+template <TSrc S, TBlend B, bool Read, TRowMode M>
 bool RowScalar(const TRow& row) {
   const TRow r = row;
-  return RowTail<S, B, Read, Z>(r, 0);
+  return RowTail<S, B, Read, M>(r, 0);
 }
 
 #if defined(__SSE2__)
@@ -55,8 +62,9 @@ inline __m128i Mul255x8(__m128i a, __m128i b) {
   return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
 }
 
-template <TSrc S, TBlend B, bool Read, bool Z>
+template <TSrc S, TBlend B, bool Read, TRowMode M>
 bool RowSse2(const TRow& row) {
+  constexpr bool Z = M == TRowMode::Depth, Over = M == TRowMode::OverConst;
   const TRow r = row;  // a local copy: stores through Color cannot change it
   const __m128i rgbMask = _mm_set1_epi32(0x00FFFFFF), alphaBits = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   const __m128i keyV = _mm_set1_epi32(static_cast<int>(r.Key)), constV = _mm_set1_epi32(static_cast<int>(r.ConstSrc));
@@ -80,7 +88,9 @@ bool RowSse2(const TRow& row) {
       d = _mm_loadu_ps(r.Depth + i);
       pass = _mm_andnot_si128(drop, _mm_castps_si128(_mm_cmple_ps(zV, d)));
     }
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.Color + i));
+    __m128i c;
+    if constexpr (Over) c = _mm_set1_epi32(static_cast<int>(r.ConstDst));
+    else c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.Color + i));
     __m128i out;
     if constexpr (B == TBlend::Replace) {
       out = _mm_or_si128(s, alphaBits);
@@ -104,7 +114,7 @@ bool RowSse2(const TRow& row) {
       _mm_storeu_ps(r.Depth + i, _mm_or_ps(_mm_and_ps(passF, zV), _mm_andnot_ps(passF, d)));
     }
   }
-  const bool tail = RowTail<S, B, Read, Z>(r, i);
+  const bool tail = RowTail<S, B, Read, M>(r, i);
   return tail && _mm_movemask_epi8(dropped) == 0;
 }
 #endif
@@ -115,8 +125,9 @@ __attribute__((target("avx2"))) inline __m256i Mul255x16(__m256i a, __m256i b) {
   return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
 }
 
-template <TSrc S, TBlend B, bool Read, bool Z>
+template <TSrc S, TBlend B, bool Read, TRowMode M>
 __attribute__((target("avx2"))) bool RowAvx2(const TRow& row) {
+  constexpr bool Z = M == TRowMode::Depth, Over = M == TRowMode::OverConst;
   const TRow r = row;  // a local copy: stores through Color cannot change it
   const __m256i rgbMask = _mm256_set1_epi32(0x00FFFFFF), alphaBits = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   const __m256i keyV = _mm256_set1_epi32(static_cast<int>(r.Key));
@@ -141,7 +152,9 @@ __attribute__((target("avx2"))) bool RowAvx2(const TRow& row) {
       d = _mm256_loadu_ps(r.Depth + i);
       pass = _mm256_andnot_si256(drop, _mm256_castps_si256(_mm256_cmp_ps(zV, d, _CMP_LE_OQ)));
     }
-    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.Color + i));
+    __m256i c;
+    if constexpr (Over) c = _mm256_set1_epi32(static_cast<int>(r.ConstDst));
+    else c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.Color + i));
     __m256i out;
     if constexpr (B == TBlend::Replace) {
       out = _mm256_or_si256(s, alphaBits);
@@ -162,49 +175,57 @@ __attribute__((target("avx2"))) bool RowAvx2(const TRow& row) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(r.Color + i), _mm256_blendv_epi8(c, out, pass));
     if constexpr (Z) _mm256_storeu_ps(r.Depth + i, _mm256_blendv_ps(d, zV, _mm256_castsi256_ps(pass)));
   }
-  const bool tail = RowTail<S, B, Read, Z>(r, i);
+  const bool tail = RowTail<S, B, Read, M>(r, i);
   return tail && _mm256_testz_si256(dropped, dropped);
 }
 #endif
 
-template <template <TSrc, TBlend, bool, bool> class K, TSrc S, TBlend B, bool R>
-TRowFn PickZ(bool z) {
-  return z ? K<S, B, R, true>::Fn : K<S, B, R, false>::Fn;
-}
-
-template <template <TSrc, TBlend, bool, bool> class K, TBlend B>
-TRowFn PickSrc(TSrc src, bool read, bool z) {
-  if (src == TSrc::Texel) return PickZ<K, TSrc::Texel, B, true>(z);
-  return read ? PickZ<K, TSrc::Const, B, true>(z) : PickZ<K, TSrc::Const, B, false>(z);
-}
-
-template <template <TSrc, TBlend, bool, bool> class K>
-TRowFn Pick(TSrc src, TBlend blend, bool read, bool z) {
-  switch (blend) {
-    case TBlend::Replace:
-      return PickSrc<K, TBlend::Replace>(src, read, z);
-    case TBlend::Lerp:
-      return PickSrc<K, TBlend::Lerp>(src, read, z);
-    case TBlend::DestMul:
-      return PickSrc<K, TBlend::DestMul>(src, read, z);
+template <template <TSrc, TBlend, bool, TRowMode> class K, TSrc S, TBlend B, bool R>
+TRowFn PickMode(TRowMode mode) {
+  switch (mode) {
+    case TRowMode::Depth:
+      return K<S, B, R, TRowMode::Depth>::Fn;
+    case TRowMode::NoDepth:
+      return K<S, B, R, TRowMode::NoDepth>::Fn;
+    case TRowMode::OverConst:
+      return K<S, B, R, TRowMode::OverConst>::Fn;
   }
   return nullptr;
 }
 
-template <TSrc S, TBlend B, bool R, bool Z>
+template <template <TSrc, TBlend, bool, TRowMode> class K, TBlend B>
+TRowFn PickSrc(TSrc src, bool read, TRowMode mode) {
+  if (src == TSrc::Texel) return PickMode<K, TSrc::Texel, B, true>(mode);
+  return read ? PickMode<K, TSrc::Const, B, true>(mode) : PickMode<K, TSrc::Const, B, false>(mode);
+}
+
+template <template <TSrc, TBlend, bool, TRowMode> class K>
+TRowFn Pick(TSrc src, TBlend blend, bool read, TRowMode mode) {
+  switch (blend) {
+    case TBlend::Replace:
+      return PickSrc<K, TBlend::Replace>(src, read, mode);
+    case TBlend::Lerp:
+      return PickSrc<K, TBlend::Lerp>(src, read, mode);
+    case TBlend::DestMul:
+      return PickSrc<K, TBlend::DestMul>(src, read, mode);
+  }
+  return nullptr;
+}
+
+template <TSrc S, TBlend B, bool R, TRowMode M>
 struct TScalarK {
-  static constexpr TRowFn Fn = &RowScalar<S, B, R, Z>;
+  static constexpr TRowFn Fn = &RowScalar<S, B, R, M>;
 };
 #if defined(__SSE2__)
-template <TSrc S, TBlend B, bool R, bool Z>
+template <TSrc S, TBlend B, bool R, TRowMode M>
 struct TSse2K {
-  static constexpr TRowFn Fn = &RowSse2<S, B, R, Z>;
+  static constexpr TRowFn Fn = &RowSse2<S, B, R, M>;
 };
 #endif
 #if defined(KERBLAM_HAVE_AVX2)
-template <TSrc S, TBlend B, bool R, bool Z>
+template <TSrc S, TBlend B, bool R, TRowMode M>
 struct TAvx2K {
-  static constexpr TRowFn Fn = &RowAvx2<S, B, R, Z>;
+  static constexpr TRowFn Fn = &RowAvx2<S, B, R, M>;
 };
 #endif
 
@@ -219,20 +240,20 @@ bool HasAvx2() {
 
 }  // namespace
 
-TRowFn RowKernel(TIsa isa, TSrc src, TBlend blend, bool readsTexels, bool depth) {
+TRowFn RowKernel(TIsa isa, TSrc src, TBlend blend, bool readsTexels, TRowMode mode) {
   if (src == TSrc::Texel && !readsTexels) return nullptr;
   switch (isa) {
     case TIsa::Scalar:
-      return Pick<TScalarK>(src, blend, readsTexels, depth);
+      return Pick<TScalarK>(src, blend, readsTexels, mode);
     case TIsa::Sse2:
 #if defined(__SSE2__)
-      return Pick<TSse2K>(src, blend, readsTexels, depth);
+      return Pick<TSse2K>(src, blend, readsTexels, mode);
 #else
       return nullptr;
 #endif
     case TIsa::Avx2:
 #if defined(KERBLAM_HAVE_AVX2)
-      return HasAvx2() ? Pick<TAvx2K>(src, blend, readsTexels, depth) : nullptr;
+      return HasAvx2() ? Pick<TAvx2K>(src, blend, readsTexels, mode) : nullptr;
 #else
       return nullptr;
 #endif

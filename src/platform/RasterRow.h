@@ -35,6 +35,12 @@ inline uint32_t DestMul(uint32_t src, uint32_t dst, uint32_t a) {
 enum class TSrc { Texel, Const };            // the source colour: the texel, or one colour
 enum class TBlend { Replace, Lerp, DestMul };  // src; src*a + dst*(1-a); src*dst + dst*(1-a)
 enum class TIsa { Scalar, Sse2, Avx2 };
+enum class TRowMode {
+  Depth,      // the depth test and depth writes, over the colours in the buffer
+  NoDepth,    // colours only: every depth of the row is known to pass
+  OverConst,  // colours only, over one colour (ConstDst) that the buffer does not hold
+              // yet: keyed pixels get that colour, so the whole row ends up written
+};
 
 struct TRow {
   const uint32_t* Src;  // the texels of the row's pixels one after the other; null: none read
@@ -45,15 +51,15 @@ struct TRow {
   uint32_t* Color;
   float* Depth;  // unused by a kernel without the depth test
   int N;
+  uint32_t ConstDst = 0;  // the destination colour of TRowMode::OverConst
 };
 
 // Returns false when the colour key left some pixel of the row alone.
 using TRowFn = bool (*)(const TRow&);
 
 // The kernel for one source and blend; null when this machine lacks the instruction set.
-// TSrc::Texel needs a row with Src. Without `depth` the kernel neither tests nor writes
-// depth: for rows whose every depth is known to pass.
-TRowFn RowKernel(TIsa isa, TSrc src, TBlend blend, bool readsTexels, bool depth = true);
+// TSrc::Texel needs a row with Src.
+TRowFn RowKernel(TIsa isa, TSrc src, TBlend blend, bool readsTexels, TRowMode mode = TRowMode::Depth);
 // Writes z into depth[i] for every texel src[i] that the key does not leave alone.
 void WriteUnkeyedDepths(const uint32_t* src, uint32_t key, float z, float* depth, int n);
 

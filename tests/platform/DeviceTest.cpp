@@ -543,10 +543,11 @@ uint32_t Bits(float f) {
   return b;
 }
 
-// Depth rows the device keeps as values (after a whole-row clear, under quads of one
-// depth) give what the buffer itself gives: each sequence is drawn as rectangles and, on a
-// second device, as triangles, and both must agree on every pixel and every depth bit.
-TEST(Device, DepthRowsKeptAsValuesMatchTheBuffer) {
+// Rows the device keeps as values (colour rows after a whole-row clear, depth rows also
+// under quads of one depth) give what the buffer itself gives: each sequence is drawn as
+// rectangles and, on a second device, as triangles, and both must agree on every pixel
+// and every depth bit after every step.
+TEST(Device, RowsKeptAsValuesMatchTheBuffer) {
   auto keyedTex = std::make_unique<TTexture>(), opaqueTex = std::make_unique<TTexture>();
   for (int y = 0; y < 256; ++y)
     for (int x = 0; x < 256; ++x) {
@@ -560,8 +561,10 @@ TEST(Device, DepthRowsKeptAsValuesMatchTheBuffer) {
   struct TStep {
     float L, R, Z;
     bool Keyed = false;
-    bool Clear = false;  // a clear of [L, R) on the rows instead of a draw
+    uint32_t Clear = 0;  // the flags of a clear of [L, R) on the rows instead of a draw
+    uint32_t Diffuse = 0xFFFFFFFF;
   };
+  const uint32_t depthOnly = d3d::CLEAR_ZBUFFER, colourOnly = d3d::CLEAR_TARGET;
   const float nan = std::numeric_limits<float>::quiet_NaN();
   struct TCase {
     const char* Name;
@@ -572,6 +575,9 @@ TEST(Device, DepthRowsKeptAsValuesMatchTheBuffer) {
       {"floors then sprites", 1, {{0, 256, .5f}, {256, 512, .5f}, {512, 700, .5f}, {32, 64, .5f, true}, {0, 640, .5f, true}}},
       {"overlapping spans", 1, {{100, 300, .5f}, {200, 400, .5f}, {50, 120, .5f}, {150, 250, .5f, true}, {90, 110, .5f, true}}},
       {"apart", 1, {{0, 100, .5f}, {200, 300, .5f}, {0, 640, .5f}}},
+      {"apart leftwards", 1, {{300, 400, .5f}, {100, 200, .5f, true}, {0, 50, .5f}, {600, 640, .5f}}},
+      {"one pixel apart", 1, {{300, 400, .5f}, {100, 299, .5f}}},
+      {"one pixel apart rightwards", 1, {{0, 100, .5f}, {101, 200, .5f}}},
       {"a nearer span over the first", 1, {{100, 300, .5f}, {50, 400, .25f}, {0, 640, .25f}, {0, 640, .25f, true}}},
       {"a nearer span inside", 1, {{100, 300, .5f}, {150, 200, .25f}}},
       {"a nearer span over one end", 1, {{100, 300, .5f}, {50, 200, .25f}, {0, 640, .25f}}},
@@ -580,8 +586,12 @@ TEST(Device, DepthRowsKeptAsValuesMatchTheBuffer) {
       {"behind", 1, {{0, 640, .5f}, {100, 200, .75f}, {0, 640, .75f}}},
       {"keyed at a new depth", 1, {{0, 300, .5f, true}, {0, 640, .5f}}},
       {"cleared to NaN", nan, {{0, 100, .5f}}},
-      {"a partial clear", 1, {{0, 640, .5f}, {100, 200, .25f, false, true}, {0, 640, .5f}, {0, 640, .25f}}},
-      {"a whole clear after", 1, {{100, 200, .25f}, {150, 160, .5f}, {0, 640, .75f, false, true}, {0, 640, .5f}}},
+      {"a partial clear", 1, {{0, 640, .5f}, {100, 200, .25f, false, depthOnly}, {0, 640, .5f}, {0, 640, .25f}}},
+      {"a whole clear after", 1, {{100, 200, .25f}, {150, 160, .5f}, {0, 640, .75f, false, depthOnly}, {0, 640, .5f}}},
+      {"blended over the clear", 1,
+       {{100, 200, .5f, false, 0, 0x80FFFFFF}, {50, 300, .5f, true, 0, 0x80FFFFFF}, {400, 500, .5f}, {0, 640, .5f, true, 0, 0x40FFFFFF}}},
+      {"a partial colour clear", 1, {{300, 400, .5f}, {100, 200, .5f, false, colourOnly}, {0, 640, .5f, true}}},
+      {"a whole colour clear after", 1, {{300, 400, .5f}, {0, 640, .5f, false, colourOnly}, {350, 640, .5f, true}, {0, 100, .5f}}},
   };
   for (const TCase& c : cases) {
     auto fast = std::make_unique<TDevice>(), slow = std::make_unique<TDevice>();
@@ -591,11 +601,11 @@ TEST(Device, DepthRowsKeptAsValuesMatchTheBuffer) {
     }
     for (size_t i = 0; i < c.Steps.size(); ++i) {
       const TStep& st = c.Steps[i];
-      if (st.Clear) {
+      if (st.Clear != 0) {
         for (TDevice* d : {fast.get(), slow.get()})
-          d->Clear(static_cast<int>(st.L), 0, static_cast<int>(st.R), 4, d3d::CLEAR_ZBUFFER, 0, st.Z, 0);
+          d->Clear(static_cast<int>(st.L), 0, static_cast<int>(st.R), 4, st.Clear, 0x607080u + i, st.Z, 0);
       } else {
-        TVerts q = Rect(st.L, 0, st.R, 3, 0, 0, (st.R - st.L) / 255.0f, 3 / 255.0f);
+        TVerts q = Rect(st.L, 0, st.R, 3, 0, 0, (st.R - st.L) / 255.0f, 3 / 255.0f, st.Diffuse);
         for (auto& v : q.V) v.z = st.Z;
         for (TDevice* d : {fast.get(), slow.get()}) d->SetTexture(0, st.Keyed ? keyedTex.get() : opaqueTex.get());
         Draw(*fast, q);
@@ -719,35 +729,47 @@ TEST(RasterRow, InstructionSetsAgree) {
   // Texels 1.. hold a key at every fifth place or so; texels 300.. hold none for 340.
   for (size_t i = 300; i < 640; ++i)
     if ((texels[i] & 0x00FFFFFFu) == Green) texels[i] = 0x123456;
+  using raster::TRowMode;
+  constexpr uint32_t Under = 0xFF203040u;  // the destination of TRowMode::OverConst
   for (TSrc src : {TSrc::Texel, TSrc::Const})
     for (TBlend blend : {TBlend::Replace, TBlend::Lerp, TBlend::DestMul})
       for (bool read : {true, false})
-        for (bool testDepth : {true, false})
+        for (TRowMode mode : {TRowMode::Depth, TRowMode::NoDepth, TRowMode::OverConst})
           for (uint32_t alpha : {0u, 1u, 0x80u, 0xFEu, 0xFFu})
             for (int n : {1, 3, 4, 7, 8, 9, 31, 33, 340, 640})
               for (size_t first : {size_t{1}, size_t{300}}) {
                 if (first + n + 2 > texels.size()) continue;
-                const raster::TRowFn plain = raster::RowKernel(raster::TIsa::Scalar, src, blend, read, testDepth);
+                const raster::TRowFn plain = raster::RowKernel(raster::TIsa::Scalar, src, blend, read, mode);
                 if (plain == nullptr) continue;
+                auto rowOf = [&](std::vector<uint32_t>& color, std::vector<float>& depth) {
+                  return raster::TRow{read ? texels.data() + first : nullptr, 0x8040C0, Green, alpha, 0.5f,
+                                      color.data() + 2, depth.data() + 2, n, Under};
+                };
                 std::vector<uint32_t> wantColor = colors;
                 std::vector<float> wantDepth = depths;
-                const bool wantEvery = plain({read ? texels.data() + first : nullptr, 0x8040C0, Green, alpha, 0.5f,
-                                              wantColor.data() + 2, wantDepth.data() + 2, n});
+                const bool wantEvery = plain(rowOf(wantColor, wantDepth));
                 bool keyed = false;
                 for (int i = 0; i < n; ++i) keyed |= read && (texels[first + i] & 0x00FFFFFFu) == Green;
                 ASSERT_EQ(wantEvery, !keyed) << "n " << n << " first " << first;
-                if (!testDepth) {
+                if (mode != TRowMode::Depth) {
                   ASSERT_EQ(wantDepth, depths) << "a kernel without the depth test wrote depths";
                 }
+                if (mode == TRowMode::OverConst) {
+                  // The same as drawing without depth onto a row that holds that colour.
+                  std::vector<uint32_t> under = colors;
+                  std::fill(under.begin() + 2, under.begin() + 2 + n, Under);
+                  std::vector<float> unused = depths;
+                  raster::RowKernel(raster::TIsa::Scalar, src, blend, read, TRowMode::NoDepth)(rowOf(under, unused));
+                  ASSERT_EQ(wantColor, under) << "src " << int(src) << " blend " << int(blend) << " n " << n;
+                }
                 for (raster::TIsa isa : {raster::TIsa::Sse2, raster::TIsa::Avx2}) {
-                  const raster::TRowFn fn = raster::RowKernel(isa, src, blend, read, testDepth);
+                  const raster::TRowFn fn = raster::RowKernel(isa, src, blend, read, mode);
                   if (fn == nullptr) continue;  // not on this machine
                   std::vector<uint32_t> color = colors;
                   std::vector<float> depth = depths;
-                  const bool every = fn({read ? texels.data() + first : nullptr, 0x8040C0, Green, alpha, 0.5f,
-                                         color.data() + 2, depth.data() + 2, n});
+                  const bool every = fn(rowOf(color, depth));
                   ASSERT_EQ(color, wantColor) << "isa " << int(isa) << " src " << int(src) << " blend " << int(blend)
-                                              << " alpha " << alpha << " n " << n << " depth " << testDepth;
+                                              << " alpha " << alpha << " n " << n << " mode " << int(mode);
                   ASSERT_EQ(depth, wantDepth) << "isa " << int(isa) << " n " << n;
                   ASSERT_EQ(every, wantEvery) << "isa " << int(isa) << " n " << n;
                 }
