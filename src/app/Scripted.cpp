@@ -8,6 +8,7 @@
 #include "common/Form.h"
 #include "net/BattleScene.h"
 #include "net/Sockets.h"
+#include "platform/Clock.h"
 #include "screens/RoundButtons.h"
 #include "types/GameState.h"
 
@@ -61,17 +62,24 @@ void ClickButton(int button) {
 }
 
 // Frames the bot looks at the round menu before it clicks, as a player would; the host
-// waits longest, which leaves newcomers a moment to join between rounds.
+// waits longest, and at least a fixed time even when frames are not paced, which leaves
+// newcomers a moment to join between rounds however fast the frames go.
+constexpr uint32_t HostThinkMs = 150;
 int MenuFramesSeen = 0;
 int MenuThinkFrames = 0;
+uint32_t MenuShownAt = 0;
 
 void BotRoundMenu() {
   if (!RoundMenuLive()) {
     MenuFramesSeen = 0;
     return;
   }
-  if (MenuFramesSeen++ == 0) MenuThinkFrames = LocalPlayerId == 0 ? 60 : 1 + static_cast<int>(Bot.Below(20));
+  if (MenuFramesSeen++ == 0) {
+    MenuThinkFrames = LocalPlayerId == 0 ? 60 : 1 + static_cast<int>(Bot.Below(20));
+    MenuShownAt = TickMs();
+  }
   if (MenuFramesSeen < MenuThinkFrames) return;
+  if (LocalPlayerId == 0 && TickMs() - MenuShownAt < HostThinkMs) return;
   if (Options.Rounds > 0 && BattleRoundsEnded >= Options.Rounds) {
     ClickButton(2);
     return;
