@@ -30,6 +30,8 @@ using raster::Mul255;
 //   nothing is keyed; any other operation reads the texture (white when none is set).
 // - Vertices beyond 8192 pixels or with texture coordinates beyond 64 (either sign) and
 //   non-finite values are outside what the device draws: such a triangle is skipped.
+// - Rows that hold a clear or at most two depths may be kept as values (Device.h); that
+//   only saves memory traffic: every draw and every read sees what the buffers would hold.
 
 TTexture::TTexture() : Texels(static_cast<size_t>(Size) * Size, 0u) {}
 
