@@ -1,10 +1,9 @@
 #include "Image.h"
 
-#include <png.h>
-
 #include <algorithm>
-#include <csetjmp>
 #include <cstdio>
+
+#include "platform/Png.h"
 
 Rgb Mix(Rgb a, Rgb b, int t) {
   auto m = [t](int x, int y) { return static_cast<uint8_t>(x + ((y - x) * t) / 256); };
@@ -109,35 +108,11 @@ bool WriteBmp(const std::string& path, const Image& img) {
 }
 
 bool WritePng(const std::string& path, const Image& img) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (png == nullptr || info == nullptr) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return false;
-  }
-  std::vector<uint8_t> row(static_cast<size_t>(img.W()) * 3);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(img.W()), static_cast<png_uint_32>(img.H()), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < img.H(); ++y) {
+  std::vector<uint32_t> argb(static_cast<size_t>(img.W()) * img.H());
+  for (int y = 0; y < img.H(); ++y)
     for (int x = 0; x < img.W(); ++x) {
       const Rgb c = img.Get(x, y);
-      row[x * 3 + 0] = c.r;
-      row[x * 3 + 1] = c.g;
-      row[x * 3 + 2] = c.b;
+      argb[static_cast<size_t>(y) * img.W() + x] = 0xFF000000u | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
     }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
+  return WritePng(path, argb.data(), img.W(), img.H());
 }

@@ -16,10 +16,7 @@ read -r connected closed <<<"$(awk '/^flood:/ { print $2, $4 }' "$WORK/peer.log"
 # Seven client slots were free at most; every other connection was closed at once.
 [ "$closed" -ge $((connected - 7)) ] || fail "only $closed of $connected connections were closed by the host"
 
-for p in "$PID_host" "$PID_c1" "$PID_c2"; do
-  wait_exit "$p" "$LIMIT"
-  [ "$STATUS" = 0 ] || fail "process $p ended with $STATUS"
-done
-[ "$(tail -n 1 "$WORK/host.trace" | awk '{print $1}')" -ge 4 ] || fail "the battle did not go on"
+ended_ok "$LIMIT" "$PID_host" "$PID_c1" "$PID_c2"
+[ "$(last_round "$WORK/host.trace")" -ge 4 ] || fail "the battle did not go on"
 same_trace "$WORK/host.trace" "$WORK/c1.trace" "$WORK/c2.trace"
 echo "ok: $(lines "$WORK/host.trace") identical frames; $(cat "$WORK/peer.log")"

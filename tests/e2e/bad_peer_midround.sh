@@ -14,12 +14,9 @@ for i in 1 2; do start "c$i" --join 127.0.0.1 --bot "$((i + 60))" --trace "$WORK
 PID_peer=$!
 PIDS+=($PID_peer)
 
-for p in "$PID_host" "$PID_c1" "$PID_c2"; do
-  wait_exit "$p" "$LIMIT"
-  [ "$STATUS" = 0 ] || fail "process $p ended with $STATUS"
-done
+ended_ok "$LIMIT" "$PID_host" "$PID_c1" "$PID_c2"
 wait_exit "$PID_peer" 30
 [ "$STATUS" = 0 ] || fail "the bad peer ended with $STATUS: $(cat "$WORK/peer.log")"
-[ "$(tail -n 1 "$WORK/host.trace" | awk '{print $1}')" -ge 3 ] || fail "fewer than three rounds"
+[ "$(last_round "$WORK/host.trace")" -ge 3 ] || fail "fewer than three rounds"
 same_trace "$WORK/host.trace" "$WORK/c1.trace" "$WORK/c2.trace"
 echo "ok: $(lines "$WORK/host.trace") identical frames; $(cat "$WORK/peer.log")"

@@ -14,10 +14,7 @@ PIDS+=($PID_peer)
 wait_exit "$PID_peer" "$LIMIT"
 [ "$STATUS" = 0 ] || fail "the bad peer was not dropped ($STATUS): $(cat "$WORK/peer.log")"
 
-for p in "$PID_host" "$PID_c1"; do
-  wait_exit "$p" "$LIMIT"
-  [ "$STATUS" = 0 ] || fail "process $p ended with $STATUS"
-done
-[ "$(tail -n 1 "$WORK/host.trace" | awk '{print $1}')" -ge 4 ] || fail "the battle did not go on"
+ended_ok "$LIMIT" "$PID_host" "$PID_c1"
+[ "$(last_round "$WORK/host.trace")" -ge 4 ] || fail "the battle did not go on"
 same_trace "$WORK/host.trace" "$WORK/c1.trace"
 echo "ok: $(lines "$WORK/host.trace") identical frames; $(tail -n 1 "$WORK/peer.log")"

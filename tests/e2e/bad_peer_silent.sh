@@ -27,10 +27,7 @@ wait_exit "$PID_peer" 30
 [ "$STATUS" = 0 ] || fail "the silent peer ended with $STATUS: $(cat "$WORK/peer.log")"
 grep -q "closed by the host" "$WORK/peer.log" && fail "the host closed the silent peer"
 
-for p in "$PID_host" "$PID_c1"; do
-  wait_exit "$p" "$LIMIT"
-  [ "$STATUS" = 0 ] || fail "process $p ended with $STATUS"
-done
-[ "$(tail -n 1 "$WORK/host.trace" | awk '{print $1}')" -ge 2 ] || fail "the battle did not go on"
+ended_ok "$LIMIT" "$PID_host" "$PID_c1"
+[ "$(last_round "$WORK/host.trace")" -ge 2 ] || fail "the battle did not go on"
 same_trace "$WORK/host.trace" "$WORK/c1.trace"
 echo "ok: $(lines "$WORK/host.trace") identical frames after the silent peer left"

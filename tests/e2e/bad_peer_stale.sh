@@ -19,13 +19,10 @@ start c2 --join 127.0.0.1 --bot 72 --trace "$WORK/c2.trace"
 wait_for 120 grep -q "newcomer 2" "$WORK/peer.log" || fail "round 1 did not end: $(cat "$WORK/peer.log")"
 start c3 --join 127.0.0.1 --bot 73 --trace "$WORK/c3.trace"
 
-for p in "$PID_host" "$PID_c1" "$PID_c2" "$PID_c3"; do
-  wait_exit "$p" "$LIMIT"
-  [ "$STATUS" = 0 ] || fail "process $p ended with $STATUS"
-done
+ended_ok "$LIMIT" "$PID_host" "$PID_c1" "$PID_c2" "$PID_c3"
 wait_exit "$PID_peer" 30
 [ "$STATUS" = 0 ] || fail "the bad peer ended with $STATUS: $(cat "$WORK/peer.log")"
-[ "$(tail -n 1 "$WORK/host.trace" | awk '{print $1}')" -ge 3 ] || fail "fewer than three rounds"
+[ "$(last_round "$WORK/host.trace")" -ge 3 ] || fail "fewer than three rounds"
 same_trace "$WORK/host.trace" "$WORK/c1.trace" "$WORK/c2.trace"
 awk '$1 >= 2 { print $1 - 1, $2, $3 }' "$WORK/host.trace" >"$WORK/host-from-2.trace"
 same_trace "$WORK/host-from-2.trace" "$WORK/c3.trace"

@@ -12,9 +12,6 @@ start late --join 127.0.0.1 --bot 52 --trace "$WORK/late.trace"
 wait_exit "$PID_late" 60
 [ "$STATUS" = 0 ] || fail "the late client ended with $STATUS"
 [ -s "$WORK/late.trace" ] && fail "the late client played"
-for p in "$PID_host" "$PID_c1"; do
-  wait_exit "$p" "$LIMIT"
-  [ "$STATUS" = 0 ] || fail "process $p ended with $STATUS"
-done
+ended_ok "$LIMIT" "$PID_host" "$PID_c1"
 same_trace "$WORK/host.trace" "$WORK/c1.trace"
 echo "ok"

@@ -11,10 +11,7 @@ wait_for 120 round_running "$WORK/host.trace" 2 || fail "round 2 never ran"
 kill -9 "$PID_c2"
 killed_at=$(tail -n 1 "$WORK/host.trace")
 
-for p in "$PID_host" "$PID_c1" "$PID_c3"; do
-  wait_exit "$p" "$LIMIT"
-  [ "$STATUS" = 0 ] || fail "process $p ended with $STATUS"
-done
-[ "$(tail -n 1 "$WORK/host.trace" | awk '{print $1}')" -ge 3 ] || fail "the battle did not go on after the kill"
+ended_ok "$LIMIT" "$PID_host" "$PID_c1" "$PID_c3"
+[ "$(last_round "$WORK/host.trace")" -ge 3 ] || fail "the battle did not go on after the kill"
 same_trace "$WORK/host.trace" "$WORK/c1.trace" "$WORK/c3.trace"
 echo "ok: killed at '$killed_at', $(lines "$WORK/host.trace") identical frames"

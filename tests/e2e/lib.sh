@@ -67,6 +67,20 @@ wait_exit() {
   STATUS=$?
 }
 
+# ended_ok SECONDS PID...: each process ends within the time (counted for each in turn),
+# with status 0.
+ended_ok() {
+  local limit=$1 p
+  shift
+  for p in "$@"; do
+    wait_exit "$p" "$limit"
+    [ "$STATUS" = 0 ] || fail "process $p ended with $STATUS"
+  done
+}
+
+# last_round TRACE: the round number of the trace's last line.
+last_round() { tail -n 1 "$1" | awk '{ print $1 }'; }
+
 lines() { [ -f "$1" ] && wc -l <"$1" || echo 0; }
 has_line() { [ "$(lines "$1")" -ge "$2" ]; }
 # The host listens once /proc/net/tcp shows the port in state LISTEN (0A).

@@ -43,7 +43,7 @@ done
 
 wait_exit "$PID_host" "$LIMIT"
 [ "$STATUS" = 0 ] || fail "host ended with $STATUS"
-[ "$(tail -n 1 "$WORK/host.trace" | awk '{print $1}')" -ge "$ROUNDS" ] || fail "the host did not play $ROUNDS rounds"
+[ "$(last_round "$WORK/host.trace")" -ge "$ROUNDS" ] || fail "the host did not play $ROUNDS rounds"
 
 # The host's lines without the round number, and where each of its rounds begins.
 awk '{ print $2, $3 }' "$WORK/host.trace" >"$WORK/host.fh"
