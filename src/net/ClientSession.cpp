@@ -31,7 +31,11 @@ constexpr int WaitSliceMs = 50;
 constexpr size_t MaxHeld = 128;
 std::vector<TCommandPacket> Held;
 
-bool Holding() { return !Held.empty() || (!RoundRunning && StateChangesPending()); }
+// From the host's start on, the round runs there: what comes after the start belongs
+// to the round (or to the break after it), even before this machine's first frame.
+bool RoundUnderway() { return RoundRunning || StartReceived; }
+
+bool Holding() { return !Held.empty() || (!RoundUnderway() && StateChangesPending()); }
 
 void Hold(const TCommandPacket& p) {
   if (Held.size() < MaxHeld) Held.push_back(p);
@@ -45,7 +49,7 @@ void HandleCommand(const TCommandPacket& p) {
   switch (p.Command) {
     case cmdProfile: {
       if (p.C < 0 || p.C >= MaxPlayers) return;
-      if (RoundRunning || Holding()) {
+      if (RoundUnderway() || Holding()) {
         Hold(p);
         return;
       }
@@ -66,7 +70,7 @@ void HandleCommand(const TCommandPacket& p) {
       // set, as it does on the host.
       if (Holding()) {
         Hold(p);
-      } else if (RoundRunning) {
+      } else if (RoundUnderway()) {
         ScheduleStateChange(p.A, static_cast<uint8_t>(p.B));
       } else {
         Players[p.A].State = static_cast<uint8_t>(p.B);
