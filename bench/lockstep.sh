@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Lockstep throughput and cost: one host and nine bot clients on loopback.
 #   1. unpaced for FRAMES host frames: lockstep frames per second (frames of running rounds);
-#   2. paced for SECONDS: frames per second of each machine and its share of one core.
+#   2. paced for SECONDS: the same rate, and each machine's share of one core.
 # usage: bench/lockstep.sh path/to/kerblam [FRAMES] [SECONDS]
 set -u
 GAME=${1:?usage: $0 path/to/kerblam [FRAMES] [SECONDS]}
@@ -28,36 +28,52 @@ run_battle() {  # run_battle PACING_FLAG HOST_EXTRA...
   done
 }
 
+# The host's trace grows only while a round runs. sample_trace SLICE SECONDS|-: samples its
+# length every SLICE seconds (for SECONDS, or while the host runs); rate_while_running
+# then leaves out, within each stretch of samples in which it grew, the first and the last
+# interval (they straddle a round's start or end), so what remains is the rate of the
+# exchange itself, apart from joining, start-up and the round menus.
+sample_trace() {
+  local until=$((SECONDS + ${2/-/100000}))
+  while kill -0 "$HOST" 2>/dev/null && [ $SECONDS -lt $until ]; do
+    echo "$EPOCHREALTIME $(wc -l <"$WORK/host.trace" 2>/dev/null || echo 0)"
+    sleep "$1"
+  done >"$WORK/samples"
+}
+rate_while_running() {
+  awk 'function close_stretch() { if (n >= 3) { busy += sum - first_d - last_d; got += gsum - first_g - last_g } n = 0; sum = gsum = 0 }
+    NR > 1 { d = $1 - t; g = $2 - lines
+      if (g > 0) { if (n == 0) { first_d = d; first_g = g } last_d = d; last_g = g; sum += d; gsum += g; ++n }
+      else close_stretch() }
+    { t = $1; lines = $2 }
+    END { close_stretch(); if (busy > 0) printf "while rounds run: %d frames in %.2f s = %.1f frames per second\n", got, busy, got / busy
+          else print "while rounds run: no round ran long enough to measure" }' "$WORK/samples"
+}
+
 echo "== unpaced: $FRAMES host frames, 1 host + 9 clients"
 start=$(date +%s.%N)
 run_battle --no-pacing --frames "$FRAMES"
-# The host's trace grows only while a round runs: sampling it apart from joining, start-up
-# and the round menus gives the rate of the exchange itself (a sample that straddles a
-# round's start or end counts whole, so this errs low).
-while kill -0 "$HOST" 2>/dev/null; do
-  echo "$(date +%s.%N) $(wc -l <"$WORK/host.trace" 2>/dev/null || echo 0)"
-  sleep 0.05
-done >"$WORK/samples"
+sample_trace 0.005 -
 wait "$HOST"
 end=$(date +%s.%N)
 wait "${CLIENTS[@]}" 2>/dev/null
 frames=$(wc -l <"$WORK/host.trace")
 awk -v f="$frames" -v s="$start" -v e="$end" 'BEGIN { printf "lockstep frames: %d in %.2f s = %.0f frames per second over the whole run\n", f, e - s, f / (e - s) }'
-awk -v f="$frames" '$2 > lines && NR > 1 { busy += $1 - t } { t = $1; lines = $2 }
-  END { if (busy > 0) printf "while rounds run: %d frames in %.2f s = %.0f frames per second\n", lines, busy, lines / busy }' "$WORK/samples"
+rate_while_running
 
 echo "== paced: $SECS s, 1 host + 9 clients"
 run_battle "" --rounds 1000000
 sleep 3  # joining and the first handshake
 hz=$(getconf CLK_TCK)
-before=$(wc -l <"$WORK/host.trace")
 declare -A t0
 for p in "$HOST" "${CLIENTS[@]}"; do t0[$p]=$(ticks "$p"); done
-sleep "$SECS"
-after=$(wc -l <"$WORK/host.trace")
-awk -v f=$((after - before)) -v s="$SECS" 'BEGIN { printf "lockstep frames per second: %.1f (30 ms pacing allows 33.3)\n", f / s }'
+sample_trace 0.05 "$SECS"
+rate_while_running
+echo "(30 ms pacing allows 33.3 frames per second)"
 for p in "$HOST" "${CLIENTS[@]}"; do
   t1=$(ticks "$p")
   awk -v a="${t0[$p]}" -v b="$t1" -v hz="$hz" -v s="$SECS" -v p="$p" -v h="$HOST" \
     'BEGIN { printf "%s %d: %.1f%% of one core\n", (p == h ? "host  " : "client"), p, 100 * (b - a) / hz / s }'
 done
+kill -9 "$HOST" "${CLIENTS[@]}" 2>/dev/null
+wait "$HOST" "${CLIENTS[@]}" 2>/dev/null
