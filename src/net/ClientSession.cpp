@@ -23,8 +23,8 @@ namespace {
 constexpr int WaitSliceMs = 50;
 
 // Profiles and choices that the host sent after its round had ended but that came
-// while the round still runs here: the host ends it in the same frame, only sooner,
-// and may send them before this machine has run that frame. They take effect once
+// while the round still runs here, or has not yet begun here: the host ends it in the
+// same frame, only sooner, and may send them before this machine has run that frame. They take effect once
 // the round has ended here too, after the state changes scheduled during it, in the
 // order they came, as they did on the host; so does whatever comes before that. A
 // bound keeps a faulty host from growing the list.
