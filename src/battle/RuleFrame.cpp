@@ -1,5 +1,7 @@
 #include "battle/RuleFrame.h"
 
+#include <cstddef>
+
 #include "battle/Blasts.h"
 #include "battle/Bombs.h"
 #include "battle/Defeat.h"
@@ -25,4 +27,11 @@ bool RoundIsOver() {
     if (p.State == psPlaying) ++playing;
   }
   return playing < 2;
+}
+
+int32_t RoundSurvivor() {
+  for (int32_t s = 0; s < MaxPlayers; ++s) {
+    if (Players[static_cast<std::size_t>(s)].State == psPlaying) return s;
+  }
+  return -1;
 }

@@ -16,6 +16,10 @@ int32_t BattleRoundsStarted = 0;
 int32_t BattleRoundsEnded = 0;
 int32_t RoundFrameNumber = 0;
 void (*OnRuleFrameApplied)() = nullptr;
+int32_t LastRoundWinner = -1;
+int32_t LastRoundFrames = 0;
+int32_t RoundWins[MaxPlayers] = {};
+void (*OnRoundEnded)() = nullptr;
 
 namespace {
 // Work kept for the first frame after a round's end, once that frame's state is final
@@ -28,6 +32,9 @@ void ResetBattleCounters() {
   BattleRoundsEnded = 0;
   RoundFrameNumber = 0;
   RoundJustEnded = false;
+  LastRoundWinner = -1;
+  LastRoundFrames = 0;
+  for (int32_t& w : RoundWins) w = 0;
 }
 
 void BattleFrame() {
@@ -62,11 +69,15 @@ void BattleFrame() {
   DrawBattleField();
   if (RoundRunning) {
     if (RoundIsOver()) {
+      LastRoundWinner = RoundSurvivor();
+      LastRoundFrames = RoundFrameNumber;
+      if (LastRoundWinner >= 0) ++RoundWins[LastRoundWinner];
       RestartPlayers();
       ClearBombsAndBlasts();
       EndRoundExchange();
       ++BattleRoundsEnded;
       RoundJustEnded = true;
+      if (OnRoundEnded != nullptr) OnRoundEnded();
     }
   } else if (ScreenPhase == 0) {
     if ((LocalPlayerId == 0 && ready) || LocalPlayerId > 0) {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "types/Types.h"
+
 // The scene function of scBattle.
 void BattleFrame();
 
@@ -12,6 +14,15 @@ extern int32_t BattleRoundsStarted;
 extern int32_t BattleRoundsEnded;
 extern int32_t RoundFrameNumber;
 void ResetBattleCounters();
+
+// How the last ended round came out: the surviving slot (-1: nobody left) and the
+// number of frames it ran; and the rounds each slot has won since this machine
+// entered the battle. Every machine computes them from the shared state.
+extern int32_t LastRoundWinner;
+extern int32_t LastRoundFrames;
+extern int32_t RoundWins[MaxPlayers];
+// Called once per ended round, after the outcome above is recorded.
+extern void (*OnRoundEnded)();
 
 // Called after every battle frame in which the rules applied a frame's inputs.
 extern void (*OnRuleFrameApplied)();
