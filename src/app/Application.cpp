@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "app/ComputerPlayers.h"
 #include "app/FrameLoop.h"
 #include "app/MainForm.h"
 #include "app/Options.h"
@@ -73,12 +74,14 @@ int RunApplication(int argc, char** argv) {
   for (;;) {
     PumpMessages(0);
     ScriptedStep();
+    ComputerPlayersStep();
     if (QuitRequested || ScriptedRunOver()) break;
     AppIdle(DefaultFrameSteps(), done);
     if (QuitRequested) break;
     if (Options.Frames != 0 && FramesPresented >= Options.Frames) break;
   }
   FormDestroy();
+  StopComputerPlayers();
   DXDestroy();
   FinishScriptedRun();
   form.Window.Close();

@@ -22,7 +22,7 @@ bool ParseNumber(const char* text, long min, long max, long& out) {
 
 const char* UsageText() {
   return "usage: kerblam [--headless] [--host | --join ADDR] [--port N] [--clients N] [--bot SEED]\n"
-         "               [--rounds N] [--frames N] [--no-pacing] [--trace FILE] [--screenshot N:FILE]...\n";
+         "               [--practice N[:LEVEL]] [--rounds N] [--frames N] [--no-pacing] [--trace FILE] [--screenshot N:FILE]...\n";
 }
 
 bool ParseOptions(int argc, char** argv, TOptions& o, std::string& error) {
@@ -102,6 +102,24 @@ bool ParseOptions(int argc, char** argv, TOptions& o, std::string& error) {
         return false;
       }
       o.Screenshots.push_back({static_cast<uint32_t>(n), colon + 1});
+    } else if (std::strcmp(a, "--practice") == 0) {
+      const char* v = value(a);
+      if (v == nullptr) return false;
+      const char* colon = std::strchr(v, ':');
+      const std::string count = colon == nullptr ? std::string(v) : std::string(v, colon);
+      const std::string level = colon == nullptr ? std::string("normal") : std::string(colon + 1);
+      const char* const levels[3] = {"easy", "normal", "hard"};
+      int found = -1;
+      for (int l = 0; l < 3; ++l) {
+        if (level == levels[l]) found = l;
+      }
+      if (!ParseNumber(count.c_str(), 1, 9, n) || found < 0) {
+        error = "--practice needs N[:LEVEL] with N from 1 to 9 and LEVEL easy, normal or hard";
+        return false;
+      }
+      o.Practice = static_cast<int>(n);
+      o.PracticeLevel = found;
+      o.Host = true;
     } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
       error = "";
       return false;
@@ -109,6 +127,10 @@ bool ParseOptions(int argc, char** argv, TOptions& o, std::string& error) {
       error = std::string("unknown option ") + a;
       return false;
     }
+  }
+  if (o.Practice > 0 && o.Join) {
+    error = "--practice and --join exclude each other";
+    return false;
   }
   if (o.Host && o.Join) {
     error = "--host and --join exclude each other";

@@ -24,6 +24,8 @@ struct TOptions {
   bool NoPacing = false;
   std::string TracePath;
   std::vector<TScreenshotRequest> Screenshots;
+  int Practice = 0;         // host with this many computer players (1..9); 0: none
+  int PracticeLevel = 1;    // 0 easy, 1 normal, 2 hard
 };
 
 // Parses argv; on a bad option returns false with a one-line message in `error`.

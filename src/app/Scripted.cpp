@@ -9,6 +9,7 @@
 #include "net/BattleScene.h"
 #include "net/Sockets.h"
 #include "platform/Clock.h"
+#include "screens/Lobby.h"
 #include "screens/RoundButtons.h"
 #include "types/GameState.h"
 
@@ -117,6 +118,13 @@ void StartScriptedRun() {
       std::setvbuf(Trace, nullptr, _IOLBF, 1 << 16);
     }
     OnRuleFrameApplied = WriteTraceLine;
+  }
+  if (Options.Practice > 0) {
+    PracticeCount = Options.Practice;
+    PracticeLevel = Options.PracticeLevel;
+    PracticeRequested = true;
+    // A scripted host starts its first round once every computer player is in.
+    if (Options.Clients == 0) Options.Clients = Options.Practice;
   }
   if (Options.Host) Scene = scHostStart;
   if (Options.Join) Scene = scJoin;

@@ -1,5 +1,8 @@
 #include "net/BattleScene.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "battle/BattlePicture.h"
 #include "battle/Bombs.h"
 #include "battle/Characters.h"
@@ -10,6 +13,8 @@
 #include "net/ClientSession.h"
 #include "net/HostSession.h"
 #include "net/Lockstep.h"
+#include "screens/RoundOutcome.h"
+#include "screens/TextLayer.h"
 #include "types/GameState.h"
 
 int32_t BattleRoundsStarted = 0;
@@ -22,6 +27,30 @@ int32_t RoundWins[MaxPlayers] = {};
 void (*OnRoundEnded)() = nullptr;
 
 namespace {
+TRoundOutcome Outcome;
+
+void RecordOutcome() {
+  LastRoundWinner = RoundSurvivor();
+  LastRoundFrames = RoundFrameNumber;
+  Outcome.Shown = true;
+  Outcome.Winner = LastRoundWinner;
+  if (LastRoundWinner >= 0) {
+    const TPlayer& w = Players[static_cast<size_t>(LastRoundWinner)];
+    ++RoundWins[LastRoundWinner];
+    std::copy(std::begin(w.Name), std::end(w.Name), Outcome.WinnerName);
+    Outcome.WinnerColour = w.Colour;
+  }
+}
+
+// Between rounds: who won the last one, and at the round buttons the scores.
+void DrawOutcomeTexts() {
+  if (RoundRunning) return;
+  BeginText();
+  DrawWinnerLine(Outcome);
+  if (RoundMenuShown) DrawScoreTable(RoundWins);
+  EndText();
+}
+
 // Work kept for the first frame after a round's end, once that frame's state is final
 // on every machine.
 bool RoundJustEnded = false;
@@ -35,10 +64,15 @@ void ResetBattleCounters() {
   LastRoundWinner = -1;
   LastRoundFrames = 0;
   for (int32_t& w : RoundWins) w = 0;
+  Outcome = TRoundOutcome{};
 }
 
 void BattleFrame() {
   bool ready = false;
+  // A slot that was left counts from nothing for whoever takes it next.
+  for (int s = 0; s < MaxPlayers; ++s) {
+    if (Players[static_cast<size_t>(s)].State == psEmpty) RoundWins[s] = 0;
+  }
   if (RoundJustEnded && !RoundRunning) {
     RoundJustEnded = false;
     ApplyPendingStateChanges();
@@ -69,9 +103,7 @@ void BattleFrame() {
   DrawBattleField();
   if (RoundRunning) {
     if (RoundIsOver()) {
-      LastRoundWinner = RoundSurvivor();
-      LastRoundFrames = RoundFrameNumber;
-      if (LastRoundWinner >= 0) ++RoundWins[LastRoundWinner];
+      RecordOutcome();
       RestartPlayers();
       ClearBombsAndBlasts();
       EndRoundExchange();
@@ -96,5 +128,6 @@ void BattleFrame() {
     DrawQuad(dev, CountdownQuad);
   }
   dev.EndScene();
+  DrawOutcomeTexts();
   if (applied && OnRuleFrameApplied != nullptr) OnRuleFrameApplied();
 }

@@ -597,6 +597,7 @@ void TDevice::SetViewport(int x, int y, int w, int h, float minZ, float maxZ) {
 }
 
 void TDevice::Clear(int x1, int y1, int x2, int y2, uint32_t flags, uint32_t color, float z, uint32_t) {
+  if (Discard) return;
   const int cx0 = std::max({x1, VpX, 0});
   const int cx1 = static_cast<int>(std::min<int64_t>({x2, int64_t{VpX} + VpW, Width}));
   const int cy0 = std::max({y1, VpY, 0});
@@ -786,6 +787,7 @@ void TDevice::SetTexture(uint32_t stage, const TTexture* texture) {
 }
 
 void TDevice::DrawPrimitive(uint32_t primitiveType, uint32_t fvf, const void* vertices, uint32_t count, uint32_t) {
+  if (Discard) return;
   if (primitiveType != d3d::PT_TRIANGLESTRIP || fvf != d3d::FVF_TLVERTEX || vertices == nullptr || count < 3) return;
   TDeviceRaster raster(*this);
   if (raster.ClipX0 >= raster.ClipX1 || raster.ClipY0 >= raster.ClipY1) return;

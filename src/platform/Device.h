@@ -141,6 +141,11 @@ class TDevice {
     return r.Implicit ? r.At(x) : ZBuf[static_cast<size_t>(y) * Width + x];
   }
 
+  // A device that nobody looks at (a computer player's) may skip every clear and draw;
+  // its state is still kept, so the picture can be turned back on at any time.
+  void SetDiscard(bool discard) { Discard = discard; }
+  bool Discarding() const { return Discard; }
+
   uint32_t RenderState(uint32_t state) const;
   uint32_t TextureStageState(uint32_t type) const;
 
@@ -200,6 +205,7 @@ class TDevice {
   uint32_t AlphaArg2 = d3d::TA_CURRENT;
   const TTexture* Texture = nullptr;
   bool InScene = false;
+  bool Discard = false;
 
   void DrawTriangle(const TTLVertex& a, const TTLVertex& b, const TTLVertex& c);
   friend struct TDeviceRaster;

@@ -1,5 +1,6 @@
 #include "screens/TextLayer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/Graphics.h"
@@ -55,7 +56,7 @@ const TFont* TextFont() {
 
 void BeginText() {
   EnsureFace();
-  TextOpen = DX != nullptr;
+  TextOpen = DX != nullptr && !DX->Discarding();
 }
 
 void TextOut(int x, int y, const char* utf8) {
@@ -66,6 +67,23 @@ void TextOut(int x, int y, const char* utf8) {
 }
 
 void EndText() { TextOpen = false; }
+
+int TextWidth(const char* utf8) {
+  EnsureFace();
+  return utf8 == nullptr || !Face.Ready() ? 0 : Face.TextWidth(utf8);
+}
+
+void ShadeRect(int x0, int y0, int x1, int y1) {
+  if (!TextOpen || DX == nullptr) return;
+  uint32_t* pixels = DX->BackBuffer();
+  for (int y = std::max(y0, 0); y < std::min(y1, TDevice::Height); ++y) {
+    uint32_t* row = pixels + static_cast<size_t>(y) * TDevice::Width;
+    for (int x = std::max(x0, 0); x < std::min(x1, TDevice::Width); ++x) {
+      // A quarter of the brightness: text stays readable over any part of the field.
+      row[x] = (row[x] & 0xFF000000u) | ((row[x] >> 2) & 0x003F3F3Fu);
+    }
+  }
+}
 
 void FadeInStep(const TFadeTargets& extra, const std::function<void()>& complete) {
   if (FadeCount < FadeRisingFrames) {

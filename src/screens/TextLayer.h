@@ -29,6 +29,11 @@ void DrawLogoScene();
 void BeginText();
 void TextOut(int x, int y, const char* utf8);
 void EndText();
+// The width in pixels of a text in the face in use (0 without one).
+int TextWidth(const char* utf8);
+// Darkens a rectangle of the back buffer (right and bottom excluded) so that text
+// drawn over it reads on any picture; only while the text layer is open.
+void ShadeRect(int x0, int y0, int x1, int y1);
 
 // What a fade drives besides the logo: quads whose diffuse becomes white with the
 // fade's alpha, and colours whose alpha byte becomes the fade's alpha.

@@ -22,6 +22,7 @@ class Lobby : public ::testing::Test {
     ScreenPhase = 0;
     FadeCount = 0;
     LocalPlayer.Pressed = LocalPlayer.Held = 0;
+    LobbyCursor = 0;
   }
   void TearDown() override {
     DX = nullptr;
@@ -82,6 +83,50 @@ TEST_F(Lobby, FadesOutToTheTitleInEighteenFrames) {
   EXPECT_EQ(Scene, scTitle);
   EXPECT_EQ(ScreenPhase, 0);
   EXPECT_EQ(FadeCount, 0);
+}
+
+TEST_F(Lobby, PracticeChoicesStepAndWrapOnTheirRows) {
+  struct Case {
+    int row;
+    uint16_t key;
+    int32_t count, level;  // before
+    int32_t wantCount, wantLevel;
+  };
+  const Case cases[] = {
+      {1, btnRight, 3, 1, 4, 1}, {1, btnLeft, 3, 1, 2, 1}, {1, btnRight, 9, 1, 1, 1}, {1, btnLeft, 1, 1, 9, 1},
+      {2, btnRight, 3, 1, 3, 2}, {2, btnRight, 3, 2, 3, 0}, {2, btnLeft, 3, 0, 3, 2},
+      {0, btnRight, 3, 1, 3, 1},  // the practice row itself has no value
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    PracticeCount = c.count;
+    PracticeLevel = c.level;
+    for (int i = 0; i < 16; ++i) Frame();
+    for (int i = 0; i < c.row; ++i) Frame(btnDown, btnDown), Frame();
+    ASSERT_EQ(LobbyCursor, c.row);
+    Frame(c.key, c.key);
+    Frame(0, c.key);  // held: one step per press
+    EXPECT_EQ(PracticeCount, c.wantCount) << "row " << c.row << " key " << c.key;
+    EXPECT_EQ(PracticeLevel, c.wantLevel) << "row " << c.row << " key " << c.key;
+    EXPECT_EQ(ScreenPhase, 1);
+    Frame(btnUp, btnUp);
+    for (int i = 0; i < 3; ++i) Frame(btnDown, btnDown), Frame();  // rows wrap both ways
+    EXPECT_EQ(LobbyCursor, c.row == 0 ? 2 : c.row - 1);
+  }
+}
+
+TEST_F(Lobby, ZStartsPracticeAsAHostAndXGoesBack) {
+  for (uint16_t key : {btnA, btnB}) {
+    SetUp();
+    PracticeRequested = false;
+    for (int i = 0; i < 16; ++i) Frame();
+    Frame(btnDown, btnDown);  // Z on any practice row starts it
+    Frame(key, key);
+    for (int i = 0; i < 18; ++i) Frame();
+    EXPECT_EQ(Scene, key == btnA ? scHostStart : scTitle);
+    EXPECT_EQ(PracticeRequested, key == btnA);
+    EXPECT_EQ(FadeCount, 0);
+  }
 }
 
 TEST_F(Lobby, TextsAreWhiteWhileWaitingAndDarkGreyInTheFirstFrame) {

@@ -1,0 +1,73 @@
+#include "screens/RoundOutcome.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/Device.h"
+#include "platform/Sjis.h"
+#include "screens/TextLayer.h"
+#include "types/GameState.h"
+
+namespace {
+
+constexpr int WinnerLineY = 184;
+constexpr int TableTop = 276;
+constexpr int TableLeft = 160;
+constexpr int TableRight = 480;
+constexpr int RowHeight = 16;
+
+void CentredText(int y, const std::string& text) {
+  const int w = TextWidth(text.c_str());
+  TextOut((TDevice::Width - w) / 2, y, text.c_str());
+}
+
+}  // namespace
+
+uint32_t PlayerTextColour(uint32_t argb) {
+  uint32_t r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+  // A dark colour is lifted until its brightest channel reaches 0x80.
+  const uint32_t top = std::max({r, g, b});
+  if (top < 0x80) {
+    const uint32_t lift = 0x80 - top;
+    r += lift;
+    g += lift;
+    b += lift;
+  }
+  return r | (g << 8) | (b << 16);
+}
+
+void DrawWinnerLine(const TRoundOutcome& outcome) {
+  if (!outcome.Shown) return;
+  std::string text;
+  if (outcome.Winner >= 0) {
+    text = NameToUtf8(outcome.WinnerName) + " の勝ち！";
+    TextColour = PlayerTextColour(outcome.WinnerColour);
+  } else {
+    text = "だれも残りませんでした";
+    TextColour = 0xFFFFFF;
+  }
+  const int w = TextWidth(text.c_str());
+  ShadeRect((TDevice::Width - w) / 2 - 12, WinnerLineY - 4, (TDevice::Width + w) / 2 + 12, WinnerLineY + 20);
+  CentredText(WinnerLineY, text);
+}
+
+void DrawScoreTable(const int32_t wins[MaxPlayers]) {
+  int rows = 0;
+  for (const TPlayer& p : Players) rows += p.State != psEmpty;
+  if (rows == 0) return;
+  ShadeRect(TableLeft, TableTop - 4, TableRight, TableTop + RowHeight * (rows + 1) + 4);
+  TextColour = 0xFFFFFF;
+  TextOut(TableLeft + 12, TableTop, "プレイヤー");
+  const char* header = "勝ち";
+  TextOut(TableRight - 12 - TextWidth(header), TableTop, header);
+  int y = TableTop + RowHeight;
+  for (int s = 0; s < MaxPlayers; ++s) {
+    const TPlayer& p = Players[static_cast<size_t>(s)];
+    if (p.State == psEmpty) continue;
+    TextColour = PlayerTextColour(p.Colour);
+    TextOut(TableLeft + 12, y, NameToUtf8(p.Name).c_str());
+    const std::string count = std::to_string(wins[s]);
+    TextOut(TableRight - 12 - TextWidth(count.c_str()), y, count.c_str());
+    y += RowHeight;
+  }
+}

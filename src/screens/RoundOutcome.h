@@ -1,0 +1,23 @@
+// What the battle shows between rounds, beside the round buttons: a line naming the
+// last round's winner in their colour, and the rounds each present player has won.
+#pragma once
+
+#include <cstdint>
+
+#include "types/Types.h"
+
+struct TRoundOutcome {
+  bool Shown = false;           // a round has ended since this machine entered
+  int32_t Winner = -1;          // its surviving slot, -1 when nobody was left
+  uint8_t WinnerName[NameBytes] = {};
+  uint32_t WinnerColour = 0;
+};
+
+// The text colour (0x00BBGGRR) a player's ARGB colour is written in: its own hue,
+// brightened where it would not read over the darkened field.
+uint32_t PlayerTextColour(uint32_t argb);
+
+// The winner line over the field, centred above the round buttons.
+void DrawWinnerLine(const TRoundOutcome& outcome);
+// Below the round buttons: every present player's name and rounds won.
+void DrawScoreTable(const int32_t wins[MaxPlayers]);
