@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/ComputerPlayers.h"
+#include "app/ExitStatus.h"
 #include "app/FrameLoop.h"
 #include "app/MainForm.h"
 #include "app/Options.h"
@@ -45,9 +46,12 @@ void PresentFormFrame() {
 int RunApplication(int argc, char** argv) {
   std::string error;
   if (!ParseOptions(argc, argv, Options, error)) {
-    if (!error.empty()) std::fprintf(stderr, "kerblam: %s\n", error.c_str());
-    std::fputs(UsageText(), stderr);
-    return error.empty() ? 0 : 2;
+    std::fprintf(stderr, "kerblam: %s; kerblam --help lists the options\n", error.c_str());
+    return exitUsage;
+  }
+  if (Options.Help) {
+    std::fputs(HelpText().c_str(), stdout);
+    return exitOk;
   }
   if (SDL_Init(0) != 0) {
     std::fprintf(stderr, "kerblam: cannot start SDL: %s\n", SDL_GetError());

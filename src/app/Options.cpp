@@ -1,140 +1,232 @@
 #include "app/Options.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <charconv>
 #include <cstring>
+
+#include "app/ExitStatus.h"
 
 TOptions Options;
 
 namespace {
 
-bool ParseNumber(const char* text, long min, long max, long& out) {
-  if (text == nullptr || *text == '\0') return false;
-  errno = 0;
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (errno != 0 || *end != '\0' || v < min || v > max) return false;
+constexpr uint32_t MaxFrame = 2000000000u;
+
+// A whole decimal number from min to max: digits only, no sign, no spaces.
+bool ReadNumber(std::string_view text, uint64_t min, uint64_t max, uint64_t& out) {
+  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return false;
+  }
+  uint64_t v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || v < min || v > max) return false;
   out = v;
   return true;
 }
 
+// Stores a number from min to max in `out`, or says which numbers it takes.
+template <typename T>
+bool StoreNumber(std::string_view text, uint64_t min, uint64_t max, T& out, std::string& needs,
+                 const char* what = "a number") {
+  uint64_t v = 0;
+  if (!ReadNumber(text, min, max, v)) {
+    needs = std::string("needs ") + what + " from " + std::to_string(min) + " to " + std::to_string(max);
+    return false;
+  }
+  out = static_cast<T>(v);
+  return true;
+}
+
+bool SetScreenshot(TOptions& o, std::string_view v, std::string& needs) {
+  const size_t colon = v.find(':');
+  uint64_t frame = 0;
+  needs = "needs N:FILE, a frame number N from 1 to " + std::to_string(MaxFrame) + " and a file name";
+  if (colon == std::string_view::npos || colon + 1 == v.size() || !ReadNumber(v.substr(0, colon), 1, MaxFrame, frame)) {
+    return false;
+  }
+  o.Screenshots.push_back({static_cast<uint32_t>(frame), std::string(v.substr(colon + 1))});
+  return true;
+}
+
+bool SetJoin(TOptions& o, std::string_view v, std::string& needs) {
+  // The join screen takes the text as a numeric IPv4 address and makes no name lookup.
+  const std::string address(v);
+  in_addr ip{};
+  if (address.find('\0') != std::string::npos || inet_pton(AF_INET, address.c_str(), &ip) != 1) {
+    needs = "needs a numeric IPv4 address such as 192.168.1.20, and " + address + " is malformed";
+    return false;
+  }
+  o.Join = true;
+  o.JoinAddress = address;
+  return true;
+}
+
+bool SetPractice(TOptions& o, std::string_view v, std::string& needs) {
+  const size_t colon = v.find(':');
+  const std::string_view level = colon == std::string_view::npos ? "normal" : v.substr(colon + 1);
+  const char* const levels[3] = {"easy", "normal", "hard"};
+  const auto found = std::find(std::begin(levels), std::end(levels), level);
+  if (found == std::end(levels) || !StoreNumber(v.substr(0, colon), 1, 9, o.Practice, needs)) {
+    needs = "needs N[:LEVEL] with N from 1 to 9 and LEVEL easy, normal or hard";
+    return false;
+  }
+  o.PracticeLevel = static_cast<int>(found - std::begin(levels));
+  o.Host = true;
+  return true;
+}
+
+using G = TOptionGroup;
+
+// Every option, in the order --help lists them within each group.
+const TOptionSpec Table[] = {
+    {"--host", nullptr, G::Play, "start as host at once",
+     [](TOptions& o, std::string_view, std::string&) { return o.Host = true; }, nullptr, "--join"},
+    {"--join", "ADDR", G::Play, "start as a client of the numeric IPv4 address ADDR at once", SetJoin},
+    {"--practice", "N[:LEVEL]", G::Play, "start as a host with N computer players (child processes), easy, normal or hard",
+     SetPractice, nullptr, "--join"},
+    {"--port", "N", G::Play, "TCP port instead of 8931, on both sides",
+     [](TOptions& o, std::string_view v, std::string& n) { return StoreNumber(v, 1, 65535, o.Port, n); }},
+    {"--help", nullptr, G::Play, "print this help and exit",
+     [](TOptions& o, std::string_view, std::string&) { return o.Help = true; }},
+
+    {"--headless", nullptr, G::Scripted, "no window, no audio; frames are drawn in memory; the keyboard reads as released",
+     [](TOptions& o, std::string_view, std::string&) { return o.Headless = true; }},
+    {"--bot", "SEED", G::Scripted, "a seeded bot presses this machine's buttons and clicks the round buttons",
+     [](TOptions& o, std::string_view v, std::string& n) {
+       return o.Bot = StoreNumber(v, 0, UINT32_MAX, o.BotSeed, n, "a seed");
+     }},
+    {"--clients", "N", G::Scripted, "host: make the first round choice only once N clients have joined and are ready",
+     [](TOptions& o, std::string_view v, std::string& n) { return StoreNumber(v, 0, 9, o.Clients, n); }, "--bot"},
+    {"--rounds", "N", G::Scripted, "leave the battle at the round buttons once N rounds have ended",
+     [](TOptions& o, std::string_view v, std::string& n) { return StoreNumber(v, 1, 1000000, o.Rounds, n); }, "--bot"},
+    {"--frames", "N", G::Scripted, "exit after frame N",
+     [](TOptions& o, std::string_view v, std::string& n) { return StoreNumber(v, 1, MaxFrame, o.Frames, n); }},
+    {"--no-pacing", nullptr, G::Scripted, "skip the 30 ms wait between frames",
+     [](TOptions& o, std::string_view, std::string&) { return o.NoPacing = true; }},
+
+    {"--trace", "FILE", G::Diagnostics, "write ROUND FRAME HASH after every battle frame that applied inputs",
+     [](TOptions& o, std::string_view v, std::string&) {
+       o.TracePath = v;
+       return true;
+     }},
+    {"--screenshot", "N:FILE", G::Diagnostics, "write the picture of frame N as PNG (may be given several times)",
+     SetScreenshot},
+};
+
+const TOptionSpec* Find(std::string_view name) {
+  for (const TOptionSpec& s : Table) {
+    if (name == s.Name) return &s;
+  }
+  return nullptr;
+}
+
+// True when `list` (names apart by spaces) holds `name`.
+bool ListHolds(const char* list, std::string_view name) {
+  if (list == nullptr) return false;
+  std::string_view rest(list);
+  while (!rest.empty()) {
+    const size_t space = rest.find(' ');
+    if (rest.substr(0, space) == name) return true;
+    if (space == std::string_view::npos) break;
+    rest.remove_prefix(space + 1);
+  }
+  return false;
+}
+
+// "--bot or --ai" for "--bot --ai".
+std::string Alternatives(const char* list) {
+  std::string text(list);
+  for (size_t at = text.find(' '); at != std::string::npos; at = text.find(' ', at + 4)) text.replace(at, 1, " or ");
+  return text;
+}
+
 }  // namespace
 
-const char* UsageText() {
-  return "usage: kerblam [--headless] [--host | --join ADDR] [--port N] [--clients N] [--bot SEED]\n"
-         "               [--practice N[:LEVEL]] [--rounds N] [--frames N] [--no-pacing] [--trace FILE] [--screenshot N:FILE]...\n";
+const char* OptionGroupTitle(TOptionGroup group) {
+  switch (group) {
+    case TOptionGroup::Play:
+      return "Play";
+    case TOptionGroup::Scripted:
+      return "Scripted runs";
+    case TOptionGroup::Diagnostics:
+      return "Diagnostics";
+  }
+  return "";
+}
+
+std::span<const TOptionSpec> OptionTable() { return Table; }
+
+std::string HelpText() {
+  std::string text =
+      "usage: kerblam [OPTION]...\n"
+      "With no option the program is the game. The options exist for tests, benchmarks and bots\n"
+      "and never change the rules.\n";
+  size_t width = 0;
+  for (const TOptionSpec& s : Table) width = std::max(width, std::strlen(s.Name) + (s.Value ? std::strlen(s.Value) + 1 : 0));
+  for (const TOptionGroup g : {TOptionGroup::Play, TOptionGroup::Scripted, TOptionGroup::Diagnostics}) {
+    text += std::string("\n") + OptionGroupTitle(g) + ":\n";
+    for (const TOptionSpec& s : Table) {
+      if (s.Group != g) continue;
+      std::string name = std::string(s.Name) + (s.Value ? std::string(" ") + s.Value : "");
+      name.resize(width, ' ');
+      text += "  " + name + "  " + s.Help + "\n";
+    }
+  }
+  text += "\nExit status:\n";
+  for (const TExitStatusInfo& e : ExitStatusTable()) text += "  " + std::to_string(e.Status) + "  " + e.Meaning + "\n";
+  return text;
 }
 
 bool ParseOptions(int argc, char** argv, TOptions& o, std::string& error) {
+  std::vector<std::string_view> given;
   for (int i = 1; i < argc; ++i) {
-    const char* a = argv[i];
-    auto value = [&](const char* name) -> const char* {
-      if (i + 1 >= argc) {
-        error = std::string(name) + " needs a value";
-        return nullptr;
-      }
-      return argv[++i];
-    };
-    long n = 0;
-    if (std::strcmp(a, "--headless") == 0) {
-      o.Headless = true;
-    } else if (std::strcmp(a, "--host") == 0) {
-      o.Host = true;
-    } else if (std::strcmp(a, "--join") == 0) {
-      const char* v = value(a);
-      if (v == nullptr) return false;
-      o.Join = true;
-      o.JoinAddress = v;
-    } else if (std::strcmp(a, "--port") == 0) {
-      const char* v = value(a);
-      if (v == nullptr) return false;
-      if (!ParseNumber(v, 1, 65535, n)) {
-        error = "--port needs a number from 1 to 65535";
-        return false;
-      }
-      o.Port = static_cast<int>(n);
-    } else if (std::strcmp(a, "--clients") == 0) {
-      const char* v = value(a);
-      if (v == nullptr) return false;
-      if (!ParseNumber(v, 0, 9, n)) {
-        error = "--clients needs a number from 0 to 9";
-        return false;
-      }
-      o.Clients = static_cast<int>(n);
-    } else if (std::strcmp(a, "--bot") == 0) {
-      const char* v = value(a);
-      if (v == nullptr) return false;
-      if (!ParseNumber(v, 0, 4294967295L, n)) {
-        error = "--bot needs a seed from 0 to 4294967295";
-        return false;
-      }
-      o.Bot = true;
-      o.BotSeed = static_cast<uint32_t>(n);
-    } else if (std::strcmp(a, "--rounds") == 0) {
-      const char* v = value(a);
-      if (v == nullptr) return false;
-      if (!ParseNumber(v, 1, 1000000, n)) {
-        error = "--rounds needs a positive number";
-        return false;
-      }
-      o.Rounds = static_cast<int>(n);
-    } else if (std::strcmp(a, "--frames") == 0) {
-      const char* v = value(a);
-      if (v == nullptr) return false;
-      if (!ParseNumber(v, 1, 2000000000L, n)) {
-        error = "--frames needs a positive number";
-        return false;
-      }
-      o.Frames = static_cast<uint32_t>(n);
-    } else if (std::strcmp(a, "--no-pacing") == 0) {
-      o.NoPacing = true;
-    } else if (std::strcmp(a, "--trace") == 0) {
-      const char* v = value(a);
-      if (v == nullptr) return false;
-      o.TracePath = v;
-    } else if (std::strcmp(a, "--screenshot") == 0) {
-      const char* v = value(a);
-      if (v == nullptr) return false;
-      const char* colon = std::strchr(v, ':');
-      if (colon == nullptr || colon[1] == '\0' ||
-          !ParseNumber(std::string(v, colon).c_str(), 1, 2000000000L, n)) {
-        error = "--screenshot needs N:FILE with a frame number N from 1";
-        return false;
-      }
-      o.Screenshots.push_back({static_cast<uint32_t>(n), colon + 1});
-    } else if (std::strcmp(a, "--practice") == 0) {
-      const char* v = value(a);
-      if (v == nullptr) return false;
-      const char* colon = std::strchr(v, ':');
-      const std::string count = colon == nullptr ? std::string(v) : std::string(v, colon);
-      const std::string level = colon == nullptr ? std::string("normal") : std::string(colon + 1);
-      const char* const levels[3] = {"easy", "normal", "hard"};
-      int found = -1;
-      for (int l = 0; l < 3; ++l) {
-        if (level == levels[l]) found = l;
-      }
-      if (!ParseNumber(count.c_str(), 1, 9, n) || found < 0) {
-        error = "--practice needs N[:LEVEL] with N from 1 to 9 and LEVEL easy, normal or hard";
-        return false;
-      }
-      o.Practice = static_cast<int>(n);
-      o.PracticeLevel = found;
-      o.Host = true;
-    } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
-      error = "";
-      return false;
-    } else {
-      error = std::string("unknown option ") + a;
+    const std::string_view arg = argv[i];
+    const TOptionSpec* spec = Find(arg == "-h" ? "--help" : arg);
+    if (spec == nullptr) {
+      error = "unknown option " + std::string(arg);
       return false;
     }
+    std::string_view value;
+    if (spec->Value != nullptr) {
+      const std::string wants = std::string(spec->Name) + " needs " + spec->Value;
+      if (i + 1 >= argc) {
+        error = wants;
+        return false;
+      }
+      value = argv[++i];
+      // A value that looks like an option is one the user forgot to give.
+      if (value.starts_with("--")) {
+        error = wants + ", not the option " + std::string(value);
+        return false;
+      }
+      if (value.empty()) {
+        error = wants + ", not an empty text";
+        return false;
+      }
+    }
+    std::string needs;
+    if (!spec->Apply(o, value, needs)) {
+      error = std::string(spec->Name) + " " + needs;
+      return false;
+    }
+    given.push_back(spec->Name);
   }
-  if (o.Practice > 0 && o.Join) {
-    error = "--practice and --join exclude each other";
-    return false;
-  }
-  if (o.Host && o.Join) {
-    error = "--host and --join exclude each other";
-    return false;
+  if (o.Help) return true;
+  const auto wasGiven = [&](std::string_view name) { return std::find(given.begin(), given.end(), name) != given.end(); };
+  for (const TOptionSpec& s : Table) {
+    if (!wasGiven(s.Name)) continue;
+    if (s.Needs != nullptr && std::none_of(given.begin(), given.end(), [&](std::string_view g) { return ListHolds(s.Needs, g); })) {
+      error = std::string(s.Name) + " does nothing without " + Alternatives(s.Needs);
+      return false;
+    }
+    for (const std::string_view other : given) {
+      if (ListHolds(s.Excludes, other)) {
+        error = std::string(s.Name) + " and " + std::string(other) + " exclude each other";
+        return false;
+      }
+    }
   }
   return true;
 }

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct TScreenshotRequest {
@@ -26,10 +28,32 @@ struct TOptions {
   std::vector<TScreenshotRequest> Screenshots;
   int Practice = 0;         // host with this many computer players (1..9); 0: none
   int PracticeLevel = 1;    // 0 easy, 1 normal, 2 hard
+  bool Help = false;        // print the help and exit
 };
 
-// Parses argv; on a bad option returns false with a one-line message in `error`.
+// The groups --help and the README list the options under, in this order.
+enum class TOptionGroup { Play, Scripted, Diagnostics };
+const char* OptionGroupTitle(TOptionGroup group);
+
+// One option: adding an option is adding one of these to the table in Options.cpp.
+struct TOptionSpec {
+  const char* Name;       // "--port"
+  const char* Value;      // what follows it, as help shows it ("N"); nullptr: takes none
+  TOptionGroup Group;
+  const char* Help;       // one line
+  // Stores the option; `value` is empty for an option without one. On a bad value it
+  // returns false with what the value needs ("needs a number from 1 to 65535"), which
+  // the parser puts after the option's name.
+  bool (*Apply)(TOptions& options, std::string_view value, std::string& needs);
+  const char* Needs = nullptr;     // options of which one must be given too ("--bot --ai")
+  const char* Excludes = nullptr;  // options that cannot be given with it
+};
+
+std::span<const TOptionSpec> OptionTable();
+
+// Parses argv; on bad usage returns false with a one-line message in `error`.
 bool ParseOptions(int argc, char** argv, TOptions& options, std::string& error);
-const char* UsageText();
+// The usage line and every option in a line, by group.
+std::string HelpText();
 
 extern TOptions Options;
