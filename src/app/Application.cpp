@@ -13,7 +13,6 @@
 #include "common/Form.h"
 #include "common/Graphics.h"
 #include "platform/MessagePump.h"
-#include "platform/Png.h"
 #include "screens/RoundButtons.h"
 #include "types/GameState.h"
 
@@ -35,11 +34,7 @@ void PresentFormFrame() {
   uint32_t* frame = Main->Device.BackBuffer();
   DrawFormControls(frame, TDevice::Width, TDevice::Height);
   const unsigned number = FramesPresented + 1;
-  for (const TScreenshotRequest& s : Options.Screenshots) {
-    if (s.Frame == number && !WritePng(s.Path, frame, TDevice::Width, TDevice::Height)) {
-      std::fprintf(stderr, "kerblam: cannot write screenshot %s\n", s.Path.c_str());
-    }
-  }
+  TakeScreenshots(frame, TDevice::Width, TDevice::Height, number);
   Main->Window.Present(frame);
 }
 
@@ -53,9 +48,10 @@ int RunApplication(int argc, char** argv) {
     std::fputs(HelpText().c_str(), stdout);
     return exitOk;
   }
+  if (!OpenTrace()) return exitNotWritten;
   if (SDL_Init(0) != 0) {
     std::fprintf(stderr, "kerblam: cannot start SDL: %s\n", SDL_GetError());
-    return 1;
+    return exitCannotStart;
   }
   static TMain form;
   Main = &form;
@@ -65,7 +61,7 @@ int RunApplication(int argc, char** argv) {
       std::fprintf(stderr, "kerblam: cannot open the window (%s); run under a display, or with --headless\n",
                    form.Window.Error().c_str());
       SDL_Quit();
-      return 1;
+      return exitCannotStart;
     }
     SetWindowEventHandler(HandleWindowEvent);
   }
@@ -87,8 +83,8 @@ int RunApplication(int argc, char** argv) {
   FormDestroy();
   StopComputerPlayers();
   DXDestroy();
-  FinishScriptedRun();
+  const int status = FinishScriptedRun(FramesPresented);
   form.Window.Close();
   SDL_Quit();
-  return ScriptedExitStatus();
+  return status;
 }

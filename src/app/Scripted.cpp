@@ -1,14 +1,18 @@
 #include "app/Scripted.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
+#include "app/ExitStatus.h"
 #include "app/MainForm.h"
 #include "app/Options.h"
 #include "common/Form.h"
 #include "net/BattleScene.h"
 #include "net/Sockets.h"
 #include "platform/Clock.h"
+#include "platform/Png.h"
 #include "screens/Lobby.h"
 #include "screens/RoundButtons.h"
 #include "types/GameState.h"
@@ -30,7 +34,9 @@ int BotDirectionKey = 0;
 int BotDirectionFrames = 0;
 bool JoinClicked = false;
 bool BattleEntered = false;
-bool Failed = false;
+bool Failed = false;         // hosting or joining could not start
+bool NoBattle = false;       // back on the title before the battle's first round
+bool NotWritten = false;     // a file asked for could not be written
 FILE* Trace = nullptr;
 
 const int DirectionKeys[5] = {0, keys::Up, keys::Down, keys::Left, keys::Right};
@@ -101,6 +107,19 @@ void WriteTraceLine() {
 
 }  // namespace
 
+bool OpenTrace() {
+  if (Options.TracePath.empty()) return true;
+  Trace = std::fopen(Options.TracePath.c_str(), "w");
+  if (Trace == nullptr) {
+    std::fprintf(stderr, "kerblam: cannot write the trace %s (%s)\n", Options.TracePath.c_str(), std::strerror(errno));
+    return false;
+  }
+  // Whole lines reach the file at once, so a watcher never reads half a line.
+  std::setvbuf(Trace, nullptr, _IOLBF, 1 << 16);
+  OnRuleFrameApplied = WriteTraceLine;
+  return true;
+}
+
 void StartScriptedRun() {
   SessionPort = Options.Port;
   if (Options.Bot) {
@@ -108,16 +127,6 @@ void StartScriptedRun() {
     Main->DI.SetSource(BotKeys);
   } else if (Options.Headless) {
     Main->DI.SetSource([](std::array<uint8_t, TKeyboard::KeyCount>&) { return false; });
-  }
-  if (!Options.TracePath.empty()) {
-    Trace = std::fopen(Options.TracePath.c_str(), "w");
-    if (Trace == nullptr) {
-      std::fprintf(stderr, "kerblam: cannot write the trace %s\n", Options.TracePath.c_str());
-    } else {
-      // Whole lines reach the file at once, so a watcher never reads half a line.
-      std::setvbuf(Trace, nullptr, _IOLBF, 1 << 16);
-    }
-    OnRuleFrameApplied = WriteTraceLine;
   }
   if (Options.Practice > 0) {
     PracticeCount = Options.Practice;
@@ -150,14 +159,49 @@ bool ScriptedRunOver() {
   if (Failed) return true;
   if (Scene == scBattle || Scene == scHostStart) return false;
   if (Options.Join && Scene == scJoin) return false;
-  // Back on the title: the battle is over, or hosting could not start.
-  if (Options.Host && !BattleEntered) Failed = true;
+  // Back on the title: the battle is over, or hosting could not start, or the battle
+  // ended before it began (refused, or everyone else gone first).
+  if (Options.Host && !BattleEntered) {
+    Failed = true;
+  } else if (BattleRoundsStarted == 0) {
+    NoBattle = true;
+  }
   return true;
 }
 
-int ScriptedExitStatus() { return Failed ? 1 : 0; }
+void TakeScreenshots(const uint32_t* argb, int w, int h, unsigned number) {
+  for (const TScreenshotRequest& s : Options.Screenshots) {
+    if (s.Frame == number && !WritePng(s.Path, argb, w, h)) {
+      std::fprintf(stderr, "kerblam: cannot write screenshot %s\n", s.Path.c_str());
+      NotWritten = true;
+    }
+  }
+}
 
-void FinishScriptedRun() {
-  if (Trace != nullptr) std::fclose(Trace);
-  Trace = nullptr;
+int FinishScriptedRun(unsigned framesPresented) {
+  if (Trace != nullptr) {
+    // A full disk shows only here, in the last buffered lines or the close.
+    const bool bad = std::ferror(Trace) != 0;
+    if (std::fclose(Trace) != 0 || bad) {
+      std::fprintf(stderr, "kerblam: cannot write the trace %s\n", Options.TracePath.c_str());
+      NotWritten = true;
+    }
+    Trace = nullptr;
+  }
+  bool unreached = false;
+  for (const TScreenshotRequest& s : Options.Screenshots) {
+    if (s.Frame <= framesPresented) continue;
+    std::fprintf(stderr, "kerblam: the run ended after frame %u; screenshot %s of frame %u is not written\n",
+                 framesPresented, s.Path.c_str(), s.Frame);
+    unreached = true;
+  }
+  if (NoBattle) {
+    std::fprintf(stderr, "kerblam: the battle ended before its first round (%s)\n",
+                 Options.Join ? "refused by the host, or the host gone" : "every client left first");
+  }
+  if (Failed) return exitCannotStart;
+  if (NoBattle) return exitNoBattle;
+  if (NotWritten) return exitNotWritten;
+  if (unreached) return exitFrameNotReached;
+  return exitOk;
 }

@@ -1,15 +1,21 @@
-// Scripted runs: --host, --join, --bot, --rounds, --clients, --trace. They press the
+// Scripted runs: --host, --join, --bot, --rounds, --clients, --trace, --screenshot. They press the
 // same buttons and click the same mouse path a player would.
 #pragma once
 
-// Before the first frame: the starting scene, the port, the bot's keyboard, the trace.
+#include <cstdint>
+
+// Before SDL starts: opens the trace. False, with a line on stderr, when it cannot be
+// written: the run then ends at once, as a trace is what it is for.
+bool OpenTrace();
+// Before the first frame: the starting scene, the port, the bot's keyboard.
 void StartScriptedRun();
 // Between frames, where window messages are handled: the bot's round-menu clicks and
 // the scripted join.
 void ScriptedStep();
 // True once a --host or --join run's battle is over, however it ended.
 bool ScriptedRunOver();
-// The exit status of the run: 0, or 1 when hosting or joining failed.
-int ScriptedExitStatus();
-// Flushes and closes the trace.
-void FinishScriptedRun();
+// Writes the screenshots asked for frame `number` from the finished w x h picture.
+void TakeScreenshots(const uint32_t* argb, int w, int h, unsigned number);
+// After the last frame: closes the trace, says on stderr what the run could not do, and
+// returns its exit status (app/ExitStatus.h).
+int FinishScriptedRun(unsigned framesPresented);

@@ -24,6 +24,7 @@
 //                    packet cut in two; three rounds, then a cut packet and the close
 //   host-silent      accepts, reads everything, sends nothing for --hold seconds
 //   host-noread      accepts, never reads, sends grids until the client leaves
+//   host-hangup      accepts one connection and closes it at once
 //
 // With BAD_PEER_LOG=PATH set, every read and write is logged in hex to PATH.<pid>.
 #include <arpa/inet.h>
@@ -807,6 +808,15 @@ int HostNoRead() {
   return h.Gone ? 0 : 1;
 }
 
+int HostHangUp() {
+  THost h;
+  if (!h.Open()) return 1;
+  close(h.Fd);
+  h.Fd = -1;
+  Say("hang-up host: closed the connection");
+  return 0;
+}
+
 struct TMode {
   const char* Name;
   int (*Run)();
@@ -816,6 +826,7 @@ constexpr TMode Modes[] = {
     {"client-midround", ClientMidround}, {"client-stale", ClientStale},   {"client-flood", ClientFlood},
     {"client-silent", ClientSilent},     {"client-noread", ClientNoRead}, {"host-hostile", HostHostile},
     {"host-silent", HostSilent},         {"host-noread", HostNoRead},
+    {"host-hangup", HostHangUp},
 };
 
 int Usage() {

@@ -2,7 +2,7 @@
 # Our client against two hosts that take no part: one reads everything and sends
 # nothing, so the client goes on asking for its slot frame after frame (here until its
 # frame limit); one never reads and floods it with grids, so the client's answers pile
-# up until it drops the connection as a departure and ends.
+# up until it drops the connection as a departure and ends (its battle never began).
 . "$(dirname "$0")/lib.sh"
 PEER=$(dirname "$GAME")/bad_peer
 
@@ -25,7 +25,8 @@ PIDS+=($PID_noread)
 wait_for 30 listening || fail "the host that does not read does not listen"
 start c2 --join 127.0.0.1
 wait_exit "$PID_c2" 60
-[ "$STATUS" = 0 ] || fail "the client of the host that does not read ended with $STATUS"
+# No round ever began, so the client says its battle never started.
+[ "$STATUS" = 5 ] || fail "the client of the host that does not read ended with $STATUS, not 5"
 wait_exit "$PID_noread" 30
 [ "$STATUS" = 0 ] || fail "the host that does not read saw the client stay: $(cat "$WORK/noread.log")"
 echo "ok: the silent host was asked $asked times; $(tail -n 1 "$WORK/noread.log")"

@@ -10,7 +10,7 @@ start c1 --join 127.0.0.1 --bot 51 --trace "$WORK/c1.trace"
 wait_for 120 round_running "$WORK/host.trace" 1 || fail "no round ran"
 start late --join 127.0.0.1 --bot 52 --trace "$WORK/late.trace"
 wait_exit "$PID_late" 60
-[ "$STATUS" = 0 ] || fail "the late client ended with $STATUS"
+[ "$STATUS" = 5 ] || fail "the late client ended with $STATUS, not 5 (its battle never began)"
 [ -s "$WORK/late.trace" ] && fail "the late client played"
 ended_ok "$LIMIT" "$PID_host" "$PID_c1"
 same_trace "$WORK/host.trace" "$WORK/c1.trace"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Ten clients try to join a host with nine client slots: exactly one is refused and
-# leaves without playing; the nine play on with identical traces.
+# leaves without playing (status 5); the nine play on with identical traces.
 . "$(dirname "$0")/lib.sh"
 
 start host --host --clients 9 --bot 1 --rounds 2 --trace "$WORK/host.trace"
@@ -12,8 +12,14 @@ refused=0
 for i in $(seq 1 10); do
   eval "pid=\$PID_c$i"
   wait_exit "$pid" "$LIMIT"
-  [ "$STATUS" = 0 ] || fail "client $i ended with $STATUS"
-  if [ -s "$WORK/c$i.trace" ]; then players+=("$WORK/c$i.trace"); else refused=$((refused + 1)); fi
+  # A client that played ends with 0; the refused one says its battle never began.
+  if [ -s "$WORK/c$i.trace" ]; then
+    [ "$STATUS" = 0 ] || fail "client $i played and ended with $STATUS"
+    players+=("$WORK/c$i.trace")
+  else
+    [ "$STATUS" = 5 ] || fail "client $i was refused and ended with $STATUS, not 5"
+    refused=$((refused + 1))
+  fi
 done
 wait_exit "$PID_host" "$LIMIT"
 [ "$STATUS" = 0 ] || fail "host ended with $STATUS"
