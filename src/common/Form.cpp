@@ -45,6 +45,7 @@ void ResetFormControls() {
   bNameChange.SetEnabled(true);
   bNameChange.Caption = "変更";
   bNameChange.OnClick = ClickNameButton;
+  InputBox.OnEnter = nullptr;
 }
 
 void DrawFormControls(uint32_t* argb, int w, int h) {

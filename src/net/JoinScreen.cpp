@@ -14,8 +14,15 @@ namespace {
 
 constexpr int FadeOutPhase = 255;
 
+// Enter in the address box connects, as the button does, whenever the button could be
+// clicked (shown and enabled: not while an attempt runs).
+void AddressBoxEnter() {
+  if (Scene == scJoin && bNameChange.Visible() && bNameChange.Enabled()) JoinNameButtonClick();
+}
+
 // Both controls hidden, the caption back to "変更", the box empty, the button enabled.
 void HideJoinControls() {
+  InputBox.OnEnter = nullptr;
   bNameChange.SetVisible(false);
   InputBox.SetVisible(false);
   bNameChange.Caption = "変更";
@@ -34,6 +41,7 @@ void StepJoin() {
       InputBox.SetVisible(true);
       bNameChange.SetVisible(true);
       InputBox.SetFocus();
+      InputBox.OnEnter = AddressBoxEnter;
       ConnState = cnIdle;
     });
     return;

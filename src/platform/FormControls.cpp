@@ -185,7 +185,9 @@ bool TEditBox::HandleKey(int keycode) {
       return true;
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-      return true;  // a one-line box: Enter inserts nothing
+      // A one-line box: Enter inserts nothing. Last: the handler may hide this box.
+      if (OnEnter) OnEnter();
+      return true;
     default:
       return false;
   }

@@ -24,7 +24,8 @@ struct TControlRect {
 };
 
 // A one-line text box without a border: white background, black text, a caret.
-// Text is UTF-8 and holds at most MaxLength characters; Enter inserts nothing.
+// Text is UTF-8 and holds at most MaxLength characters; Enter inserts nothing and calls
+// OnEnter, when set.
 class TEditBox {
  public:
   TEditBox(TControlRect rect, size_t maxLength);
@@ -35,6 +36,7 @@ class TEditBox {
   // character counts as zero pixels wide.
   const TFont* Font = nullptr;
   TTextInputHook TextInput = SdlTextInput;
+  std::function<void()> OnEnter;  // Enter while the box has the focus and nothing is composed
 
   bool Visible() const { return IsVisible; }
   void SetVisible(bool visible);  // hiding takes the focus away

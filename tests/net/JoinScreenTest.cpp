@@ -1,6 +1,8 @@
 // The join screen, frame by frame: the fade-in, an attempt that fails (at once for an
 // empty address, from the socket for a text that is no address), the cancel, and an
-// attempt that connects to a server of our own on 127.0.0.1.
+// attempt that connects to a server of our own on 127.0.0.1, started by the button or
+// by Enter in the address box.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,6 +47,20 @@ class JoinScreenTest : public ::testing::Test {
     for (int i = 0; i < 40 && ScreenPhase == 0; ++i) Frame(btnB);
     ASSERT_EQ(ScreenPhase, 1);
     ASSERT_EQ(Scene, scJoin);
+  }
+  // The attempt started by the button or by Enter opens and enters the battle.
+  static void ExpectConnectsAndEntersTheBattle() {
+    Frame();
+    EXPECT_EQ(ScreenPhase, 2);
+    ASSERT_TRUE(PumpUntil([] { return ConnState == cnConnected; }));
+    Frame();
+    EXPECT_EQ(JoinStatus, "入室します");
+    ExpectControlsPutAway();
+    EXPECT_EQ(Scene, scBattle);
+    EXPECT_EQ(ScreenPhase, 0);
+    EXPECT_EQ(LocalPlayerId, 1);
+    EXPECT_EQ(ConnState, cnSendProfile);
+    EXPECT_FALSE(RoundRunning);
   }
   static void ExpectControlsPutAway() {
     EXPECT_FALSE(InputBox.Visible());
@@ -106,24 +122,62 @@ TEST_F(JoinScreenTest, FailedAttemptCanBeRetriedOrCancelled) {
   }
 }
 
-TEST_F(JoinScreenTest, OpenConnectionEntersTheBattle) {
-  TServerSocket host;
-  ASSERT_TRUE(host.Open(0)) << host.LastError();
-  SessionPort = host.Port();
-  FadeIn();
-  InputBox.SetText("127.0.0.1");
-  JoinNameButtonClick();
-  Frame();
-  EXPECT_EQ(ScreenPhase, 2);
-  ASSERT_TRUE(PumpUntil([] { return ConnState == cnConnected; }));
-  Frame();
-  EXPECT_EQ(JoinStatus, "入室します");
-  ExpectControlsPutAway();
-  EXPECT_EQ(Scene, scBattle);
-  EXPECT_EQ(ScreenPhase, 0);
-  EXPECT_EQ(LocalPlayerId, 1);
-  EXPECT_EQ(ConnState, cnSendProfile);
-  EXPECT_FALSE(RoundRunning);
+SDL_Event EnterKey() {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.sym = SDLK_RETURN;
+  return e;
 }
+
+// Enter in the box starts the attempt the button would, and like the button it cannot
+// start a second one while the first runs; before the box is shown, or once the screen
+// is left, Enter starts nothing.
+TEST_F(JoinScreenTest, EnterInTheAddressBoxConnectsAsTheButtonDoes) {
+  Frame();
+  RouteFormEvent(EnterKey());  // during the fade-in: the box is not shown yet
+  EXPECT_EQ(ConnState, cnIdle);
+
+  FadeIn();
+  InputBox.SetText("no.such.address");
+  EXPECT_TRUE(RouteFormEvent(EnterKey()));
+  EXPECT_EQ(ConnState, cnConnecting);
+  EXPECT_FALSE(bNameChange.Enabled());
+  EXPECT_EQ(InputBox.Text(), "no.such.address");
+  ASSERT_TRUE(PumpUntil([] { return ConnState == cnFailed; }));
+  RouteFormEvent(EnterKey());  // the failure is not yet shown: the button is still disabled
+  EXPECT_EQ(ConnState, cnFailed);
+  Frame();
+  EXPECT_EQ(JoinStatus, Failed);
+
+  // X leaves; Enter on the way out and afterwards does nothing.
+  Frame(btnB);
+  RouteFormEvent(EnterKey());
+  EXPECT_EQ(ConnState, cnFailed);
+  InputBox.SetVisible(true);
+  InputBox.SetFocus();
+  RouteFormEvent(EnterKey());
+  EXPECT_EQ(ConnState, cnFailed);
+}
+
+TEST_F(JoinScreenTest, OpenConnectionEntersTheBattle) {
+  for (const bool byEnter : {false, true}) {
+    SCOPED_TRACE(byEnter ? "Enter in the box" : "the button");
+    SetUp();
+    TServerSocket host;
+    ASSERT_TRUE(host.Open(0)) << host.LastError();
+    SessionPort = host.Port();
+    FadeIn();
+    InputBox.SetText("127.0.0.1");
+    if (byEnter) {
+      RouteFormEvent(EnterKey());
+    } else {
+      JoinNameButtonClick();
+    }
+    ExpectConnectsAndEntersTheBattle();
+    TearDown();
+  }
+}
+
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,34 @@ TEST(EditBox, EditsTextFromInputAndKeys) {
     for (const SDL_Event& e : c.Events) EXPECT_TRUE(f.Box.HandleEvent(e)) << c.What;
     EXPECT_EQ(f.Box.Text(), c.Text) << c.What;
     EXPECT_EQ(f.Box.CaretPos(), c.Caret) << c.What;
+  }
+}
+
+// Enter, on the main keys or the keypad, reaches OnEnter once a press, and only while
+// the box takes keys and no composition is under way.
+TEST(EditBox, EnterCallsItsHandlerOnlyWhenTheBoxTakesTheKey) {
+  struct Case {
+    const char* What;
+    std::function<void(TEditBox&)> Prepare;
+    TEvents Events;
+    int Calls;
+  };
+  const Case cases[] = {
+      {"Enter", [](TEditBox&) {}, {Text("1.2"), Key(SDLK_RETURN)}, 1},
+      {"keypad Enter, twice", [](TEditBox&) {}, {Key(SDLK_KP_ENTER), Key(SDLK_KP_ENTER)}, 2},
+      {"other keys", [](TEditBox&) {}, {Key(SDLK_a), Key(SDLK_BACKSPACE), Key(SDLK_TAB)}, 0},
+      {"while composing", [](TEditBox&) {}, {Editing("に", 1), Key(SDLK_RETURN)}, 0},
+      {"after the composition is committed", [](TEditBox&) {}, {Editing("に", 1), Text("に"), Key(SDLK_RETURN)}, 1},
+      {"without the focus", [](TEditBox& b) { b.KillFocus(); }, {Key(SDLK_RETURN)}, 0},
+      {"hidden", [](TEditBox& b) { b.SetVisible(false); }, {Key(SDLK_RETURN)}, 0},
+  };
+  for (const Case& c : cases) {
+    TBoxFixture f;
+    int calls = 0;
+    f.Box.OnEnter = [&] { ++calls; };
+    c.Prepare(f.Box);
+    for (const SDL_Event& e : c.Events) f.Box.HandleEvent(e);
+    EXPECT_EQ(calls, c.Calls) << c.What;
   }
 }
 
