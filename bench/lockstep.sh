@@ -2,6 +2,7 @@
 # Lockstep throughput and cost: one host and nine bot clients on loopback.
 #   1. unpaced for FRAMES host frames: lockstep frames per second (frames of running rounds);
 #   2. paced for SECONDS: the same rate, and each machine's share of one core.
+# Exits 0 when both parts ran, 1 when a host failed or no round ran.
 # usage: bench/lockstep.sh path/to/kerblam [FRAMES] [SECONDS]
 set -u
 GAME=${1:?usage: $0 path/to/kerblam [FRAMES] [SECONDS]}
@@ -55,11 +56,17 @@ start=$(date +%s.%N)
 run_battle --no-pacing --frames "$FRAMES"
 sample_trace 0.005 -
 wait "$HOST"
+host_status=$?
 end=$(date +%s.%N)
 wait "${CLIENTS[@]}" 2>/dev/null
 frames=$(wc -l <"$WORK/host.trace")
 awk -v f="$frames" -v s="$start" -v e="$end" 'BEGIN { printf "lockstep frames: %d in %.2f s = %.0f frames per second over the whole run\n", f, e - s, f / (e - s) }'
 rate_while_running
+# The benchmark failed when the host did not end as asked or no round ran; the clean-up
+# of the paced part below is no failure.
+status=0
+[ "$host_status" = 0 ] || { echo "lockstep: the unpaced host ended with status $host_status" >&2; status=1; }
+[ "$frames" -gt 0 ] || { echo "lockstep: no lockstep frame ran" >&2; status=1; }
 
 echo "== paced: $SECS s, 1 host + 9 clients"
 run_battle "" --rounds 1000000
@@ -75,5 +82,7 @@ for p in "$HOST" "${CLIENTS[@]}"; do
   awk -v a="${t0[$p]}" -v b="$t1" -v hz="$hz" -v s="$SECS" -v p="$p" -v h="$HOST" \
     'BEGIN { printf "%s %d: %.1f%% of one core\n", (p == h ? "host  " : "client"), p, 100 * (b - a) / hz / s }'
 done
+kill -0 "$HOST" 2>/dev/null || { echo "lockstep: the paced host ended before its time was up" >&2; status=1; }
 kill -9 "$HOST" "${CLIENTS[@]}" 2>/dev/null
 wait "$HOST" "${CLIENTS[@]}" 2>/dev/null
+exit $status
