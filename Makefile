@@ -5,17 +5,25 @@ CMAKE_FLAGS ?=
 
 .PHONY: run test build deps configure bench clean
 
+# Everything: the game, its tests and benchmarks, with the packages they need.
 deps:
-	@./scripts/install-deps.sh
+	@./scripts/install-deps.sh test
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKERBLAM_TESTS=ON -DKERBLAM_BENCH=ON $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# Only what the game needs. A fresh build directory is configured without the tests and
+# benchmarks; one that already has them keeps them.
+RUN_FLAGS = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DKERBLAM_TESTS=OFF -DKERBLAM_BENCH=OFF)
+
 # The game starts in its own directory, where bomb.wav lies beside it.
-run: build
+run:
+	@./scripts/install-deps.sh run
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(RUN_FLAGS) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD)/bin && ./kerblam $(ARGS)
 
 test: build

@@ -1,16 +1,41 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Kerblam needs to build, test and run.
-# Uses sudo when not run as root; does nothing when everything is present.
+# Installs the Debian packages Kerblam needs, by set:
+#   run   what building and running the game needs (`make run`)
+#   test  that, and the tests, benchmarks, fuzzing and the virtual display (`make test`)
+# usage: scripts/install-deps.sh [run|test|--list run|test]   (test when no set is named)
+# Uses sudo when not run as root; does nothing when everything is present. --list prints
+# the set's packages, one a line, and installs nothing.
 set -euo pipefail
 
-PACKAGES=(
+RUN_PACKAGES=(
   build-essential cmake pkg-config
   libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev
   fonts-ipafont-gothic
+)
+TEST_PACKAGES=(
+  "${RUN_PACKAGES[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth
 )
+
+list=0
+if [ "${1:-}" = "--list" ]; then
+  list=1
+  shift
+fi
+case "${1:-test}" in
+  run) PACKAGES=("${RUN_PACKAGES[@]}") ;;
+  test) PACKAGES=("${TEST_PACKAGES[@]}") ;;
+  *)
+    echo "usage: $0 [--list] [run|test]" >&2
+    exit 2
+    ;;
+esac
+if [ $list = 1 ]; then
+  printf '%s\n' "${PACKAGES[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -26,5 +51,7 @@ if [ "$(id -u)" -ne 0 ]; then
   SUDO="sudo"
 fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update
-$SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+# Other apt runs on the machine hold the lock for a while: wait for it rather than fail.
+APT=(apt-get -o DPkg::Lock::Timeout=600)
+$SUDO "${APT[@]}" update
+$SUDO "${APT[@]}" install -y --no-install-recommends "${missing[@]}"
