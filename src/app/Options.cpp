@@ -88,7 +88,7 @@ const TOptionSpec Table[] = {
      SetPractice, nullptr, "--join"},
     {"--port", "N", G::Play, "TCP port instead of 8931, on both sides",
      [](TOptions& o, std::string_view v, std::string& n) { return StoreNumber(v, 1, 65535, o.Port, n); }},
-    {"--help", nullptr, G::Play, "print this help and exit",
+    {"--help", nullptr, G::Play, "print this help and exit (also -h)",
      [](TOptions& o, std::string_view, std::string&) { return o.Help = true; }},
 
     {"--headless", nullptr, G::Scripted, "no window, no audio; frames are drawn in memory; the keyboard reads as released",

@@ -8,9 +8,10 @@ PEER=$(dirname "$GAME")/bad_peer
 NOWHERE=$WORK/no-such-directory
 not_listening() { ! listening; }
 
-# Each case: the status, what runs beside the game (none; hangup: a host that accepts and
-# closes at once; taken: something else listening on the port), and the game's options
-# (every run is headless and unpaced, on this run's port).
+# Each case: the status, what runs beside the game (none; host: a bot host that plays one
+# round; hangup: a host that accepts and closes at once; taken: something else listening
+# on the port), and the game's options (every run is headless and unpaced, on this run's
+# port). /dev/full takes the file open and refuses every write.
 CASES=(
   "0|none|--frames 5"
   "0|none|--frames 12 --trace $WORK/t.txt --screenshot 3:$WORK/a.png --screenshot 12:$WORK/b.png"
@@ -25,6 +26,8 @@ CASES=(
   "4|none|--frames 10 --screenshot 20:$WORK/late.png"
   "1|none|--join 127.0.0.1"
   "1|taken|--host"
+  "0|host|--join 127.0.0.1 --bot 2 --trace $WORK/c.txt"
+  "3|host|--join 127.0.0.1 --bot 2 --trace /dev/full"
   "5|hangup|--join 127.0.0.1"
   "5|hangup|--join 127.0.0.1 --bot 3 --rounds 2 --frames 100000"
 )
@@ -37,6 +40,10 @@ for c in "${CASES[@]}"; do
   case $beside in
     hangup) "$PEER" host-hangup --port "$PORT" --limit 60 >"$WORK/peer$n.log" 2>&1 & peer=$! ;;
     taken) "$PEER" host-silent --port "$PORT" --limit 60 --hold 60 >"$WORK/peer$n.log" 2>&1 & peer=$! ;;
+    host)
+      start "host$n" --host --bot 1 --clients 1 --rounds 1
+      eval "peer=\$PID_host$n"
+      ;;
   esac
   if [ -n "$peer" ]; then
     PIDS+=("$peer")
@@ -58,5 +65,6 @@ done
 # What the successful run was asked to write is there.
 [ -s "$WORK/a.png" ] && [ -s "$WORK/b.png" ] || fail "the screenshots of frames 3 and 12 are missing"
 [ -f "$WORK/t.txt" ] || fail "the trace file is missing"
+[ "$(last_round "$WORK/c.txt")" = 1 ] || fail "the client's trace does not show its round"
 [ -e "$WORK/late.png" ] && fail "a screenshot of a frame never reached was written"
 echo "ok: $n runs ended with the status they should"
