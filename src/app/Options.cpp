@@ -39,6 +39,26 @@ bool StoreNumber(std::string_view text, uint64_t min, uint64_t max, T& out, std:
   return true;
 }
 
+// An option without a value that turns one setting on.
+template <bool TOptions::*Setting>
+bool SetFlag(TOptions& o, std::string_view, std::string&) {
+  o.*Setting = true;
+  return true;
+}
+
+// An option whose value is a text kept as it is (a file name).
+template <std::string TOptions::*Setting>
+bool SetText(TOptions& o, std::string_view v, std::string&) {
+  o.*Setting = v;
+  return true;
+}
+
+// An option whose value is a number from Min to Max.
+template <auto Setting, uint64_t Min, uint64_t Max>
+bool SetNumber(TOptions& o, std::string_view v, std::string& needs) {
+  return StoreNumber(v, Min, Max, o.*Setting, needs);
+}
+
 bool SetScreenshot(TOptions& o, std::string_view v, std::string& needs) {
   const size_t colon = v.find(':');
   uint64_t frame = 0;
@@ -79,38 +99,33 @@ bool SetPractice(TOptions& o, std::string_view v, std::string& needs) {
 
 using G = TOptionGroup;
 
-// Every option, in the order --help lists them within each group.
+// Every option, in the order --help lists them within each group. A new option is one
+// row: its name, its value's name (nullptr for none), its group, one line of help, what
+// stores it (SetFlag, SetText, SetNumber or a function of its own), and optionally the
+// options one of which it needs and those it excludes.
 const TOptionSpec Table[] = {
-    {"--host", nullptr, G::Play, "start as host at once",
-     [](TOptions& o, std::string_view, std::string&) { return o.Host = true; }, nullptr, "--join"},
+    {"--host", nullptr, G::Play, "start as host at once", SetFlag<&TOptions::Host>, nullptr, "--join"},
     {"--join", "ADDR", G::Play, "start as a client of the numeric IPv4 address ADDR at once", SetJoin},
     {"--practice", "N[:LEVEL]", G::Play, "start as a host with N computer players (child processes), easy, normal or hard",
      SetPractice, nullptr, "--join"},
-    {"--port", "N", G::Play, "TCP port instead of 8931, on both sides",
-     [](TOptions& o, std::string_view v, std::string& n) { return StoreNumber(v, 1, 65535, o.Port, n); }},
-    {"--help", nullptr, G::Play, "print this help and exit (also -h)",
-     [](TOptions& o, std::string_view, std::string&) { return o.Help = true; }},
+    {"--port", "N", G::Play, "TCP port instead of 8931, on both sides", SetNumber<&TOptions::Port, 1, 65535>},
+    {"--help", nullptr, G::Play, "print this help and exit (also -h)", SetFlag<&TOptions::Help>},
 
     {"--headless", nullptr, G::Scripted, "no window, no audio; frames are drawn in memory; the keyboard reads as released",
-     [](TOptions& o, std::string_view, std::string&) { return o.Headless = true; }},
+     SetFlag<&TOptions::Headless>},
     {"--bot", "SEED", G::Scripted, "a seeded bot presses this machine's buttons and clicks the round buttons",
      [](TOptions& o, std::string_view v, std::string& n) {
        return o.Bot = StoreNumber(v, 0, UINT32_MAX, o.BotSeed, n, "a seed");
      }},
     {"--clients", "N", G::Scripted, "host: make the first round choice only once N clients have joined and are ready",
-     [](TOptions& o, std::string_view v, std::string& n) { return StoreNumber(v, 0, 9, o.Clients, n); }, "--bot"},
+     SetNumber<&TOptions::Clients, 0, 9>, "--bot"},
     {"--rounds", "N", G::Scripted, "leave the battle at the round buttons once N rounds have ended",
-     [](TOptions& o, std::string_view v, std::string& n) { return StoreNumber(v, 1, 1000000, o.Rounds, n); }, "--bot"},
-    {"--frames", "N", G::Scripted, "exit after frame N",
-     [](TOptions& o, std::string_view v, std::string& n) { return StoreNumber(v, 1, MaxFrame, o.Frames, n); }},
-    {"--no-pacing", nullptr, G::Scripted, "skip the 30 ms wait between frames",
-     [](TOptions& o, std::string_view, std::string&) { return o.NoPacing = true; }},
+     SetNumber<&TOptions::Rounds, 1, 1000000>, "--bot"},
+    {"--frames", "N", G::Scripted, "exit after frame N", SetNumber<&TOptions::Frames, 1, MaxFrame>},
+    {"--no-pacing", nullptr, G::Scripted, "skip the 30 ms wait between frames", SetFlag<&TOptions::NoPacing>},
 
     {"--trace", "FILE", G::Diagnostics, "write ROUND FRAME HASH after every battle frame that applied inputs",
-     [](TOptions& o, std::string_view v, std::string&) {
-       o.TracePath = v;
-       return true;
-     }},
+     SetText<&TOptions::TracePath>},
     {"--screenshot", "N:FILE", G::Diagnostics, "write the picture of frame N as PNG (may be given several times)",
      SetScreenshot},
 };
