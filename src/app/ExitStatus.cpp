@@ -8,7 +8,7 @@ const TExitStatusInfo ExitStatuses[] = {
     {exitUsage, "a bad command line"},
     {exitNotWritten, "a trace or screenshot file could not be written"},
     {exitFrameNotReached, "the run ended before a screenshot's frame"},
-    {exitNoBattle, "the battle ended before its first round (refused by the host, or the host gone)"},
+    {exitNoBattle, "the battle ended before its first round (refused by the host, the host gone, or every client gone)"},
 };
 
 }  // namespace

@@ -9,7 +9,7 @@ enum TExitStatus : int {
   exitUsage = 2,            // a bad command line
   exitNotWritten = 3,       // a trace or screenshot file could not be written
   exitFrameNotReached = 4,  // the run ended before a screenshot's frame
-  exitNoBattle = 5,         // the battle ended before its first round: refused, or the host gone
+  exitNoBattle = 5,         // the battle ended before its first round: refused, or the others gone
 };
 
 struct TExitStatusInfo {

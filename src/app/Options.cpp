@@ -176,8 +176,8 @@ std::span<const TOptionSpec> OptionTable() { return Table; }
 std::string HelpText() {
   std::string text =
       "usage: kerblam [OPTION]...\n"
-      "With no option the program is the game. The options exist for tests, benchmarks and bots\n"
-      "and never change the rules.\n";
+      "With no option the program is the game. The options start a battle at once, script runs\n"
+      "for tests, benchmarks and bots, and record what a run did; none changes the rules.\n";
   size_t width = 0;
   for (const TOptionSpec& s : Table) width = std::max(width, std::strlen(s.Name) + (s.Value ? std::strlen(s.Value) + 1 : 0));
   for (const TOptionGroup g : {TOptionGroup::Play, TOptionGroup::Scripted, TOptionGroup::Diagnostics}) {

@@ -1,5 +1,5 @@
-// Scripted runs: --host, --join, --bot, --rounds, --clients, --trace, --screenshot. They press the
-// same buttons and click the same mouse path a player would.
+// Scripted runs: --host, --join, --bot, --rounds, --clients, --trace, --screenshot.
+// They press the same buttons and click the same mouse path a player would.
 #pragma once
 
 #include <cstdint>
