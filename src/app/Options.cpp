@@ -103,7 +103,7 @@ using G = TOptionGroup;
 // row: its name, its value's name (nullptr for none), its group, one line of help, what
 // stores it (SetFlag, SetText, SetNumber or a function of its own), and optionally the
 // options one of which it needs and those it excludes.
-const TOptionSpec Table[] = {
+const TOptionRow Table[] = {
     {"--host", nullptr, G::Play, "start as host at once", SetFlag<&TOptions::Host>, nullptr, "--join"},
     {"--join", "ADDR", G::Play, "start as a client of the numeric IPv4 address ADDR at once", SetJoin},
     {"--practice", "N[:LEVEL]", G::Play, "start as a host with N computer players (child processes), easy, normal or hard",
@@ -130,8 +130,8 @@ const TOptionSpec Table[] = {
      SetScreenshot},
 };
 
-const TOptionSpec* Find(std::string_view name) {
-  for (const TOptionSpec& s : Table) {
+const TOptionRow* Find(std::string_view name) {
+  for (const TOptionRow& s : Table) {
     if (name == s.Name) return &s;
   }
   return nullptr;
@@ -171,7 +171,7 @@ const char* OptionGroupTitle(TOptionGroup group) {
   return "";
 }
 
-std::span<const TOptionSpec> OptionTable() { return Table; }
+std::span<const TOptionRow> OptionTable() { return Table; }
 
 std::string HelpText() {
   std::string text =
@@ -179,10 +179,10 @@ std::string HelpText() {
       "With no option the program is the game. The options start a battle at once, script runs\n"
       "for tests, benchmarks and bots, and record what a run did; none changes the rules.\n";
   size_t width = 0;
-  for (const TOptionSpec& s : Table) width = std::max(width, std::strlen(s.Name) + (s.Value ? std::strlen(s.Value) + 1 : 0));
+  for (const TOptionRow& s : Table) width = std::max(width, std::strlen(s.Name) + (s.Value ? std::strlen(s.Value) + 1 : 0));
   for (const TOptionGroup g : {TOptionGroup::Play, TOptionGroup::Scripted, TOptionGroup::Diagnostics}) {
     text += std::string("\n") + OptionGroupTitle(g) + ":\n";
-    for (const TOptionSpec& s : Table) {
+    for (const TOptionRow& s : Table) {
       if (s.Group != g) continue;
       std::string name = std::string(s.Name) + (s.Value ? std::string(" ") + s.Value : "");
       name.resize(width, ' ');
@@ -198,14 +198,14 @@ bool ParseOptions(int argc, char** argv, TOptions& o, std::string& error) {
   std::vector<std::string_view> given;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    const TOptionSpec* spec = Find(arg == "-h" ? "--help" : arg);
-    if (spec == nullptr) {
+    const TOptionRow* row = Find(arg == "-h" ? "--help" : arg);
+    if (row == nullptr) {
       error = "unknown option " + std::string(arg);
       return false;
     }
     std::string_view value;
-    if (spec->Value != nullptr) {
-      const std::string wants = std::string(spec->Name) + " needs " + spec->Value;
+    if (row->Value != nullptr) {
+      const std::string wants = std::string(row->Name) + " needs " + row->Value;
       if (i + 1 >= argc) {
         error = wants;
         return false;
@@ -222,15 +222,15 @@ bool ParseOptions(int argc, char** argv, TOptions& o, std::string& error) {
       }
     }
     std::string needs;
-    if (!spec->Apply(o, value, needs)) {
-      error = std::string(spec->Name) + " " + needs;
+    if (!row->Apply(o, value, needs)) {
+      error = std::string(row->Name) + " " + needs;
       return false;
     }
-    given.push_back(spec->Name);
+    given.push_back(row->Name);
   }
   if (o.Help) return true;
   const auto wasGiven = [&](std::string_view name) { return std::find(given.begin(), given.end(), name) != given.end(); };
-  for (const TOptionSpec& s : Table) {
+  for (const TOptionRow& s : Table) {
     if (!wasGiven(s.Name)) continue;
     if (s.Needs != nullptr && std::none_of(given.begin(), given.end(), [&](std::string_view g) { return ListHolds(s.Needs, g); })) {
       error = std::string(s.Name) + " does nothing without " + Alternatives(s.Needs);

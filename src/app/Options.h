@@ -36,7 +36,7 @@ enum class TOptionGroup { Play, Scripted, Diagnostics };
 const char* OptionGroupTitle(TOptionGroup group);
 
 // One option: adding an option is adding one of these to the table in Options.cpp.
-struct TOptionSpec {
+struct TOptionRow {
   const char* Name;       // "--port"
   const char* Value;      // what follows it, as help shows it ("N"); nullptr: takes none
   TOptionGroup Group;
@@ -49,7 +49,7 @@ struct TOptionSpec {
   const char* Excludes = nullptr;  // options that cannot be given with it
 };
 
-std::span<const TOptionSpec> OptionTable();
+std::span<const TOptionRow> OptionTable();
 
 // Parses argv; on bad usage returns false with a one-line message in `error`.
 bool ParseOptions(int argc, char** argv, TOptions& options, std::string& error);

@@ -185,13 +185,13 @@ TReadme ReadReadme() {
   return r;
 }
 
-std::string Shown(const TOptionSpec& s) { return std::string(s.Name) + (s.Value ? std::string(" ") + s.Value : ""); }
+std::string Shown(const TOptionRow& s) { return std::string(s.Name) + (s.Value ? std::string(" ") + s.Value : ""); }
 
 TEST(OptionsTest, ReadmeHelpAndParserListTheSameOptions) {
   const TReadme readme = ReadReadme();
   ASSERT_FALSE(readme.OptionGroup.empty()) << "no option rows under '## Command-line options'";
   std::map<std::string, std::string> table;
-  for (const TOptionSpec& s : OptionTable()) table[Shown(s)] = OptionGroupTitle(s.Group);
+  for (const TOptionRow& s : OptionTable()) table[Shown(s)] = OptionGroupTitle(s.Group);
   for (const auto& [option, group] : table) {
     EXPECT_TRUE(readme.OptionGroup.count(option)) << option << " is missing from the README";
     if (readme.OptionGroup.count(option)) {
@@ -209,7 +209,7 @@ TEST(OptionsTest, ReadmeHelpAndParserListTheSameOptions) {
   while (std::getline(help, line)) {
     if (!line.empty() && line.back() == ':' && line[0] != ' ') group = line.substr(0, line.size() - 1);
     if (line.starts_with("  -")) {
-      for (const TOptionSpec& s : OptionTable()) {
+      for (const TOptionRow& s : OptionTable()) {
         const std::string shown = Shown(s);
         if (line.compare(2, shown.size(), shown) == 0 && line.size() > 2 + shown.size() && line[2 + shown.size()] == ' ') {
           helpGroup[shown] = group;
