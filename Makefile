@@ -9,8 +9,10 @@ CMAKE_FLAGS ?=
 deps:
 	@./scripts/install-deps.sh test
 
+# Our own builds treat warnings as errors.
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKERBLAM_TESTS=ON -DKERBLAM_BENCH=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKERBLAM_TESTS=ON -DKERBLAM_BENCH=ON -DKERBLAM_WERROR=ON \
+	  $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -22,7 +24,7 @@ RUN_FLAGS = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DKERBLAM_TESTS=OFF -DKERB
 # The game starts in its own directory, where bomb.wav lies beside it.
 run:
 	@./scripts/install-deps.sh run
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(RUN_FLAGS) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKERBLAM_WERROR=ON $(RUN_FLAGS) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD)/bin && ./kerblam $(ARGS)
 

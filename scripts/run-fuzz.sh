@@ -23,7 +23,7 @@ fi
 # frame runs and which tells nothing of the network paths, is left out of the coverage.
 SANITIZE="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 SANITIZE="$SANITIZE -fsanitize-coverage-ignorelist=$ROOT/fuzz/coverage-ignore.txt"
-CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -DKERBLAM_FUZZ=ON -DKERBLAM_BENCH=OFF \
+CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -DKERBLAM_FUZZ=ON -DKERBLAM_BENCH=OFF -DKERBLAM_WERROR=ON \
   -DCMAKE_C_FLAGS="$SANITIZE" -DCMAKE_CXX_FLAGS="$SANITIZE" >/dev/null
 cmake --build "$BUILD" --target fuzz_targets -j "${JOBS:-2}"
 

@@ -16,7 +16,7 @@ if [ "${KERBLAM_QUICK:-0}" = 1 ]; then exit 0; fi
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 SAN="$BUILD-asan"
-cmake -S . -B "$SAN" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKERBLAM_SANITIZE=ON -DKERBLAM_BENCH=OFF >/dev/null
+cmake -S . -B "$SAN" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKERBLAM_SANITIZE=ON -DKERBLAM_BENCH=OFF -DKERBLAM_WERROR=ON >/dev/null
 cmake --build "$SAN" -j "$JOBS"
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -26,10 +26,10 @@ std::vector<uint8_t> Repeat(std::initializer_list<int> unit, size_t count, size_
   return out;
 }
 
-std::string Times(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
+// `head` followed by n copies of s.
+std::string Times(const std::string& s, int n, std::string head = "") {
+  for (int i = 0; i < n; ++i) head += s;
+  return head;
 }
 
 struct TStoreCase {
@@ -52,7 +52,7 @@ TEST(StoreName, FillsTheFieldByTheNameRule) {
       {"short Japanese", "中の人", Field({0x92, 0x86, 0x82, 0xCC, 0x90, 0x6C})},
       {"exactly 32 bytes of Japanese", Times("人", 16), Repeat({0x90, 0x6C}, 16)},
       {"longer Japanese keeps the first 32", Times("人", 20), Repeat({0x90, 0x6C}, 16)},
-      {"a cut double-byte character keeps its lead byte", "a" + Times("人", 16), [] {
+      {"a cut double-byte character keeps its lead byte", Times("人", 16, "a"), [] {
          std::vector<uint8_t> v{'a'};
          for (int i = 0; i < 16; ++i) v.insert(v.end(), {0x90, 0x6C});
          v.resize(32);
@@ -89,7 +89,7 @@ TEST(NameToUtf8, ShowsWholeCharactersOnly) {
          v.push_back(0x90);
          return v;
        }(),
-       "a" + Times("人", 15)},
+       Times("人", 15, "a")},
       {"a lead byte before the zero is dropped", field({'a', 0x90, 0, 0x6C}), "a"},
       {"a lead byte with no valid second byte", field({0x81, ' ', 'b'}), "? b"},
       {"bytes that start no character", field({0x80, 'x', 0xA0, 0xFD}), "?x??"},
