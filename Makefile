@@ -2,8 +2,11 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# Where `make install` puts the game; DESTDIR, when given, is put in front of it.
+PREFIX ?= /usr/local
+DEB_BUILD ?= build-deb
 
-.PHONY: run test build deps configure bench clean
+.PHONY: run test build deps configure bench clean install deb
 
 # Everything: the game, its tests and benchmarks, with the packages they need.
 deps:
@@ -12,7 +15,7 @@ deps:
 # Our own builds treat warnings as errors.
 configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKERBLAM_TESTS=ON -DKERBLAM_BENCH=ON -DKERBLAM_WERROR=ON \
-	  $(CMAKE_FLAGS) >/dev/null
+	  -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -24,7 +27,8 @@ RUN_FLAGS = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DKERBLAM_TESTS=OFF -DKERB
 # The game starts in its own directory, where bomb.wav lies beside it.
 run:
 	@./scripts/install-deps.sh run
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKERBLAM_WERROR=ON $(RUN_FLAGS) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKERBLAM_WERROR=ON -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
+	  $(RUN_FLAGS) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD)/bin && ./kerblam $(ARGS)
 
@@ -33,6 +37,17 @@ test: build
 
 bench: build
 	@./scripts/run-benchmarks.sh $(BUILD)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
+
+# A release build for /usr, packed as a .deb in $(DEB_BUILD).
+deb: deps
+	@cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DKERBLAM_WERROR=ON -DKERBLAM_TESTS=OFF -DKERBLAM_BENCH=OFF \
+	  -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(DEB_BUILD) -j $(JOBS) --target kerblam kerblam_assets kerblam_man
+	@cd $(DEB_BUILD) && cpack -G DEB
+	@ls $(DEB_BUILD)/*.deb
 
 clean:
 	rm -rf $(BUILD) build-*

@@ -147,6 +147,10 @@ Image BlastPiece(Piece p, bool full) {
 
 }  // namespace
 
+// The bomb with its spark, ringed in pale light so that it stands out on a dark panel
+// as well as on a light one.
+Image MakeIconPicture() { return Bomb().Outlined(Hex(0xfff0a0), true); }
+
 Image MakeBombTexture() {
   Image t(TextureSize, TextureSize);
   t.Paste(Bomb(), 0, 0);

@@ -26,6 +26,13 @@ Image MakeFaceTexture(const SpriteSet& sprites);           // face.bmp
 Image MakeBodyTexture(const SpriteSet& sprites);           // body.bmp
 Image MakeLogoTexture(const SpriteSet& sprites);           // logo.bmp
 
+// The desktop icon's picture, 32 by 32 with the colour key around it.
+Image MakeIconPicture();
+// The icon at `size` pixels (no smaller than the picture) as 0xAARRGGBB rows, the key
+// made transparent.
+std::vector<uint32_t> MakeIcon(const Image& picture, int size);
+inline constexpr int IconSizes[] = {32, 48, 64, 128, 256};
+
 inline constexpr int SoundRate = 22050;
 std::vector<int16_t> MakeExplosionSound();
 bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, int rate);

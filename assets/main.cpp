@@ -1,16 +1,18 @@
-// make_assets SPRITE_DIR OUT_DIR [SHEET.png]
+// make_assets SPRITE_DIR OUT_DIR [SHEET.png [ICON_DIR]]
 // Writes the game's twelve bitmaps and bomb.wav into OUT_DIR and, when asked,
-// a contact sheet of everything for looking the art over.
+// a contact sheet of everything for looking the art over and the desktop icons
+// (ICON_DIR/kerblam-SIZE.png).
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <string>
 
 #include "Generator.h"
+#include "platform/Png.h"
 
 int main(int argc, char** argv) {
-  if (argc < 3 || argc > 4) {
-    std::fprintf(stderr, "usage: %s SPRITE_DIR OUT_DIR [SHEET.png]\n", argv[0]);
+  if (argc < 3 || argc > 5) {
+    std::fprintf(stderr, "usage: %s SPRITE_DIR OUT_DIR [SHEET.png [ICON_DIR]]\n", argv[0]);
     return 2;
   }
   const std::string out = argv[2];
@@ -36,7 +38,17 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (const auto& [name, img] : files) ok = WriteBmp(out + "/" + name, *img) && ok;
     ok = WriteWav(out + "/bomb.wav", MakeExplosionSound(), SoundRate) && ok;
-    if (argc == 4) ok = WritePng(argv[3], MakeContactSheet(a)) && ok;
+    if (argc >= 4) ok = WritePng(argv[3], MakeContactSheet(a)) && ok;
+    if (argc == 5) {
+      const std::string icons = argv[4];
+      std::filesystem::create_directories(icons);
+      const Image picture = MakeIconPicture();
+      for (int size : IconSizes) {
+        const std::vector<uint32_t> argb = MakeIcon(picture, size);
+        const std::string path = icons + "/kerblam-" + std::to_string(size) + ".png";
+        ok = WritePng(path, argb.data(), size, size, true) && ok;
+      }
+    }
     if (!ok) {
       std::fprintf(stderr, "make_assets: cannot write into %s\n", out.c_str());
       return 1;

@@ -48,6 +48,10 @@ int RunApplication(int argc, char** argv) {
     std::fputs(HelpText().c_str(), stdout);
     return exitOk;
   }
+  if (Options.Version) {
+    std::fputs(VersionText(), stdout);
+    return exitOk;
+  }
   if (!OpenTrace()) return exitNotWritten;
   if (SDL_Init(0) != 0) {
     std::fprintf(stderr, "kerblam: cannot start SDL: %s\n", SDL_GetError());

@@ -110,6 +110,7 @@ const TOptionRow Table[] = {
      SetPractice, nullptr, "--join"},
     {"--port", "N", G::Play, "TCP port instead of 8931, on both sides", SetNumber<&TOptions::Port, 1, 65535>},
     {"--help", nullptr, G::Play, "print this help and exit (also -h)", SetFlag<&TOptions::Help>},
+    {"--version", nullptr, G::Play, "print the version and exit", SetFlag<&TOptions::Version>},
 
     {"--headless", nullptr, G::Scripted, "no window, no audio; frames are drawn in memory; the keyboard reads as released",
      SetFlag<&TOptions::Headless>},
@@ -194,6 +195,8 @@ std::string HelpText() {
   return text;
 }
 
+const char* VersionText() { return "kerblam " KERBLAM_VERSION "\n"; }
+
 bool ParseOptions(int argc, char** argv, TOptions& o, std::string& error) {
   std::vector<std::string_view> given;
   for (int i = 1; i < argc; ++i) {
@@ -228,7 +231,7 @@ bool ParseOptions(int argc, char** argv, TOptions& o, std::string& error) {
     }
     given.push_back(row->Name);
   }
-  if (o.Help) return true;
+  if (o.Help || o.Version) return true;
   const auto wasGiven = [&](std::string_view name) { return std::find(given.begin(), given.end(), name) != given.end(); };
   for (const TOptionRow& s : Table) {
     if (!wasGiven(s.Name)) continue;

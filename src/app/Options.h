@@ -29,6 +29,7 @@ struct TOptions {
   int Practice = 0;         // host with this many computer players (1..9); 0: none
   int PracticeLevel = 1;    // 0 easy, 1 normal, 2 hard
   bool Help = false;        // print the help and exit
+  bool Version = false;     // print the version and exit
 };
 
 // The groups --help and the README list the options under, in this order.
@@ -55,5 +56,7 @@ std::span<const TOptionRow> OptionTable();
 bool ParseOptions(int argc, char** argv, TOptions& options, std::string& error);
 // The usage line and every option in a line, by group.
 std::string HelpText();
+// "kerblam 0.2" and a line feed.
+const char* VersionText();
 
 extern TOptions Options;

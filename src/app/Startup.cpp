@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/AssetFolders.h"
 #include "app/MainForm.h"
 #include "battle/Bombs.h"
 #include "battle/Characters.h"
@@ -30,7 +31,7 @@ const char* const BitmapFiles[12] = {"test.bmp",    "item.bmp",    "zindrel.bmp"
                                      "body.bmp",    "logo.bmp",    "floor00.bmp", "floor01.bmp",
                                      "floor02.bmp", "floor10.bmp", "floor11.bmp", "floor12.bmp"};
 
-// The directory that holds the program file, where the bitmaps lie.
+// The directory that holds the program file.
 std::string ProgramDirectory() {
   char path[4096];
   const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -41,14 +42,22 @@ std::string ProgramDirectory() {
   return slash == std::string::npos ? std::string(".") : p.substr(0, slash);
 }
 
+TFolderList PictureLookup() {
+  if (!AssetDirectory.empty()) return {AssetDirectory};
+  return PictureFolders(ProgramDirectory(), InstalledDataDir());
+}
+
 void LoadTextures() {
-  const std::string dir = AssetDirectory.empty() ? ProgramDirectory() : AssetDirectory;
+  const TFolderList folders = PictureLookup();
   UseTextures(Main->Textures);
   for (int i = 0; i < 12; ++i) {
     TTexture& tex = Main->Textures[i];
-    const std::string path = dir + "/" + BitmapFiles[i];
+    const std::string path = FindAsset(BitmapFiles[i], folders);
     std::string error;
-    if (!LoadBitmapTexture(path, tex, error)) {
+    if (path.empty()) {
+      std::fprintf(stderr, "kerblam: cannot load %s from %s (not found); it is drawn black\n", BitmapFiles[i],
+                   DescribeFolders(folders).c_str());
+    } else if (!LoadBitmapTexture(path, tex, error)) {
       std::fprintf(stderr, "kerblam: cannot load %s (%s); it is drawn black\n", path.c_str(), error.c_str());
     }
     tex.SetColorKey(TTexture::ColorToPixel(0, 255, 0));
@@ -58,8 +67,16 @@ void LoadTextures() {
 void LoadSound() {
   if (Main->Headless) return;
   if (!Main->DS.OpenDevice()) return;  // no audio device: the game runs silent
-  if (!Main->DS.LoadWave("bomb.wav")) {
-    std::fprintf(stderr, "kerblam: cannot load bomb.wav from the current directory (%s); the game runs silent\n",
+  const TFolderList folders =
+      AssetDirectory.empty() ? SoundFolders(ProgramDirectory(), InstalledDataDir()) : TFolderList{"", AssetDirectory};
+  const std::string path = FindAsset("bomb.wav", folders);
+  if (path.empty()) {
+    std::fprintf(stderr, "kerblam: cannot load bomb.wav from %s (not found); the game runs silent\n",
+                 DescribeFolders(folders).c_str());
+    return;
+  }
+  if (!Main->DS.LoadWave(path)) {
+    std::fprintf(stderr, "kerblam: cannot load %s (%s); the game runs silent\n", path.c_str(),
                  Main->DS.Error().c_str());
     return;
   }

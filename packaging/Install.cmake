@@ -1,0 +1,46 @@
+# Where `make install` puts the program and what a desktop, a software centre and `man`
+# look for, and the Debian package made from the same rules (`make deb`). The pictures,
+# the sound and the icons are installed beside the rules that make them (assets/).
+install(TARGETS kerblam RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/org.kerblam.Kerblam.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/org.kerblam.Kerblam.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# Manual pages are installed compressed; -n leaves the time out, so the file is the same
+# on every build.
+set(kerblam_man ${CMAKE_BINARY_DIR}/packaging/kerblam.6.gz)
+add_custom_command(
+  OUTPUT ${kerblam_man}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+  COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/packaging/kerblam.6 > ${kerblam_man}
+  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/kerblam.6
+  COMMENT "Compressing the manual page")
+add_custom_target(kerblam_man ALL DEPENDS ${kerblam_man})
+install(FILES ${kerblam_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+
+# The Debian package. Library dependencies are read from the program by dpkg-shlibdeps,
+# so they name exactly the runtime libraries it links (SDL2, FreeType, fontconfig,
+# libpng, the C++ runtime) and nothing the build alone needs; the font is found at run
+# time through fontconfig, so it is named here.
+# `make deb` builds what the package holds first; the package need not wait for the tests.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME kerblam)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "networked bomb-laying action game for up to ten players")
+set(CPACK_PACKAGE_DESCRIPTION "Everyone walks a field of 19 by 15 cells, lays bombs, blasts soft blocks
+away, picks up the items hidden under them and knocks the others out; the
+last character standing ends the round. One machine hosts over TCP and the
+others join it by address.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+if(NOT CPACK_DEBIAN_PACKAGE_MAINTAINER)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Kerblam developers <kerblam@example.org>")
+endif()
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic")
+include(CPack)
