@@ -8,6 +8,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// "/usr/games/../bin/" and "/usr/bin" name the same folder, and are written the latter way.
+fs::path Folder(const std::string& dir) {
+  const fs::path p = fs::path(dir).lexically_normal();
+  return p.has_filename() ? p : p.parent_path();
+}
+
 void AddOnce(TFolderList& list, const std::string& folder) {
   if (std::find(list.begin(), list.end(), folder) == list.end()) list.push_back(folder);
 }
@@ -16,12 +22,10 @@ void AddOnce(TFolderList& list, const std::string& folder) {
 
 TFolderList PictureFolders(const std::string& programDir, const std::string& dataDir) {
   TFolderList out;
-  const fs::path program = fs::path(programDir).lexically_normal();
-  // "/usr/games/" and "/usr/games" name the same folder.
-  const fs::path dir = program.has_filename() ? program : program.parent_path();
+  const fs::path dir = Folder(programDir);
   AddOnce(out, dir.string());
   AddOnce(out, (dir.parent_path() / "share" / "kerblam").string());
-  if (!dataDir.empty()) AddOnce(out, fs::path(dataDir).lexically_normal().string());
+  if (!dataDir.empty()) AddOnce(out, Folder(dataDir).string());
   return out;
 }
 
