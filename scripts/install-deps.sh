@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Kerblam needs, by set:
 #   run   what building and running the game needs (`make run`)
-#   test  that, and the tests, benchmarks, fuzzing and the virtual display (`make test`)
-# usage: scripts/install-deps.sh [run|test|--list run|test]   (test when no set is named)
+#   deb   that, and what packing the .deb needs (`make deb`)
+#   test  the run set, and the tests, benchmarks, fuzzing, the virtual display and the
+#         installing checks' validators and packer (`make test`)
+# usage: scripts/install-deps.sh [run|deb|test|--list run|deb|test]   (test when no set is named)
 # Uses sudo when not run as root; does nothing when everything is present. --list prints
 # the set's packages, one a line, and installs nothing.
 set -euo pipefail
@@ -12,11 +14,16 @@ RUN_PACKAGES=(
   libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev
   fonts-ipafont-gothic
 )
-TEST_PACKAGES=(
+DEB_PACKAGES=(
   "${RUN_PACKAGES[@]}"
+  dpkg-dev
+)
+TEST_PACKAGES=(
+  "${DEB_PACKAGES[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth
+  desktop-file-utils appstream man-db
 )
 
 list=0
@@ -26,9 +33,10 @@ if [ "${1:-}" = "--list" ]; then
 fi
 case "${1:-test}" in
   run) PACKAGES=("${RUN_PACKAGES[@]}") ;;
+  deb) PACKAGES=("${DEB_PACKAGES[@]}") ;;
   test) PACKAGES=("${TEST_PACKAGES[@]}") ;;
   *)
-    echo "usage: $0 [--list] [run|test]" >&2
+    echo "usage: $0 [--list] [run|deb|test]" >&2
     exit 2
     ;;
 esac

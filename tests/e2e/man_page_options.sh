@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The manual page keeps up with the program: every option `kerblam --help` names has an
+# entry in the page's OPTIONS, and the page describes no option the program lacks.
+. "$(dirname "$0")/lib.sh"
+PAGE=$HERE/../../packaging/kerblam.6
+[ -f "$PAGE" ] || fail "no manual page at $PAGE"
+
+"$GAME" --help >"$WORK/help.txt" 2>&1 || fail "--help failed"
+grep -o -- '--[a-z][a-z0-9-]*' "$WORK/help.txt" | sort -u >"$WORK/help-options"
+[ -s "$WORK/help-options" ] || fail "--help names no option: $(cat "$WORK/help.txt")"
+
+# The entries: the first line after each .TP of the OPTIONS section.
+awk '/^\.SH / { in_options = ($2 == "OPTIONS") } in_options && prev == ".TP" { print } { prev = $0 }' "$PAGE" |
+  sed 's/\\-/-/g' | grep -o -- '--[a-z][a-z0-9-]*' | sort -u >"$WORK/page-options"
+
+missing=$(comm -23 "$WORK/help-options" "$WORK/page-options" | tr '\n' ' ')
+[ -z "$missing" ] || fail "the manual page has no entry for: $missing"
+stale=$(comm -13 "$WORK/help-options" "$WORK/page-options" | tr '\n' ' ')
+[ -z "$stale" ] || fail "the manual page describes options the program lacks: $stale"
+echo ok
