@@ -9,7 +9,9 @@
 namespace {
 
 // How much of the source span [a0, a1) falls in the unit cell starting at `cell`.
-double Overlap(double a0, double a1, int cell) { return std::max(0.0, std::min(a1, cell + 1.0) - std::max(a0, double(cell))); }
+double Overlap(double a0, double a1, int cell) {
+  return std::max(0.0, std::min(a1, cell + 1.0) - std::max(a0, static_cast<double>(cell)));
+}
 
 uint32_t Argb(Rgb c, int alpha) {
   return (uint32_t(alpha) << 24) | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
@@ -18,7 +20,7 @@ uint32_t Argb(Rgb c, int alpha) {
 }  // namespace
 
 std::vector<uint32_t> MakeIcon(const Image& picture, int size) {
-  if (size < picture.W() || picture.W() != picture.H()) throw std::invalid_argument("icon size below its picture");
+  if (size < picture.W() || picture.W() != picture.H()) throw std::invalid_argument("an icon's picture must be square and no larger than the icon");
   // Doubling keeps the pixel art's edges; a size between two doublings is the larger
   // one averaged down, its key pixels counting as transparent.
   Image big = picture;

@@ -20,7 +20,8 @@ struct TMain {
 };
 
 extern TMain* Main;
-// Where the bitmaps are looked up; empty: the directory of the program file.
+// The one folder the pictures (and, after the current directory, the sound) are looked
+// up in; empty: the usual folders of AssetFolders.h.
 extern std::string AssetDirectory;
 
 // Start-up once the device exists, and the two shut-down events.

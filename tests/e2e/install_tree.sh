@@ -38,12 +38,15 @@ while read -r f; do [ -s "$ROOT/$f" ] || fail "$f is empty"; done <"$WORK/expect
 [ -x "$ROOT/bin/kerblam" ] || fail "the program is not executable"
 cmp -s "$BIN/logo.bmp" "$ROOT/share/kerblam/logo.bmp" || fail "the installed logo is not the built one"
 
-# Each icon is a PNG of its folder's size with something drawn in it.
+# Each icon is a PNG of its folder's size with something drawn in it, and transparent
+# (not the colour key) around the picture.
 for n in 32 48 64 128 256; do
   read -r w h lit < <("$BIN/png_lit" "$ROOT/share/icons/hicolor/${n}x$n/apps/kerblam.png" 0 0 "$n" "$n") ||
     fail "the $n px icon is no PNG"
   [ "$w $h" = "$n $n" ] || fail "the $n px icon is $w x $h"
   [ "$lit" -gt $((n * n / 20)) ] || fail "the $n px icon is nearly empty ($lit lit pixels)"
+  read -r _ _ lit < <("$BIN/png_lit" "$ROOT/share/icons/hicolor/${n}x$n/apps/kerblam.png" 0 0 $((n / 8)) $((n / 8)))
+  [ "$lit" = 0 ] || fail "the $n px icon's corner is not transparent"
 done
 
 # The desktop entry, the metainfo and the manual page, as installed.
