@@ -1,5 +1,4 @@
 // Start-up and shut-down of the form, in the order the game relies on.
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -16,6 +15,7 @@
 #include "net/JoinScreen.h"
 #include "net/Sockets.h"
 #include "platform/Bitmap.h"
+#include "platform/ChildProcess.h"
 #include "platform/Clock.h"
 #include "platform/Sjis.h"
 #include "screens/Setting.h"
@@ -33,11 +33,7 @@ const char* const BitmapFiles[12] = {"test.bmp",    "item.bmp",    "zindrel.bmp"
 
 // The directory that holds the program file.
 std::string ProgramDirectory() {
-  char path[4096];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return ".";
-  path[n] = '\0';
-  std::string p(path);
+  const std::string p = OwnProgramPath();
   const size_t slash = p.rfind('/');
   return slash == std::string::npos ? std::string(".") : p.substr(0, slash);
 }
