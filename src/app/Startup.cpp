@@ -1,5 +1,4 @@
 // Start-up and shut-down of the form, in the order the game relies on.
-
 #include <cstdio>
 #include <string>
 
