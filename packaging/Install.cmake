@@ -19,12 +19,14 @@ add_custom_command(
 add_custom_target(kerblam_man ALL DEPENDS ${kerblam_man})
 install(FILES ${kerblam_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
+# Installing needs only what is installed: `make deb` builds those targets first, and a
+# package made from a build tree need not wait for the tests to build.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
+
 # The Debian package. Library dependencies are read from the program by dpkg-shlibdeps,
 # so they name exactly the runtime libraries it links (SDL2, FreeType, fontconfig,
 # libpng, the C++ runtime) and nothing the build alone needs; the font is found at run
 # time through fontconfig, so it is named here.
-# `make deb` builds what the package holds first; the package need not wait for the tests.
-set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kerblam)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
