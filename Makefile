@@ -42,7 +42,8 @@ install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
 
 # A release build for /usr, packed as a .deb in $(DEB_BUILD).
-deb: deps
+deb:
+	@./scripts/install-deps.sh deb
 	@cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DKERBLAM_WERROR=ON -DKERBLAM_TESTS=OFF -DKERBLAM_BENCH=OFF \
 	  -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(DEB_BUILD) -j $(JOBS) --target kerblam kerblam_assets kerblam_man

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The manual page keeps up with the program: every option `kerblam --help` names has an
-# entry in the page's OPTIONS, and the page describes no option the program lacks.
+# entry in the page's OPTIONS, and every exit status it lists one in EXIT STATUS; the page
+# describes no option or status the program lacks.
 . "$(dirname "$0")/lib.sh"
 PAGE=$HERE/../../packaging/kerblam.6
 [ -f "$PAGE" ] || fail "no manual page at $PAGE"
@@ -17,4 +18,13 @@ missing=$(comm -23 "$WORK/help-options" "$WORK/page-options" | tr '\n' ' ')
 [ -z "$missing" ] || fail "the manual page has no entry for: $missing"
 stale=$(comm -13 "$WORK/help-options" "$WORK/page-options" | tr '\n' ' ')
 [ -z "$stale" ] || fail "the manual page describes options the program lacks: $stale"
+# The exit statuses: the numbers under --help's "Exit status:", and the page's entries.
+awk '/^Exit status:/ { on = 1; next } on && $1 ~ /^[0-9]+$/ { print $1 }' "$WORK/help.txt" | sort -u >"$WORK/help-statuses"
+[ -s "$WORK/help-statuses" ] || fail "--help lists no exit status"
+awk '/^\.SH / { on = ($2 == "EXIT") } on && prev == ".TP" { print } { prev = $0 }' "$PAGE" |
+  sed -n 's/^\.B \([0-9][0-9]*\)$/\1/p' | sort -u >"$WORK/page-statuses"
+missing=$(comm -23 "$WORK/help-statuses" "$WORK/page-statuses" | tr '\n' ' ')
+[ -z "$missing" ] || fail "the manual page has no entry for exit status $missing"
+stale=$(comm -13 "$WORK/help-statuses" "$WORK/page-statuses" | tr '\n' ' ')
+[ -z "$stale" ] || fail "the manual page describes exit statuses the program lacks: $stale"
 echo ok
