@@ -18,8 +18,14 @@
 
 namespace {
 
-// Window events reach the form's controls first, then the form's own mouse events.
-void HandleWindowEvent(const SDL_Event& e) {
+// Window events reach the window itself first (full screen, size), the pads and the
+// keys' taps, then, in the picture's coordinates, the form's controls and the form's
+// own mouse events.
+void HandleWindowEvent(const SDL_Event& raw) {
+  if (Main->Window.HandleEvent(raw)) return;
+  Main->Pads.HandleEvent(raw);
+  Main->DI.NoteEvent(raw);
+  const SDL_Event e = Main->Window.ToPicture(raw);
   if (RouteFormEvent(e)) return;
   if (e.type == SDL_MOUSEMOTION) {
     FormMouseMove(e.motion.x, e.motion.y);
@@ -62,12 +68,20 @@ int RunApplication(int argc, char** argv) {
   form.Headless = Options.Headless;
   if (!form.Headless) {
     if (!form.Window.Open("Kerblam v0.2", TDevice::Width, TDevice::Height)) {
-      std::fprintf(stderr, "kerblam: cannot open the window (%s); run under a display, or with --headless\n",
-                   form.Window.Error().c_str());
+      if (form.Window.NoDisplay()) {
+        std::fprintf(stderr, "kerblam: %s; start it on a desktop, or with --headless to run without a window\n",
+                     form.Window.Error().c_str());
+      } else {
+        std::fprintf(stderr, "kerblam: cannot open the window (%s); run under a display, or with --headless\n",
+                     form.Window.Error().c_str());
+      }
       SDL_Quit();
       return exitCannotStart;
     }
     SetWindowEventHandler(HandleWindowEvent);
+    InputBox.TextInput = [](bool on, int x, int y, int w, int h) { Main->Window.TextInput(on, x, y, w, h); };
+    form.Pads.Open();
+    form.DI.SetPadSource([] { return Main->Pads.Read(); });
   }
   DXInit();
   StartScriptedRun();
@@ -88,6 +102,7 @@ int RunApplication(int argc, char** argv) {
   StopComputerPlayers();
   DXDestroy();
   const int status = FinishScriptedRun(FramesPresented);
+  form.Pads.Close();
   form.Window.Close();
   SDL_Quit();
   return status;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/Device.h"
+#include "platform/Gamepads.h"
 #include "platform/Keyboard.h"
 #include "platform/Sound.h"
 #include "platform/Window.h"
@@ -13,7 +14,8 @@
 struct TMain {
   TDevice Device;               // the drawing device (DX)
   TWindow Window;               // absent in headless runs
-  TKeyboard DI;                 // the keyboard
+  TKeyboard DI;                 // the keyboard, with the pads beside it
+  TGamepads Pads;               // absent in headless runs
   TSoundChannel DS;             // sound channel 0
   std::array<TTexture, 12> Textures;
   bool Headless = false;

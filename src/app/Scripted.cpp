@@ -49,8 +49,11 @@ bool BotKeys(std::array<uint8_t, TKeyboard::KeyCount>& k) {
     BotDirectionFrames = 4 + static_cast<int>(Bot.Below(24));
   }
   --BotDirectionFrames;
+  const bool bomb = Bot.Below(12) == 0;
+  // The bot takes the round menu with the mouse; its keys would move the highlight.
+  if (RoundMenuLive()) return true;
   if (BotDirectionKey != 0) k[BotDirectionKey] = 1;
-  if (Bot.Below(12) == 0) k[keys::Z] = 1;
+  if (bomb) k[keys::Z] = 1;
   return true;
 }
 

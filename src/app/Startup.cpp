@@ -61,7 +61,10 @@ void LoadTextures() {
 
 void LoadSound() {
   if (Main->Headless) return;
-  if (!Main->DS.OpenDevice()) return;  // no audio device: the game runs silent
+  if (!Main->DS.OpenDevice()) {
+    std::fprintf(stderr, "kerblam: no sound output (%s); the game runs silent\n", Main->DS.Error().c_str());
+    return;
+  }
   const TFolderList folders =
       AssetDirectory.empty() ? SoundFolders(ProgramDirectory(), InstalledDataDir()) : TFolderList{"", AssetDirectory};
   const std::string path = FindAsset("bomb.wav", folders);

@@ -4,6 +4,9 @@ void AssignButtonKeys(TKeyboard& keyboard) {
   const int first[6] = {keys::Up, keys::Down, keys::Left, keys::Right, keys::Z, keys::X};
   for (int b = 0; b < 6; ++b) keyboard.SetKey(b, 0, first[b]);
   for (int b = 0; b < 6; ++b) keyboard.SetKey(b, 1, keys::None);
+  // Beside the keys, a pad: its directions, the south button as Z, the east one as X.
+  const uint32_t padInputs[6] = {pad::Up, pad::Down, pad::Left, pad::Right, pad::South, pad::East};
+  for (int b = 0; b < 6; ++b) keyboard.SetPadInputs(b, padInputs[b]);
 }
 
 void ReadButtons(TKeyboard& keyboard, uint16_t& pressed, uint16_t& held) {

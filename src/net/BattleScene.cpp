@@ -13,6 +13,7 @@
 #include "net/ClientSession.h"
 #include "net/HostSession.h"
 #include "net/Lockstep.h"
+#include "screens/RoundButtons.h"
 #include "screens/RoundOutcome.h"
 #include "screens/TextLayer.h"
 #include "types/GameState.h"
@@ -69,6 +70,9 @@ void ResetBattleCounters() {
 
 void BattleFrame() {
   bool ready = false;
+  // The round menu from the keys acts where a click between frames would: before the
+  // start step reads the choice.
+  RoundMenuKeys(LocalPlayer.Pressed);
   // A slot that was left counts from nothing for whoever takes it next.
   for (int s = 0; s < MaxPlayers; ++s) {
     if (Players[static_cast<size_t>(s)].State == psEmpty) RoundWins[s] = 0;

@@ -11,16 +11,32 @@ void TKeyboard::SetKey(int button, int slot, int scancode) {
   Keys[button][slot] = scancode;
 }
 
+void TKeyboard::SetPadInputs(int button, uint32_t padMask) {
+  if (button < 0 || button >= ButtonCount) return;
+  PadInputs[button] = padMask;
+}
+
+void TKeyboard::NoteEvent(const SDL_Event& e) {
+  if (e.type != SDL_KEYDOWN || e.key.repeat != 0) return;
+  const int k = e.key.keysym.scancode;
+  if (k > 0 && k < KeyCount) WentDown[k] = 1;
+}
+
 void TKeyboard::Poll() {
   Down.fill(false);
   std::array<uint8_t, KeyCount> keys{};
   const bool ok = Source ? Source(keys) : ReadWindowKeys(keys);
+  // Read even when the keys are not: the pads' taps belong to this poll alone.
+  const uint32_t pads = PadSource ? PadSource() : 0;
+  const std::array<uint8_t, KeyCount> tapped = WentDown;
+  WentDown.fill(0);
   if (!ok) return;
   for (int b = 0; b < ButtonCount; ++b) {
     for (int k : Keys[b]) {
       // Code 0 stands for "no key": no key produces it.
-      if (k > 0 && k < KeyCount && keys[k]) Down[b] = true;
+      if (k > 0 && k < KeyCount && (keys[k] || tapped[k])) Down[b] = true;
     }
+    if ((PadInputs[b] & pads) != 0) Down[b] = true;
   }
 }
 

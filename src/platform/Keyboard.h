@@ -1,10 +1,14 @@
-// The keyboard as 32 virtual buttons, each down when either of its two assigned keys
-// (SDL scancodes, read by position) is down in the last poll.
+// The keyboard (and the game pads beside it) as 32 virtual buttons, each down when
+// either of its two assigned keys (SDL scancodes, read by position) or its pad inputs
+// are down in the last poll. A key that went down and up again between two polls
+// counts as down in the next one, so a short tap is never lost.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
+
+union SDL_Event;
 
 // Key positions (USB HID usage ids, as SDL scancodes number them).
 namespace keys {
@@ -23,21 +27,33 @@ class TKeyboard {
   static constexpr int KeyCount = 512;  // SDL_NUM_SCANCODES
 
   void SetKey(int button, int slot, int scancode);
+  // The pad inputs (a mask of TGamepads' bits) that also hold virtual button `button`.
+  void SetPadInputs(int button, uint32_t padMask);
   // Clears every virtual button, then reads the key state; a failed read (the window
-  // does not have the focus, or there is no window) leaves every button released.
+  // does not have the focus, or there is no window) leaves every button released, the
+  // pads' included.
   void Poll();
   bool Button(int button) const;
+
+  // A key event from the window: a key going down is kept until the next poll.
+  void NoteEvent(const SDL_Event& e);
 
   // Where the key state comes from: by default the window's keyboard while it has the
   // focus. A scripted source (a bot, a test) replaces it; it fills `keys` (1 = down) and
   // returns false for a failed read.
   using TKeySource = std::function<bool(std::array<uint8_t, KeyCount>& keys)>;
   void SetSource(TKeySource source) { Source = std::move(source); }
+  // Where the pad inputs come from (none by default); read once per poll.
+  using TPadSource = std::function<uint32_t()>;
+  void SetPadSource(TPadSource source) { PadSource = std::move(source); }
 
  private:
   std::array<std::array<int, 2>, ButtonCount> Keys{};
+  std::array<uint32_t, ButtonCount> PadInputs{};
   std::array<bool, ButtonCount> Down{};
+  std::array<uint8_t, KeyCount> WentDown{};  // since the last poll
   TKeySource Source;
+  TPadSource PadSource;
 };
 
 // The key state of the focused SDL window; false when no window has the focus.

@@ -12,7 +12,8 @@ std::function<void(const SDL_Event&)> WindowEventHandler;
 
 constexpr int WindowSliceMs = 4;
 
-bool HasWindowEvents() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
+// The window's events, and the pads' (which come through the same queue).
+bool HasWindowEvents() { return SDL_WasInit(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0; }
 
 bool DrainWindowEvents() {
   if (!HasWindowEvents()) return false;

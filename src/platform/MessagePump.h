@@ -10,8 +10,8 @@ union SDL_Event;
 // Set when the user asked to close the window; the message loop ends after the frame.
 extern bool QuitRequested;
 
-// Receives every window event (mouse, keys, text input, focus) before the pump's own
-// handling of the close request.
+// Receives every window event (mouse, keys, text input, focus, pads) after the pump's
+// own noting of a close request.
 void SetWindowEventHandler(std::function<void(const SDL_Event&)> handler);
 
 // Handles what is pending; when nothing is, waits up to waitMs for socket activity

@@ -2,13 +2,47 @@
 
 #include <SDL.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
+
+namespace {
+
+// ALSA writes its own complaints to stderr (seven lines or more on a machine without
+// a sound card) while SDL looks for an output. They are kept quiet while the device is
+// opened; SDL's own error says what went wrong. ALSA is reached through the copy SDL
+// loads, if any, so the program does not depend on it.
+class TQuietAlsa {
+ public:
+  TQuietAlsa() {
+    Library = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (Library == nullptr) return;
+    SetHandler = reinterpret_cast<TSetHandler>(dlsym(Library, "snd_lib_error_set_handler"));
+    if (SetHandler != nullptr) SetHandler(&Silent);
+  }
+  ~TQuietAlsa() {
+    if (SetHandler != nullptr) SetHandler(nullptr);  // ALSA's own handler again
+    if (Library != nullptr) dlclose(Library);
+  }
+  TQuietAlsa(const TQuietAlsa&) = delete;
+  TQuietAlsa& operator=(const TQuietAlsa&) = delete;
+
+ private:
+  using THandler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using TSetHandler = int (*)(THandler);
+  static void Silent(const char*, int, const char*, int, const char*, ...) {}
+  void* Library = nullptr;
+  TSetHandler SetHandler = nullptr;
+};
+
+}  // namespace
 
 TSoundChannel::~TSoundChannel() {
   if (Device != 0) SDL_CloseAudioDevice(Device);
 }
 
 bool TSoundChannel::OpenDevice() {
+  const TQuietAlsa quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     LastError = SDL_GetError();
     return false;

@@ -12,6 +12,10 @@ constexpr int ButtonTop = 216;
 constexpr int ButtonSize = 48;
 constexpr uint8_t ButtonChoice[3] = {psPlaying, psSitOut, psEmpty};
 
+// The button whose quad has the highlighted look, or -1: the mouse and the keys move
+// the same highlight, and Z takes what is shown.
+int Highlighted = -1;
+
 void SetButtonLook(int button, bool highlighted) {
   const int uL = highlighted ? 0 : 48;
   TQuad& q = RoundButtonQuads[button];
@@ -19,6 +23,16 @@ void SetButtonLook(int button, bool highlighted) {
   q.V[2].tu = Texel(uL);
   q.V[1].tu = Texel(uL + 48);
   q.V[3].tu = Texel(uL + 48);
+}
+
+void Highlight(int button) {
+  Highlighted = button;
+  for (int b = 0; b < 3; ++b) SetButtonLook(b, b == button);
+}
+
+void Take(int button) {
+  LocalPlayer.State = ButtonChoice[button];
+  ScreenPhase = 1;
 }
 
 }  // namespace
@@ -39,17 +53,35 @@ int RoundButtonAt(int x, int y) {
   return -1;
 }
 
+int RoundButtonHighlighted() { return Highlighted; }
+
 void FormMouseMove(int x, int y) {
   MousePos = {x, y};
   if (!RoundMenuLive()) return;
   const int under = RoundButtonAt(x, y);
-  for (int b = 0; b < 3; ++b) SetButtonLook(b, b == under && RoundButtonEnabled(b));
+  Highlight(under >= 0 && RoundButtonEnabled(under) ? under : -1);
 }
 
 void FormClick() {
   if (!RoundMenuLive()) return;
   const int b = RoundButtonAt(MousePos.X, MousePos.Y);
   if (b < 0 || !RoundButtonEnabled(b)) return;
-  LocalPlayer.State = ButtonChoice[b];
-  ScreenPhase = 1;
+  Take(b);
+}
+
+void RoundMenuKeys(uint16_t pressed) {
+  if (!RoundMenuLive()) return;
+  if (pressed & (btnLeft | btnRight)) {
+    // Left wins over Right. From no highlight, Right starts at the left end and Left
+    // at the right end; the highlight stops at the last enabled button.
+    const int step = (pressed & btnLeft) ? -1 : 1;
+    int b = Highlighted < 0 ? (step > 0 ? -1 : 3) : Highlighted;
+    for (b += step; b >= 0 && b <= 2; b += step) {
+      if (RoundButtonEnabled(b)) {
+        Highlight(b);
+        break;
+      }
+    }
+  }
+  if ((pressed & btnA) && Highlighted >= 0 && RoundButtonEnabled(Highlighted)) Take(Highlighted);
 }

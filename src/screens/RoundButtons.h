@@ -1,5 +1,6 @@
-// The three round choice buttons between rounds: take part, sit out, leave. The only
-// use of the mouse in the game.
+// The three round choice buttons between rounds: take part, sit out, leave. Clicked
+// with the mouse, or from the keys: Left and Right move the highlight over the
+// enabled buttons and Z takes the highlighted one.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +10,14 @@ extern int (*ServerConnectionCount)();
 
 void FormMouseMove(int x, int y);
 void FormClick();
+// The keys newly pressed in this frame (the battle frame passes them in each frame);
+// they act only on a menu that is live already, that is shown in an earlier frame.
+void RoundMenuKeys(uint16_t pressed);
 
 // Whether the menu takes the mouse now, and whether button i (0..2) is enabled.
 bool RoundMenuLive();
 bool RoundButtonEnabled(int button);
 // The button whose hit rectangle holds (x, y), or -1.
 int RoundButtonAt(int x, int y);
+// The button shown highlighted, or -1.
+int RoundButtonHighlighted();

@@ -1,0 +1,46 @@
+// Game pads through SDL's game controller interface, plugged in or out while the
+// program runs. All pads together read as one set of inputs: the four directions (the
+// D-pad, or the left stick past its dead zone) and the south and east face buttons, by
+// position whatever their labels. An input that went down between two reads counts in
+// the next read, so a short tap is never lost.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+union SDL_Event;
+struct _SDL_GameController;
+
+namespace pad {
+constexpr uint32_t Up = 0x01;
+constexpr uint32_t Down = 0x02;
+constexpr uint32_t Left = 0x04;
+constexpr uint32_t Right = 0x08;
+constexpr uint32_t South = 0x10;
+constexpr uint32_t East = 0x20;
+// How far the stick must lean (of 32767) before it counts as a direction.
+constexpr int StickDeadZone = 8000;
+}  // namespace pad
+
+class TGamepads {
+ public:
+  TGamepads() = default;
+  TGamepads(const TGamepads&) = delete;
+  TGamepads& operator=(const TGamepads&) = delete;
+  ~TGamepads() { Close(); }
+
+  // Starts SDL's game controller support; pads already plugged in then arrive as
+  // plug-in events through the message pump. False when SDL has none.
+  bool Open();
+  void Close();
+  // Plugging in and out, and inputs going down (kept for the next read).
+  void HandleEvent(const SDL_Event& e);
+  // The inputs of every pad now, with those that went down since the last read.
+  uint32_t Read();
+  int Count() const { return static_cast<int>(Pads.size()); }
+
+ private:
+  std::vector<_SDL_GameController*> Pads;
+  uint32_t WentDown = 0;
+  bool Started = false;
+};
