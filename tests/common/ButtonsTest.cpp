@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -12,6 +13,7 @@ namespace {
 struct ScriptedKeyboard {
   TKeyboard keyboard;
   std::set<int> down;
+  uint32_t pads = 0;  // what the pads hold now
   bool focused = true;
   uint16_t pressed = 0, held = 0;
 
@@ -22,8 +24,17 @@ struct ScriptedKeyboard {
       for (int k : down) keys[k] = 1;
       return true;
     });
+    keyboard.SetPadSource([this] { return pads; });
   }
   void Frame() { ReadButtons(keyboard, pressed, held); }
+  // A key going down (and, for a tap, up again) between two frames, as the window tells.
+  void KeyEvent(int scancode, bool repeat = false) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+    keyboard.NoteEvent(e);
+  }
 };
 
 TEST(Buttons, KeyHeldTenFramesIsPressedInTheFirstOnly) {
@@ -75,6 +86,86 @@ TEST(Buttons, FocusLostReadsReleasedAndPressesAgainOnReturn) {
   kb.Frame();
   EXPECT_EQ(kb.held, btnRight);
   EXPECT_EQ(kb.pressed, btnRight);
+}
+
+// A key pressed and released between two reads counts as down in the next read: held
+// and pressed in that frame, released in the one after.
+TEST(Buttons, ATapBetweenTwoFramesIsHeldAndPressedInTheNextFrameOnly) {
+  struct Case {
+    const char* What;
+    int Key;
+    std::set<int> AlsoHeld;
+    uint16_t Held, Pressed;
+  };
+  const Case cases[] = {
+      {"Z alone", keys::Z, {}, btnA, btnA},
+      {"X while Left is held", keys::X, {keys::Left}, btnB | btnLeft, btnB},
+      {"a key of none of the buttons", 4 /* A */, {}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    ScriptedKeyboard kb;
+    kb.down = c.AlsoHeld;
+    kb.Frame();
+    kb.KeyEvent(c.Key);  // down and up again: the key state reads it released
+    kb.Frame();
+    EXPECT_EQ(kb.held, c.Held);
+    EXPECT_EQ(kb.pressed, c.Pressed);
+    kb.Frame();
+    EXPECT_EQ(kb.held, c.Held & ~c.Pressed) << "released in the frame after";
+    EXPECT_EQ(kb.pressed, 0);
+  }
+
+  // A key held on: its repeats are no new taps.
+  ScriptedKeyboard held;
+  held.down = {keys::Z};
+  held.Frame();
+  held.KeyEvent(keys::Z, true);
+  held.Frame();
+  EXPECT_EQ(held.pressed, 0);
+
+  // A tap while the window is away is dropped with the read.
+  ScriptedKeyboard away;
+  away.focused = false;
+  away.KeyEvent(keys::Z);
+  away.Frame();
+  EXPECT_EQ(away.held, 0);
+  away.focused = true;
+  away.Frame();
+  EXPECT_EQ(away.held, 0) << "not kept for the frame after the failed read";
+}
+
+TEST(Buttons, PadsGiveTheSameSixButtonsAsTheKeysAndBothCountTogether) {
+  struct Case {
+    uint32_t Pads;
+    std::set<int> Keys;
+    uint16_t Mask;
+  };
+  const Case cases[] = {
+      {pad::Up, {}, btnUp},
+      {pad::Down, {}, btnDown},
+      {pad::Left, {}, btnLeft},
+      {pad::Right, {}, btnRight},
+      {pad::South, {}, btnA},
+      {pad::East, {}, btnB},
+      {pad::Left | pad::South, {keys::Up}, btnLeft | btnA | btnUp},
+      {pad::South, {keys::Z}, btnA},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "pads " << c.Pads);
+    ScriptedKeyboard kb;
+    kb.pads = c.Pads;
+    kb.down = c.Keys;
+    kb.Frame();
+    EXPECT_EQ(kb.held, c.Mask);
+    EXPECT_EQ(kb.pressed, c.Mask);
+  }
+  // Pad and keyboard are read from the same foreground-only input: away, all released.
+  ScriptedKeyboard kb;
+  kb.pads = pad::South;
+  kb.focused = false;
+  kb.Frame();
+  EXPECT_EQ(kb.held, 0);
 }
 
 }  // namespace

@@ -1,0 +1,162 @@
+// Game pads through SDL's own virtual controllers: plugged in and out while running,
+// read through the message pump as the game reads them.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "platform/Gamepads.h"
+#include "platform/MessagePump.h"
+
+namespace {
+
+// One virtual pad with every button and axis of SDL's standard layout.
+class TVirtualPad {
+ public:
+  TVirtualPad() {
+    SDL_VirtualJoystickDesc d{};
+    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    d.naxes = SDL_CONTROLLER_AXIS_MAX;
+    d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    d.name = "test pad";
+    const int index = SDL_JoystickAttachVirtualEx(&d);
+    EXPECT_GE(index, 0) << SDL_GetError();
+    Id = SDL_JoystickGetDeviceInstanceID(index);
+    Joystick = SDL_JoystickOpen(index);
+  }
+  ~TVirtualPad() { Unplug(); }
+  TVirtualPad(const TVirtualPad&) = delete;
+  TVirtualPad& operator=(const TVirtualPad&) = delete;
+
+  void Button(int b, bool down) { SDL_JoystickSetVirtualButton(Joystick, b, down ? 1 : 0); }
+  void Axis(int a, int value) { SDL_JoystickSetVirtualAxis(Joystick, a, static_cast<Sint16>(value)); }
+  void Unplug() {
+    if (Joystick == nullptr) return;
+    SDL_JoystickClose(Joystick);
+    Joystick = nullptr;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+      if (SDL_JoystickGetDeviceInstanceID(i) == Id) SDL_JoystickDetachVirtual(i);
+    }
+  }
+
+ private:
+  SDL_JoystickID Id = -1;
+  SDL_Joystick* Joystick = nullptr;
+};
+
+class Gamepads : public ::testing::Test {
+ protected:
+  TGamepads Pads;
+  void SetUp() override {
+    ASSERT_TRUE(Pads.Open()) << SDL_GetError();
+    SetWindowEventHandler([this](const SDL_Event& e) { Pads.HandleEvent(e); });
+  }
+  void TearDown() override {
+    SetWindowEventHandler(nullptr);
+    Pads.Close();
+  }
+  // What a frame reads after the message pump has run.
+  uint32_t Frame() {
+    PumpMessages(0);
+    return Pads.Read();
+  }
+};
+
+TEST_F(Gamepads, PadsPluggedInAndOutWhileRunningAllCount) {
+  EXPECT_EQ(Frame(), 0u);
+  EXPECT_EQ(Pads.Count(), 0);
+  auto first = std::make_unique<TVirtualPad>();
+  auto second = std::make_unique<TVirtualPad>();
+  first->Button(SDL_CONTROLLER_BUTTON_A, true);
+  second->Button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+  EXPECT_EQ(Frame(), pad::South | pad::Left);
+  EXPECT_EQ(Pads.Count(), 2);
+
+  first->Unplug();
+  EXPECT_EQ(Frame(), pad::Left) << "the unplugged pad's button no longer counts";
+  EXPECT_EQ(Pads.Count(), 1);
+  second.reset();
+  EXPECT_EQ(Frame(), 0u);
+  EXPECT_EQ(Pads.Count(), 0);
+
+  TVirtualPad again;
+  again.Button(SDL_CONTROLLER_BUTTON_B, true);
+  EXPECT_EQ(Frame(), pad::East) << "a pad plugged in again";
+}
+
+TEST_F(Gamepads, DirectionsFromTheDPadOrTheLeftStickPastItsDeadZone) {
+  TVirtualPad p;
+  struct Case {
+    const char* What;
+    int Button;  // or -1
+    int Axis;    // or -1
+    int Value;
+    uint32_t Want;
+  };
+  const int lean = pad::StickDeadZone + 1, within = pad::StickDeadZone;
+  const Case cases[] = {
+      {"D-pad up", SDL_CONTROLLER_BUTTON_DPAD_UP, -1, 0, pad::Up},
+      {"D-pad down", SDL_CONTROLLER_BUTTON_DPAD_DOWN, -1, 0, pad::Down},
+      {"D-pad left", SDL_CONTROLLER_BUTTON_DPAD_LEFT, -1, 0, pad::Left},
+      {"D-pad right", SDL_CONTROLLER_BUTTON_DPAD_RIGHT, -1, 0, pad::Right},
+      {"south", SDL_CONTROLLER_BUTTON_A, -1, 0, pad::South},
+      {"east", SDL_CONTROLLER_BUTTON_B, -1, 0, pad::East},
+      {"west", SDL_CONTROLLER_BUTTON_X, -1, 0, 0},
+      {"north", SDL_CONTROLLER_BUTTON_Y, -1, 0, 0},
+      {"start", SDL_CONTROLLER_BUTTON_START, -1, 0, 0},
+      {"stick left", -1, SDL_CONTROLLER_AXIS_LEFTX, -lean, pad::Left},
+      {"stick right", -1, SDL_CONTROLLER_AXIS_LEFTX, lean, pad::Right},
+      {"stick up", -1, SDL_CONTROLLER_AXIS_LEFTY, -lean, pad::Up},
+      {"stick down", -1, SDL_CONTROLLER_AXIS_LEFTY, 32767, pad::Down},
+      {"stick resting left of centre", -1, SDL_CONTROLLER_AXIS_LEFTX, -within, 0},
+      {"stick resting below centre", -1, SDL_CONTROLLER_AXIS_LEFTY, within, 0},
+      {"right stick", -1, SDL_CONTROLLER_AXIS_RIGHTX, 32767, 0},
+      {"trigger", -1, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (c.Button >= 0) p.Button(c.Button, true);
+    if (c.Axis >= 0) p.Axis(c.Axis, c.Value);
+    EXPECT_EQ(Frame(), c.Want);
+    EXPECT_EQ(Frame(), c.Want) << "held";
+    if (c.Button >= 0) p.Button(c.Button, false);
+    if (c.Axis >= 0) p.Axis(c.Axis, 0);
+    Frame();  // the release, and what went down in the frame before
+    EXPECT_EQ(Frame(), 0u) << "released";
+  }
+}
+
+// A button pressed and released 5 ms later, between two frames, counts in the next.
+TEST_F(Gamepads, ATapBetweenTwoFramesIsReadInTheNextFrameOnly) {
+  TVirtualPad p;
+  Frame();
+  struct Case {
+    const char* What;
+    int Button, Axis;
+    uint32_t Want;
+  };
+  const Case cases[] = {
+      {"south button", SDL_CONTROLLER_BUTTON_A, -1, pad::South},
+      {"D-pad right", SDL_CONTROLLER_BUTTON_DPAD_RIGHT, -1, pad::Right},
+      {"stick flicked up", -1, SDL_CONTROLLER_AXIS_LEFTY, pad::Up},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    EXPECT_EQ(Pads.Read(), 0u);  // frame N
+    if (c.Button >= 0) p.Button(c.Button, true);
+    if (c.Axis >= 0) p.Axis(c.Axis, -32768);
+    PumpMessages(0);  // the pump runs in the frame's pacing wait
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (c.Button >= 0) p.Button(c.Button, false);
+    if (c.Axis >= 0) p.Axis(c.Axis, 0);
+    PumpMessages(0);
+    EXPECT_EQ(Pads.Read(), c.Want) << "frame N + 1";
+    EXPECT_EQ(Frame(), 0u) << "frame N + 2";
+  }
+}
+
+}  // namespace
