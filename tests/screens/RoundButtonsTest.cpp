@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "screens/RoundButtons.h"
 #include "types/GameState.h"
 
@@ -98,6 +100,97 @@ TEST_F(RoundButtons, HighlightFollowsTheMouseOnALiveMenuOnly) {
   Scene = scTitle;
   FormClick();
   EXPECT_EQ(ScreenPhase, 0);
+}
+
+// Without a mouse: Left and Right walk the highlight over the enabled buttons, Z takes
+// the highlighted one, and the look of the quads follows.
+TEST_F(RoundButtons, KeysMoveTheHighlightOverEnabledButtonsAndZTakesIt) {
+  struct Case {
+    const char* What;
+    int32_t Id;
+    int Connections;
+    std::vector<uint16_t> Frames;  // the keys newly pressed, frame by frame
+    int Highlighted;
+    uint8_t State;  // 99: no choice made
+  };
+  const Case cases[] = {
+      {"Right from nothing starts at the left", 1, 0, {btnRight}, 0, 99},
+      {"Left from nothing starts at the right", 1, 0, {btnLeft}, 2, 99},
+      {"Right twice", 1, 0, {btnRight, btnRight}, 1, 99},
+      {"stops at the right end", 1, 0, {btnRight, btnRight, btnRight, btnRight}, 2, 99},
+      {"stops at the left end", 1, 0, {btnLeft, btnLeft, btnLeft, btnLeft}, 0, 99},
+      {"and back", 1, 0, {btnRight, btnRight, btnRight, btnLeft}, 1, 99},
+      {"Left wins over Right", 1, 0, {btnRight, btnRight, btnLeft | btnRight}, 0, 99},
+      {"Z takes part", 1, 0, {btnRight, btnA}, 0, psPlaying},
+      {"Z sits out", 1, 0, {btnRight, btnRight, btnA}, 1, psSitOut},
+      {"Z leaves", 1, 0, {btnLeft, btnA}, 2, psEmpty},
+      {"a move and Z in one frame take the moved highlight", 1, 0, {btnRight, btnRight | btnA}, 1, psSitOut},
+      {"Z with nothing highlighted does nothing", 1, 0, {btnA, btnUp, btnDown, btnB}, -1, 99},
+      {"a lone host reaches only the leave button", 0, 0, {btnRight}, 2, 99},
+      {"from which Left goes nowhere", 0, 0, {btnRight, btnLeft, btnLeft, btnA}, 2, psEmpty},
+      {"a host with a client has all three", 0, 1, {btnRight, btnA}, 0, psPlaying},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    SetUp();
+    FormMouseMove(0, 0);  // no highlight
+    LocalPlayerId = c.Id;
+    Connections = c.Connections;
+    for (uint16_t keys : c.Frames) RoundMenuKeys(keys);
+    EXPECT_EQ(RoundButtonHighlighted(), c.Highlighted);
+    for (int b = 0; b < 3; ++b) EXPECT_FLOAT_EQ(LeftU(b), b == c.Highlighted ? 0.0f : 48.0f / 255) << "button " << b;
+    EXPECT_EQ(LocalPlayer.State, c.State);
+    EXPECT_EQ(ScreenPhase, c.State == 99 ? 0 : 1);
+  }
+}
+
+TEST_F(RoundButtons, KeysAndMouseMoveOneHighlightAndActOnALiveMenuOnly) {
+  // Z takes what the mouse highlighted, and the keys go on from there.
+  FormMouseMove(320, 240);
+  RoundMenuKeys(btnRight);
+  EXPECT_EQ(RoundButtonHighlighted(), 2);
+  FormMouseMove(200, 240);
+  EXPECT_EQ(RoundButtonHighlighted(), 0);
+  RoundMenuKeys(btnA);
+  EXPECT_EQ(LocalPlayer.State, psPlaying);
+  EXPECT_EQ(ScreenPhase, 1);
+  RoundMenuKeys(btnRight | btnA);
+  EXPECT_EQ(LocalPlayer.State, psPlaying) << "taken once per step, as a click is";
+  EXPECT_EQ(RoundButtonHighlighted(), 0);
+
+  // A highlighted button that is disabled since (the host's last client left) takes nothing.
+  SetUp();
+  FormMouseMove(0, 0);
+  LocalPlayerId = 0;
+  Connections = 1;
+  RoundMenuKeys(btnRight);
+  ASSERT_EQ(RoundButtonHighlighted(), 0);
+  Connections = 0;
+  RoundMenuKeys(btnA);
+  EXPECT_EQ(ScreenPhase, 0);
+
+  struct Case {
+    const char* What;
+    TScene Scene;
+    bool Shown;
+    int32_t Phase;
+  };
+  const Case dead[] = {{"menu not shown", scBattle, false, 0},
+                       {"choice made", scBattle, true, 1},
+                       {"another scene", scTitle, true, 0}};
+  for (const Case& c : dead) {
+    SCOPED_TRACE(c.What);
+    SetUp();
+    FormMouseMove(0, 0);
+    Scene = c.Scene;
+    RoundMenuShown = c.Shown;
+    ScreenPhase = c.Phase;
+    RoundMenuKeys(btnRight);
+    RoundMenuKeys(btnA);
+    EXPECT_EQ(RoundButtonHighlighted(), -1);
+    EXPECT_EQ(LocalPlayer.State, 99);
+    EXPECT_EQ(ScreenPhase, c.Phase);
+  }
 }
 
 }  // namespace
