@@ -38,6 +38,12 @@ uint32_t StickInput(int axis, int value) {
 
 SDL_JoystickID InstanceOf(SDL_GameController* c) { return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)); }
 
+constexpr uint32_t AxisDirections(int axis) {
+  return axis == SDL_CONTROLLER_AXIS_LEFTX ? pad::Left | pad::Right
+         : axis == SDL_CONTROLLER_AXIS_LEFTY ? pad::Up | pad::Down
+                                             : 0;
+}
+
 }  // namespace
 
 bool TGamepads::Open() {
@@ -50,9 +56,10 @@ bool TGamepads::Open() {
 }
 
 void TGamepads::Close() {
-  for (SDL_GameController* c : Pads) SDL_GameControllerClose(c);
+  for (const TPad& p : Pads) SDL_GameControllerClose(p.Controller);
   Pads.clear();
   WentDown = 0;
+  LastRead = 0;
   if (Started) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   Started = false;
 }
@@ -65,17 +72,17 @@ void TGamepads::HandleEvent(const SDL_Event& e) {
       if (c == nullptr) return;
       // The same pad may be announced twice (at start and by a plug-in event).
       const SDL_JoystickID id = InstanceOf(c);
-      if (std::any_of(Pads.begin(), Pads.end(), [id](SDL_GameController* p) { return InstanceOf(p) == id; })) {
+      if (std::any_of(Pads.begin(), Pads.end(), [id](const TPad& p) { return p.Id == id; })) {
         SDL_GameControllerClose(c);  // SDL counts opens: this one only drops the extra
         return;
       }
-      Pads.push_back(c);
+      Pads.push_back({c, id, 0});
       return;
     }
     case SDL_CONTROLLERDEVICEREMOVED:
       for (auto it = Pads.begin(); it != Pads.end(); ++it) {
-        if (InstanceOf(*it) == e.cdevice.which) {
-          SDL_GameControllerClose(*it);
+        if (it->Id == e.cdevice.which) {
+          SDL_GameControllerClose(it->Controller);
           Pads.erase(it);
           return;
         }
@@ -84,25 +91,38 @@ void TGamepads::HandleEvent(const SDL_Event& e) {
     case SDL_CONTROLLERBUTTONDOWN:
       WentDown |= ButtonInput(e.cbutton.button);
       return;
-    case SDL_CONTROLLERAXISMOTION:
-      WentDown |= StickInput(e.caxis.axis, e.caxis.value);
+    case SDL_CONTROLLERAXISMOTION: {
+      // The stick sends moves all the time it leans: only a lean past the dead zone
+      // that was not there before goes down.
+      const uint32_t mask = AxisDirections(e.caxis.axis);
+      for (TPad& p : Pads) {
+        if (p.Id != e.caxis.which) continue;
+        const uint32_t now = StickInput(e.caxis.axis, e.caxis.value);
+        WentDown |= now & ~p.Stick;
+        p.Stick = (p.Stick & ~mask) | now;
+      }
       return;
+    }
     default:
       return;
   }
 }
 
 uint32_t TGamepads::Read() {
-  uint32_t now = WentDown;
-  WentDown = 0;
-  for (SDL_GameController* c : Pads) {
+  uint32_t now = 0;
+  for (const TPad& p : Pads) {
     for (int b : {SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_LEFT,
                   SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B}) {
-      if (SDL_GameControllerGetButton(c, static_cast<SDL_GameControllerButton>(b))) now |= ButtonInput(b);
+      if (SDL_GameControllerGetButton(p.Controller, static_cast<SDL_GameControllerButton>(b))) now |= ButtonInput(b);
     }
     for (int a : {SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY}) {
-      now |= StickInput(a, SDL_GameControllerGetAxis(c, static_cast<SDL_GameControllerAxis>(a)));
+      now |= StickInput(a, SDL_GameControllerGetAxis(p.Controller, static_cast<SDL_GameControllerAxis>(a)));
     }
   }
+  // Down again since a read that found it down: up in this read, down in the next.
+  const uint32_t again = WentDown & LastRead;
+  now = (now | WentDown) & ~again;
+  WentDown = again;
+  LastRead = now;
   return now;
 }

@@ -2,7 +2,8 @@
 // program runs. All pads together read as one set of inputs: the four directions (the
 // D-pad, or the left stick past its dead zone) and the south and east face buttons, by
 // position whatever their labels. An input that went down between two reads counts in
-// the next read, so a short tap is never lost.
+// the next read, so a short tap is never lost; one released and pressed again between
+// two reads that both find it down reads up in the next read and down in the one after.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +41,13 @@ class TGamepads {
   int Count() const { return static_cast<int>(Pads.size()); }
 
  private:
-  std::vector<_SDL_GameController*> Pads;
-  uint32_t WentDown = 0;
+  struct TPad {
+    _SDL_GameController* Controller;
+    int32_t Id;      // SDL's instance id
+    uint32_t Stick;  // the directions its stick leant in at its last move
+  };
+  std::vector<TPad> Pads;
+  uint32_t WentDown = 0;   // since the last read
+  uint32_t LastRead = 0;
   bool Started = false;
 };

@@ -28,13 +28,26 @@ void TKeyboard::Poll() {
   const bool ok = Source ? Source(keys) : ReadWindowKeys(keys);
   // Read even when the keys are not: the pads' taps belong to this poll alone.
   const uint32_t pads = PadSource ? PadSource() : 0;
-  const std::array<uint8_t, KeyCount> tapped = WentDown;
-  WentDown.fill(0);
-  if (!ok) return;
+  if (!ok) {
+    WentDown.fill(0);
+    Reported.fill(0);
+    return;
+  }
+  for (int k = 1; k < KeyCount; ++k) {
+    if (WentDown[k] && Reported[k]) {
+      // Released and pressed again since a poll that read it down: up now, down in
+      // the next poll, so that the second press is seen as one.
+      keys[k] = 0;
+      continue;
+    }
+    if (WentDown[k]) keys[k] = 1;
+    WentDown[k] = 0;
+  }
+  Reported = keys;
   for (int b = 0; b < ButtonCount; ++b) {
     for (int k : Keys[b]) {
       // Code 0 stands for "no key": no key produces it.
-      if (k > 0 && k < KeyCount && (keys[k] || tapped[k])) Down[b] = true;
+      if (k > 0 && k < KeyCount && keys[k]) Down[b] = true;
     }
     if ((PadInputs[b] & pads) != 0) Down[b] = true;
   }

@@ -1,7 +1,8 @@
 // The keyboard (and the game pads beside it) as 32 virtual buttons, each down when
 // either of its two assigned keys (SDL scancodes, read by position) or its pad inputs
 // are down in the last poll. A key that went down and up again between two polls
-// counts as down in the next one, so a short tap is never lost.
+// counts as down in the next one, so a short tap is never lost; one released and
+// pressed again between two polls reads up in the next one and down in the one after.
 #pragma once
 
 #include <array>
@@ -52,6 +53,7 @@ class TKeyboard {
   std::array<uint32_t, ButtonCount> PadInputs{};
   std::array<bool, ButtonCount> Down{};
   std::array<uint8_t, KeyCount> WentDown{};  // since the last poll
+  std::array<uint8_t, KeyCount> Reported{};  // the keys the last poll read down
   TKeySource Source;
   TPadSource PadSource;
 };

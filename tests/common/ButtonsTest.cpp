@@ -116,6 +116,18 @@ TEST(Buttons, ATapBetweenTwoFramesIsHeldAndPressedInTheNextFrameOnly) {
     EXPECT_EQ(kb.pressed, 0);
   }
 
+  // Released and pressed again between two frames that both read it down: up in the
+  // next frame, and pressed once more in the one after.
+  ScriptedKeyboard again;
+  again.down = {keys::Z};
+  again.Frame();
+  again.KeyEvent(keys::Z);
+  again.Frame();
+  EXPECT_EQ(again.held, 0);
+  again.Frame();
+  EXPECT_EQ(again.held, btnA);
+  EXPECT_EQ(again.pressed, btnA);
+
   // A key held on: its repeats are no new taps.
   ScriptedKeyboard held;
   held.down = {keys::Z};

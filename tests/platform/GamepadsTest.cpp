@@ -157,6 +157,24 @@ TEST_F(Gamepads, ATapBetweenTwoFramesIsReadInTheNextFrameOnly) {
     EXPECT_EQ(Pads.Read(), c.Want) << "frame N + 1";
     EXPECT_EQ(Frame(), 0u) << "frame N + 2";
   }
+
+  // Held, then released and pressed again between two frames: up in the next frame,
+  // down in the one after, so the second press is not lost in a held mask.
+  p.Button(SDL_CONTROLLER_BUTTON_A, true);
+  EXPECT_EQ(Frame(), pad::South);
+  p.Button(SDL_CONTROLLER_BUTTON_A, false);
+  PumpMessages(0);
+  p.Button(SDL_CONTROLLER_BUTTON_A, true);
+  EXPECT_EQ(Frame(), 0u);
+  EXPECT_EQ(Frame(), pad::South);
+  EXPECT_EQ(Frame(), pad::South) << "still held";
+  // A stick that leans on and wavers past its dead zone is one press.
+  p.Axis(SDL_CONTROLLER_AXIS_LEFTX, 20000);
+  EXPECT_EQ(Frame(), pad::South | pad::Right);
+  p.Axis(SDL_CONTROLLER_AXIS_LEFTX, 25000);
+  EXPECT_EQ(Frame(), pad::South | pad::Right);
+  p.Axis(SDL_CONTROLLER_AXIS_LEFTX, 21000);
+  EXPECT_EQ(Frame(), pad::South | pad::Right);
 }
 
 }  // namespace

@@ -1,0 +1,181 @@
+// A game pad alone plays the game: SDL's virtual controller drives the real frame loop
+// over the title, the setting screen and a battle hosted against a client of our own
+// on loopback. Its presses are taps between two frames, as short as a player's.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/FrameLoop.h"
+#include "app/MainForm.h"
+#include "app/Options.h"
+#include "net/SessionFixture.h"
+#include "screens/RoundButtons.h"
+#include "screens/Setting.h"
+#include "screens/Title.h"
+#include "types/GameState.h"
+
+namespace {
+
+SDL_Joystick* Pad = nullptr;
+int PeerSlot = -1;  // the client of the battle, once admitted
+
+// The client's input, sent once the host has read its own buttons of the frame.
+void SendInputs() {
+  DefaultFrameSteps().SendInput();
+  if (RoundRunning && PeerSlot > 0 && !FrameReady) HostReceives(PeerSlot, Input(0, 0, static_cast<int16_t>(PeerSlot)));
+}
+
+TFrameSteps Steps() {
+  TFrameSteps s = DefaultFrameSteps();
+  s.SendInput = SendInputs;
+  return s;
+}
+
+class PadPlay : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static TMain form;
+    form.Headless = true;
+    Main = &form;
+    AssetDirectory = KERBLAM_BIN_DIR;
+    Options.NoPacing = true;
+    DXInit();
+    SessionPort = 0;  // the system picks the host's port
+    // The keyboard is there and idle: the pad alone plays.
+    form.DI.SetSource([](std::array<uint8_t, TKeyboard::KeyCount>&) { return true; });
+    ASSERT_TRUE(form.Pads.Open()) << SDL_GetError();
+    form.DI.SetPadSource([] { return Main->Pads.Read(); });
+    SetWindowEventHandler([](const SDL_Event& e) { Main->Pads.HandleEvent(e); });
+    SDL_VirtualJoystickDesc d{};
+    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    d.naxes = SDL_CONTROLLER_AXIS_MAX;
+    d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    d.name = "test pad";
+    const int index = SDL_JoystickAttachVirtualEx(&d);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    Pad = SDL_JoystickOpen(index);
+    ASSERT_NE(Pad, nullptr);
+  }
+
+  // What the other tests of this program take as a fresh start.
+  static void TearDownTestSuite() {
+    SetWindowEventHandler(nullptr);
+    if (Pad != nullptr) SDL_JoystickClose(Pad);
+    Pad = nullptr;
+    Main->Pads.Close();
+    CloseServer();
+    SessionPort = GamePort;
+    TitleCursor = 0;
+    ResetGameState();
+  }
+
+  // One turn of the message loop: the pump, then a frame. A client that owes an
+  // acknowledgement gives it.
+  static void Frame() {
+    PumpMessages(0);
+    if (PeerSlot > 0 && SlotAck[PeerSlot] == ackWaiting) HostReceives(PeerSlot, Command(cmdReady));
+    bool done = false;
+    AppIdle(Steps(), done);
+  }
+  static bool FramesUntil(const std::function<bool()>& done, int limit = 300) {
+    for (int i = 0; i < limit; ++i) {
+      if (done()) return true;
+      Frame();
+    }
+    return done();
+  }
+  // Pressed and released again 5 ms later, both between two frames; then the frame
+  // that sees it and the one that sees it released.
+  static void TapButton(int button) {
+    SDL_JoystickSetVirtualButton(Pad, button, 1);
+    PumpMessages(0);
+    SDL_Delay(5);
+    SDL_JoystickSetVirtualButton(Pad, button, 0);
+    PumpMessages(0);
+    Frame();
+    Frame();
+  }
+  static void TapStick(int axis, int value) {
+    SDL_JoystickSetVirtualAxis(Pad, axis, static_cast<Sint16>(value));
+    PumpMessages(0);
+    SDL_Delay(5);
+    SDL_JoystickSetVirtualAxis(Pad, axis, 0);
+    PumpMessages(0);
+    Frame();
+    Frame();
+  }
+  static void ToTitleMenu() { ASSERT_TRUE(FramesUntil([] { return Scene == scTitle && ScreenPhase == 1; })); }
+};
+
+TEST_F(PadPlay, TitleAndSettingScreen) {
+  ToTitleMenu();
+  for (int i = 0; i < 4 && TitleCursor != 3; ++i) TapButton(SDL_CONTROLLER_BUTTON_DPAD_UP);
+  ASSERT_EQ(TitleCursor, 3);
+  TapButton(SDL_CONTROLLER_BUTTON_A);
+  ASSERT_TRUE(FramesUntil([] { return Scene == scSetting && ScreenPhase == 2; }));
+
+  const uint8_t body = LocalPlayer.BodyType;
+  TapButton(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+  EXPECT_EQ(LocalPlayer.BodyType, (body + 1) % 4) << "the D-pad changes the body type";
+  TapStick(SDL_CONTROLLER_AXIS_LEFTY, 32767);
+  ASSERT_EQ(SettingCursor, 1) << "the stick moves the cursor to the red row";
+  const int red = EditRed;
+  SDL_JoystickSetVirtualAxis(Pad, SDL_CONTROLLER_AXIS_LEFTX, -20000);
+  for (int i = 0; i < 10; ++i) Frame();
+  SDL_JoystickSetVirtualAxis(Pad, SDL_CONTROLLER_AXIS_LEFTX, pad::StickDeadZone);  // let go, not quite centred
+  Frame();
+  EXPECT_EQ(EditRed, red - 10) << "the stick held left for ten frames";
+  Frame();
+  EXPECT_EQ(EditRed, red - 10) << "within the dead zone it rests";
+  SDL_JoystickSetVirtualAxis(Pad, SDL_CONTROLLER_AXIS_LEFTX, 0);
+
+  for (int i = 0; i < 3; ++i) TapButton(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  ASSERT_EQ(SettingCursor, 4);
+  TapButton(SDL_CONTROLLER_BUTTON_B);  // east: back
+  EXPECT_TRUE(FramesUntil([] { return Scene == scTitle; }));
+}
+
+TEST_F(PadPlay, HostsABattleChoosesAtTheRoundButtonsWalksAndLaysABomb) {
+  ToTitleMenu();
+  for (int i = 0; i < 4 && TitleCursor != 1; ++i) TapButton(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  ASSERT_EQ(TitleCursor, 1);
+  TapButton(SDL_CONTROLLER_BUTTON_A);
+  ASSERT_TRUE(FramesUntil([] { return Scene == scBattle && RoundMenuLive(); }));
+
+  TPeer peer(ServerPort());
+  ASSERT_TRUE(PumpUntil([] {
+    for (int s = 1; s < MaxPlayers; ++s)
+      if (SlotSocket[s] > 0) PeerSlot = s;
+    return PeerSlot > 0;
+  }));
+  HostReceives(PeerSlot, Command(cmdProfile, 0, 0xFF00FF00, 0));
+  HostReceives(PeerSlot, Command(cmdChoice, PeerSlot, psPlaying));
+  HostReceives(PeerSlot, Command(cmdReady));
+  ASSERT_TRUE(FramesUntil([] { return RoundMenuLive() && RoundButtonEnabled(0); }));
+
+  FormMouseMove(0, 0);  // no highlight left over
+  TapButton(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+  EXPECT_EQ(RoundButtonHighlighted(), 0);
+  TapButton(SDL_CONTROLLER_BUTTON_A);
+  EXPECT_EQ(LocalPlayer.State, psPlaying);
+  ASSERT_TRUE(FramesUntil([] { return RoundRunning; }));
+  for (const TBomb& b : Bombs) EXPECT_FALSE(b.Active) << "the south button that chose lays no bomb";
+
+  const int32_t x = Players[0].X;
+  SDL_JoystickSetVirtualButton(Pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 1);
+  for (int i = 0; i < 16; ++i) Frame();
+  SDL_JoystickSetVirtualButton(Pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 0);
+  Frame();
+  EXPECT_GT(Players[0].X, x) << "walked right";
+
+  TapButton(SDL_CONTROLLER_BUTTON_A);  // its inputs applied in the frame after
+  EXPECT_EQ(Players[0].BombsOut, 1) << "a tap of the south button laid a bomb";
+
+  peer.Leave();
+  PeerSlot = -1;
+  CloseServer();
+}
+
+}  // namespace
