@@ -80,8 +80,9 @@ bool TWindow::Open(const char* caption, int width, int height, const TWindowMode
   FullScreen = mode.FullScreen;
   Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
   if (FullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  Window = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * WindowedScale,
-                            height * WindowedScale, flags);
+  WindowedW = width * WindowedScale;
+  WindowedH = height * WindowedScale;
+  Window = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WindowedW, WindowedH, flags);
   if (Window == nullptr) {
     LastError = SDL_GetError();
     return false;
@@ -157,6 +158,7 @@ void TWindow::SetMode(const TWindowMode& mode) {
   if (mode.FullScreen) {
     if (!FullScreen) {
       WindowedScale = scale;
+      SDL_GetWindowSize(Window, &WindowedW, &WindowedH);
       FullScreen = SDL_SetWindowFullscreen(Window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
     }
   } else {
@@ -174,9 +176,16 @@ void TWindow::SetMode(const TWindowMode& mode) {
 }
 
 void TWindow::ToggleFullScreen() {
-  TWindowMode m = Mode();
-  m.FullScreen = !m.FullScreen;
-  SetMode(m);
+  if (!FullScreen) {
+    SetMode({true, Mode().Scale});
+    return;
+  }
+  SDL_SetWindowFullscreen(Window, 0);
+  FullScreen = false;
+  // Set even so: without a window manager the window would keep the desktop's size.
+  if (WindowedW > 0 && WindowedH > 0) SDL_SetWindowSize(Window, WindowedW, WindowedH);
+  UpdatePlace();
+  Reported = Mode();
 }
 
 void TWindow::NoteModeChange() {

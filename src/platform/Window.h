@@ -49,7 +49,8 @@ class TWindow {
   void Present(const uint32_t* argb);
 
   // The mode now, and a change of it; OnModeChanged is called after the player changed
-  // it (F11, Alt+Enter, a resize across a whole scale), not after SetMode.
+  // it (F11, Alt+Enter, a resize across a whole scale), not after SetMode. Leaving full
+  // screen by its keys gives the window back the size it had; SetMode gives it its scale.
   TWindowMode Mode() const;
   void SetMode(const TWindowMode& mode);
   std::function<void(const TWindowMode&)> OnModeChanged;
@@ -77,6 +78,7 @@ class TWindow {
   int Width = 0, Height = 0;   // the picture's size
   bool FullScreen = false;
   int WindowedScale = 1;       // the scale full screen returns to
+  int WindowedW = 0, WindowedH = 0;  // and the size
   TPictureRect Place;          // the picture in the window, for the mouse
   TWindowMode Reported;        // the mode last handed to OnModeChanged (or set)
   bool TextOn = false;

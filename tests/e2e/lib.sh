@@ -95,3 +95,60 @@ same_trace() {
     cmp -s "$ref" "$t" || fail "trace $t differs from $ref: $(diff "$ref" "$t" | head -n 4)"
   done
 }
+
+# start_desktop WxH: a virtual display of that size with a window manager on it, as a
+# player's desktop has; DISPLAY points at it. Both end with the run.
+start_desktop() {
+  local fifo="$WORK/displayfd"
+  for tool in Xvfb openbox xdotool import compare convert; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh installs it)"
+  done
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$fifo" >"$WORK/xvfb.log" 2>&1 &
+  PIDS+=($!)
+  local number
+  read -r -t 30 number <"$fifo" || fail "the virtual display did not start"
+  export DISPLAY=":$number"
+  unset WAYLAND_DISPLAY
+  openbox --sm-disable --startup "touch $WORK/wm-ready" >"$WORK/openbox.log" 2>&1 &
+  PIDS+=($!)
+  wait_for 30 test -f "$WORK/wm-ready" || fail "the window manager did not start"
+}
+
+# start_windowed NAME ARGS...: the game in a window on the desktop, paced as a player's;
+# WID_NAME is its window once it is shown.
+start_windowed() {
+  local name=$1
+  shift
+  "$GAME" --port "$PORT" "$@" >"$WORK/$name.log" 2>&1 &
+  local pid=$!
+  PIDS+=($pid)
+  eval "PID_$name=$pid"
+  (sleep "$LIMIT"; kill -9 "$pid" 2>/dev/null) >/dev/null 2>&1 &
+  WATCHDOGS+=($!)
+  disown $!
+  local wid=""
+  local deadline=$((SECONDS + 30))
+  until wid=$(xdotool search --onlyvisible --pid "$pid" --name '^Kerblam' 2>/dev/null | head -n 1) && [ -n "$wid" ]; do
+    [ $SECONDS -ge $deadline ] && fail "no window from $name"
+    sleep 0.1
+  done
+  eval "WID_$name=$wid"
+}
+
+# window_size WID: "WxH" of the window's client area.
+window_size() {
+  local WIDTH HEIGHT X Y SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  echo "${WIDTH}x${HEIGHT}"
+}
+
+# grab WID FILE: what the window shows now, as PNG.
+grab() { import -window "$1" "png24:$2" 2>/dev/null; }
+
+# same_picture A B: the two pictures are equal pixel for pixel.
+same_picture() {
+  local diff
+  diff=$(compare -metric AE "$1" "$2" null: 2>&1) || true
+  [ "$diff" = 0 ]
+}

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# The game in a real window on a 1920x1080 desktop (a virtual display with a window
+# manager): it opens at 2x, shows exactly the headless picture at whole scales, centred
+# on black, follows resizes and full screen (F11, Alt+Enter), keeps a key tap shorter
+# than a frame, and takes the round buttons from the mouse at their scaled place and
+# from the keys.
+. "$(dirname "$0")/lib.sh"
+start_desktop 1920x1080
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
+
+# The pictures as headless runs draw them: the title menu, and a lone host's round menu.
+"$GAME" --headless --frames 40 --screenshot 40:"$WORK/title.png" >"$WORK/ref-title.log" 2>&1 || fail "headless title"
+"$GAME" --headless --no-pacing --host --port "$PORT" --frames 40 --screenshot 40:"$WORK/menu.png" \
+  >"$WORK/ref-menu.log" 2>&1 || fail "headless round menu"
+convert "$WORK/title.png" -sample 200% "png24:$WORK/title2x.png"
+
+# shows WID SIZE PICTURE X Y: the window is SIZE and shows PICTURE (already scaled) at
+# X,Y with black all around, within a few seconds (a resize takes a frame or two).
+shows() {
+  local wid=$1 size=$2 picture=$3 x=$4 y=$5 n=0 w h
+  w=$(identify -format %w "$picture")
+  h=$(identify -format %h "$picture")
+  while [ $n -lt 50 ]; do
+    n=$((n + 1))
+    sleep 0.1
+    [ "$(window_size "$wid")" = "$size" ] || continue
+    grab "$wid" "$WORK/shown.png" || continue
+    convert "$WORK/shown.png" -crop "${w}x${h}+$x+$y" +repage "png24:$WORK/inside.png"
+    same_picture "$WORK/inside.png" "$picture" || continue
+    local border
+    border=$(convert "$WORK/shown.png" -fill black -draw "rectangle $x,$y $((x + w - 1)),$((y + h - 1))" -format '%[max]' info:)
+    [ "$border" = 0 ] && return 0
+  done
+  return 1
+}
+
+start_windowed game --screenshot 1:"$WORK/first.png"
+wait_for 10 test -f "$WORK/first.png" || fail "no first frame"
+[ "$(window_size "$WID_game")" = 1280x960 ] || fail "opened at $(window_size "$WID_game"), not 1280x960"
+shows "$WID_game" 1280x960 "$WORK/title2x.png" 0 0 || fail "the 2x window is not the headless picture doubled"
+convert "$WORK/shown.png" -sample 50% "png24:$WORK/halved.png"
+same_picture "$WORK/halved.png" "$WORK/title.png" || fail "the window halved is not the headless picture"
+
+xdotool windowsize "$WID_game" 1000 700
+shows "$WID_game" 1000x700 "$WORK/title.png" 180 110 || fail "at 1000x700 the picture is not at 1x centred on black"
+
+xdotool windowactivate --sync "$WID_game" key F11
+shows "$WID_game" 1920x1080 "$WORK/title2x.png" 320 60 || fail "full screen is not 2x with borders"
+xdotool key F11
+shows "$WID_game" 1000x700 "$WORK/title.png" 180 110 || fail "F11 again does not give the window back its size"
+xdotool key alt+Return
+shows "$WID_game" 1920x1080 "$WORK/title2x.png" 320 60 || fail "Alt+Enter does not go full screen"
+xdotool key alt+Return
+shows "$WID_game" 1000x700 "$WORK/title.png" 180 110 || fail "Alt+Enter again does not leave full screen"
+xdotool windowsize "$WID_game" 1280 960
+shows "$WID_game" 1280x960 "$WORK/title2x.png" 0 0 || fail "resized back to 2x"
+
+# A tap of Down (pressed and released at once, well within a frame) moves the cursor.
+xdotool key Down
+convert "$WORK/title.png" -crop 16x16+0+32 +repage -sample 200% "png24:$WORK/cursor.png"
+for n in $(seq 50); do
+  sleep 0.1
+  grab "$WID_game" "$WORK/shown.png"
+  convert "$WORK/shown.png" -crop 32x32+0+96 +repage "png24:$WORK/row1.png"
+  same_picture "$WORK/row1.png" "$WORK/cursor.png" && break
+done
+same_picture "$WORK/row1.png" "$WORK/cursor.png" || fail "a tap of Down was lost"
+kill "$PID_game"
+
+# The round buttons from the keys: Right highlights the only enabled one (leave), Z takes it.
+convert "$WORK/menu.png" -sample 200% "png24:$WORK/menu2x.png"
+start_windowed keys --host
+shows "$WID_keys" 1280x960 "$WORK/menu2x.png" 0 0 || fail "the host's round menu is not shown"
+xdotool windowactivate --sync "$WID_keys" key Right
+for n in $(seq 50); do
+  sleep 0.1
+  grab "$WID_keys" "$WORK/highlighted.png"
+  convert "$WORK/highlighted.png" -crop 96x96+816+432 +repage "png24:$WORK/leave.png"
+  convert "$WORK/menu2x.png" -crop 96x96+816+432 +repage "png24:$WORK/leave-normal.png"
+  same_picture "$WORK/leave.png" "$WORK/leave-normal.png" || break
+done
+same_picture "$WORK/leave.png" "$WORK/leave-normal.png" && fail "Right did not highlight the leave button"
+[ -n "${KERBLAM_SHOTS:-}" ] && cp "$WORK/highlighted.png" "$KERBLAM_SHOTS/round-buttons-keyboard.png"
+xdotool key z
+ended_ok 20 "$PID_keys"
+
+# The round buttons from the mouse, full screen: a click where the leave button would be
+# in the unscaled picture takes nothing; one at its place on the screen leaves.
+start_windowed mouse --host
+xdotool windowactivate --sync "$WID_mouse" key F11
+shows "$WID_mouse" 1920x1080 "$WORK/menu2x.png" 320 60 || fail "the full-screen round menu is not shown"
+xdotool mousemove --window "$WID_mouse" 432 240 click 1
+sleep 1
+kill -0 "$PID_mouse" 2>/dev/null || fail "a click outside every scaled button was taken"
+xdotool mousemove --window "$WID_mouse" $((320 + 2 * 432)) $((60 + 2 * 240)) click 1
+ended_ok 20 "$PID_mouse"
+echo ok
