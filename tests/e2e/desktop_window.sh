@@ -65,6 +65,28 @@ for n in $(seq 50); do
   same_picture "$WORK/row1.png" "$WORK/cursor.png" && break
 done
 same_picture "$WORK/row1.png" "$WORK/cursor.png" || fail "a tap of Down was lost"
+
+# The name box's button on the setting screen takes a click at its place at 2x: the
+# box (x 112, y 62, 137 x 23) opens, white.
+pixel() { convert "$WORK/shown.png" -format "%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]" -crop "1x1+$1+$2" info:; }
+for key in Up Up z; do
+  xdotool key "$key"
+  sleep 0.2
+done
+for n in $(seq 50); do
+  sleep 0.1
+  grab "$WID_game" "$WORK/shown.png"
+  [ "$(pixel 182 150)" = 212,208,200 ] && break  # the button's face
+done
+[ "$(pixel 492 166)" = 0,0,0 ] || fail "the name box is open before the click"
+xdotool mousemove --window "$WID_game" $((2 * (72 + 16))) $((2 * (62 + 11))) click 1
+for n in $(seq 50); do
+  sleep 0.1
+  grab "$WID_game" "$WORK/shown.png"
+  [ "$(pixel 492 166)" = 255,255,255 ] && break
+done
+[ "$(pixel 492 166)" = 255,255,255 ] || fail "a click on the scaled name button did not open the name box"
+[ -n "${KERBLAM_SHOTS:-}" ] && cp "$WORK/shown.png" "$KERBLAM_SHOTS/setting-2x-name-box.png"
 kill "$PID_game"
 
 # The round buttons from the keys: Right highlights the only enabled one (leave), Z takes it.
