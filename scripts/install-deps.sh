@@ -24,6 +24,8 @@ TEST_PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth
   desktop-file-utils appstream man-db
+  # the windowed end-to-end runs: a window manager, input and screen capture
+  openbox xdotool imagemagick
 )
 
 list=0
