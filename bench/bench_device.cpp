@@ -14,6 +14,7 @@
 
 #include "common/Graphics.h"
 #include "common/Quad.h"
+#include "RatioReporter.h"
 
 namespace {
 
@@ -194,32 +195,8 @@ void BM_SdlSoftware(benchmark::State& state) {
 }
 BENCHMARK(BM_SdlSoftware)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
 
-void BM_BufferCopy(benchmark::State& state) {
-  std::vector<uint32_t> from(TDevice::Width * TDevice::Height, 0xFF123456u), to(from.size());
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), from.size() * sizeof(uint32_t));
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-}
+void BM_BufferCopy(benchmark::State& state) { CopyOneBuffer(state); }
 BENCHMARK(BM_BufferCopy)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
-
-// Keeps the time per iteration of each benchmark for the ratios printed at the end: the
-// median of the repetitions (the machine may be shared), or the one run when repetitions
-// are turned off on the command line.
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> Times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      const std::string name = r.run_name.function_name;
-      if (r.run_type == Run::RT_Aggregate ? r.aggregate_name == "median" : !Times.count(name))
-        Times[name] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 }  // namespace
 

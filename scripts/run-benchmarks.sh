@@ -5,6 +5,13 @@ BUILD=${1:-build}
 cd "$(dirname "$0")/.."
 echo "== drawing device (ours against SDL's software renderer and a buffer copy)"
 "$BUILD/bench/bench_device"
+echo "== presenting a frame in a window at 1x, 2x and 3x without a GPU (against a buffer copy)"
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+  # A virtual display large enough for a 3x window.
+  xvfb-run -a -s "-screen 0 2048x1536x24" "$BUILD/bench/bench_present"
+else
+  "$BUILD/bench/bench_present"
+fi
 echo "== battle rules"
 "$BUILD/bench/bench_rules"
 echo "== lockstep: one host and nine bot clients"
