@@ -14,12 +14,14 @@ export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
   >"$WORK/ref-menu.log" 2>&1 || fail "headless round menu"
 convert "$WORK/title.png" -sample 200% "png24:$WORK/title2x.png"
 
-# shows WID SIZE PICTURE X Y: the window is SIZE and shows PICTURE (already scaled) at
-# X,Y with black all around, within a few seconds (a resize takes a frame or two).
+# shows WID SIZE PICTURE X Y [H]: the window is SIZE and shows PICTURE (already scaled)
+# at X,Y with black all around, within a few seconds (a resize takes a frame or two). H:
+# the height of the whole picture when PICTURE is only its top part.
 shows() {
-  local wid=$1 size=$2 picture=$3 x=$4 y=$5 n=0 w h
+  local wid=$1 size=$2 picture=$3 x=$4 y=$5 n=0 w h full
   w=$(identify -format %w "$picture")
   h=$(identify -format %h "$picture")
+  full=${6:-$h}
   while [ $n -lt 50 ]; do
     n=$((n + 1))
     sleep 0.1
@@ -28,7 +30,7 @@ shows() {
     convert "$WORK/shown.png" -crop "${w}x${h}+$x+$y" +repage "png24:$WORK/inside.png"
     same_picture "$WORK/inside.png" "$picture" || continue
     local border
-    border=$(convert "$WORK/shown.png" -fill black -draw "rectangle $x,$y $((x + w - 1)),$((y + h - 1))" -format '%[max]' info:)
+    border=$(convert "$WORK/shown.png" -fill black -draw "rectangle $x,$y $((x + w - 1)),$((y + full - 1))" -format '%[max]' info:)
     [ "$border" = 0 ] && return 0
   done
   return 1
@@ -90,9 +92,12 @@ done
 kill "$PID_game"
 
 # The round buttons from the keys: Right highlights the only enabled one (leave), Z takes it.
-convert "$WORK/menu.png" -sample 200% "png24:$WORK/menu2x.png"
+# The score table below the buttons holds the host's name, drawn at random: the pictures
+# are compared above it.
+convert "$WORK/menu.png" -sample 200% "png24:$WORK/menu2x-whole.png"
+convert "$WORK/menu2x-whole.png" -crop 1280x528+0+0 +repage "png24:$WORK/menu2x.png"
 start_windowed keys --host
-shows "$WID_keys" 1280x960 "$WORK/menu2x.png" 0 0 || fail "the host's round menu is not shown"
+shows "$WID_keys" 1280x960 "$WORK/menu2x.png" 0 0 960 || fail "the host's round menu is not shown"
 xdotool windowactivate --sync "$WID_keys" key Right
 for n in $(seq 50); do
   sleep 0.1
@@ -104,16 +109,19 @@ done
 same_picture "$WORK/leave.png" "$WORK/leave-normal.png" && fail "Right did not highlight the leave button"
 [ -n "${KERBLAM_SHOTS:-}" ] && cp "$WORK/highlighted.png" "$KERBLAM_SHOTS/round-buttons-keyboard.png"
 xdotool key z
-ended_ok 20 "$PID_keys"
+# A lone host that leaves ends with the status of a battle that never had a round.
+wait_exit "$PID_keys" 20
+[ "$STATUS" = 5 ] || fail "Z on the highlighted leave button: status $STATUS, not 5"
 
 # The round buttons from the mouse, full screen: a click where the leave button would be
 # in the unscaled picture takes nothing; one at its place on the screen leaves.
 start_windowed mouse --host
 xdotool windowactivate --sync "$WID_mouse" key F11
-shows "$WID_mouse" 1920x1080 "$WORK/menu2x.png" 320 60 || fail "the full-screen round menu is not shown"
+shows "$WID_mouse" 1920x1080 "$WORK/menu2x.png" 320 60 960 || fail "the full-screen round menu is not shown"
 xdotool mousemove --window "$WID_mouse" 432 240 click 1
 sleep 1
 kill -0 "$PID_mouse" 2>/dev/null || fail "a click outside every scaled button was taken"
 xdotool mousemove --window "$WID_mouse" $((320 + 2 * 432)) $((60 + 2 * 240)) click 1
-ended_ok 20 "$PID_mouse"
+wait_exit "$PID_mouse" 20
+[ "$STATUS" = 5 ] || fail "a click on the scaled leave button: status $STATUS, not 5"
 echo ok
