@@ -15,6 +15,10 @@ constexpr uint8_t ButtonChoice[3] = {psPlaying, psSitOut, psEmpty};
 // The button whose quad has the highlighted look, or -1: the mouse and the keys move
 // the same highlight, and Z takes what is shown.
 int Highlighted = -1;
+// Whether the player set the highlight (keys or mouse) while the menu is live this
+// time. A look left from an earlier break or battle is not taken by Z: a Z meant for a
+// bomb as the round ends, or one pressed right as the menu comes up, chooses nothing.
+bool HighlightChosen = false;
 
 void SetButtonLook(int button, bool highlighted) {
   const int uL = highlighted ? 0 : 48;
@@ -27,6 +31,7 @@ void SetButtonLook(int button, bool highlighted) {
 
 void Highlight(int button) {
   Highlighted = button;
+  HighlightChosen = true;
   for (int b = 0; b < 3; ++b) SetButtonLook(b, b == button);
 }
 
@@ -70,7 +75,10 @@ void FormClick() {
 }
 
 void RoundMenuKeys(uint16_t pressed) {
-  if (!RoundMenuLive()) return;
+  if (!RoundMenuLive()) {
+    HighlightChosen = false;
+    return;
+  }
   if (pressed & (btnLeft | btnRight)) {
     // Left wins over Right. From no highlight, Right starts at the left end and Left
     // at the right end; the highlight stops at the last enabled button.
@@ -82,6 +90,8 @@ void RoundMenuKeys(uint16_t pressed) {
         break;
       }
     }
+    // At an end the highlight stays, and counts as the player's now.
+    if (Highlighted >= 0) HighlightChosen = true;
   }
-  if ((pressed & btnA) && Highlighted >= 0 && RoundButtonEnabled(Highlighted)) Take(Highlighted);
+  if ((pressed & btnA) && HighlightChosen && Highlighted >= 0 && RoundButtonEnabled(Highlighted)) Take(Highlighted);
 }

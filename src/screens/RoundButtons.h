@@ -11,7 +11,8 @@ extern int (*ServerConnectionCount)();
 void FormMouseMove(int x, int y);
 void FormClick();
 // The keys newly pressed in this frame (the battle frame passes them in each frame);
-// they act only on a menu that is live already, that is shown in an earlier frame.
+// they act only on a menu that is live already, that is shown in an earlier frame, and
+// Z only on a highlight set (by the keys or the mouse) since the menu came up.
 void RoundMenuKeys(uint16_t pressed);
 
 // Whether the menu takes the mouse now, and whether button i (0..2) is enabled.

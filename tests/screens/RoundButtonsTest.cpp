@@ -169,6 +169,26 @@ TEST_F(RoundButtons, KeysAndMouseMoveOneHighlightAndActOnALiveMenuOnly) {
   RoundMenuKeys(btnA);
   EXPECT_EQ(ScreenPhase, 0);
 
+  // A highlight left from an earlier break is shown but not taken by Z until the player
+  // moves it: a Z meant for a bomb as the round ends chooses nothing.
+  SetUp();
+  FormMouseMove(200, 240);
+  RoundMenuKeys(0);
+  RoundMenuKeys(btnA);
+  ASSERT_EQ(ScreenPhase, 1) << "taken while the menu was live";
+  ScreenPhase = 0;
+  RoundMenuShown = false;
+  RoundMenuKeys(0);  // the round runs
+  RoundMenuShown = true;
+  RoundMenuKeys(btnA);
+  EXPECT_EQ(RoundButtonHighlighted(), 0);
+  EXPECT_FLOAT_EQ(LeftU(0), 0.0f) << "the look stays";
+  EXPECT_EQ(ScreenPhase, 0) << "but Z does not take it";
+  RoundMenuKeys(btnLeft);  // at the left end already: it stays, now the player's
+  RoundMenuKeys(btnA);
+  EXPECT_EQ(ScreenPhase, 1) << "once the player has moved it, it does";
+  EXPECT_EQ(LocalPlayer.State, psPlaying);
+
   struct Case {
     const char* What;
     TScene Scene;
