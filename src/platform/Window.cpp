@@ -157,8 +157,14 @@ void TWindow::SetMode(const TWindowMode& mode) {
   const int scale = mode.Scale > 0 ? std::min(mode.Scale, fit) : fit;
   if (mode.FullScreen) {
     if (!FullScreen) {
+      // Leaving full screen gives back this size: the window's own when it is at the
+      // scale asked for (a resized window keeps its size), else that scale's.
       WindowedScale = scale;
       SDL_GetWindowSize(Window, &WindowedW, &WindowedH);
+      if (std::max(1, WholeScaleFitting(Width, Height, WindowedW, WindowedH)) != scale) {
+        WindowedW = Width * scale;
+        WindowedH = Height * scale;
+      }
       FullScreen = SDL_SetWindowFullscreen(Window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
     }
   } else {
