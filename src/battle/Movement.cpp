@@ -145,15 +145,20 @@ bool StepHorizontal(TPlayer& p, bool nudge) {
   return result;
 }
 
+bool WalkPlayer(TPlayer& p) {
+  bool moved = false;
+  // Each pass is the step pair twice, Facing read anew before each.
+  for (int step = 0; step < 2; ++step) moved = StepPair(p, false) || moved;
+  if (!moved) {
+    for (int step = 0; step < 2; ++step) moved = StepPair(p, true) || moved;
+  }
+  return moved;
+}
+
 void MovePlayers() {
   for (TPlayer& p : Players) {
     if (p.State != psPlaying) continue;
-    bool moved = false;
-    // Each pass is the step pair twice, Facing read anew before each.
-    for (int step = 0; step < 2; ++step) moved = StepPair(p, false) || moved;
-    if (!moved) {
-      for (int step = 0; step < 2; ++step) moved = StepPair(p, true) || moved;
-    }
+    const bool moved = WalkPlayer(p);
     PickUpItem(p);
     MovePlayerQuads(p);
     AnimateWalk(p, moved);

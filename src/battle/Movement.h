@@ -10,5 +10,8 @@
 bool StepVertical(TPlayer& p, bool nudge);
 // The mirror image of StepVertical.
 bool StepHorizontal(TPlayer& p, bool nudge);
+// One frame's steps of one character from its held buttons (two step pairs, then two
+// with the nudge if none moved); true if it moved. Only the position and Facing change.
+bool WalkPlayer(TPlayer& p);
 // The frame's movement, item pickup and walk picture of every character in play.
 void MovePlayers();

@@ -1,0 +1,445 @@
+#include "ai/AiPlayer.h"
+
+#include <climits>
+
+#include "battle/Field.h"
+#include "battle/Movement.h"
+
+namespace {
+
+// Frames the search looks for ways: twenty cells' walk.
+constexpr int SearchLimit = 160;
+// A bomb the last buttons pressed for is laid in the next rule frame (frame 1) and goes
+// off 92 frames later; one pressed for now, a frame after that.
+constexpr int PendingBombFuse = 93;
+constexpr int NewBombFuse = 94;
+// Off its cell's centre by at most this, a character laying a bomb while it starts to
+// walk away still lays it on its own cell.
+constexpr int LayingSlack = 8;
+constexpr int MaxStyleWander = 100;
+
+// What goals are worth, in frames of walking.
+constexpr int SoftBlockValue = 30;
+constexpr int ItemValue = 70;
+constexpr int TrapValue = 400;
+
+int OpponentValue(const TAiPlayer& ai) {
+  const int base = ai.Level == TAiLevel::Easy ? 20 : 45;
+  return base + ai.RoundFrame / 30;
+}
+int HuntValue(const TAiPlayer& ai) { return 20 + ai.RoundFrame / 50; }
+constexpr int HuntPerCell = 6;
+constexpr int GoalLead = 12;
+
+int32_t CellOf(const TPlayer& p) {
+  const int32_t col = p.X / CellSize;
+  const int32_t row = p.Y / CellSize;
+  return InField(col, row) ? CellIndex(col, row) : 0;
+}
+int32_t ColOf(int32_t cell) { return cell % FieldCols; }
+int32_t RowOf(int32_t cell) { return cell / FieldCols; }
+int Distance(int32_t a, int32_t b) {
+  const int dc = ColOf(a) - ColOf(b);
+  const int dr = RowOf(a) - RowOf(b);
+  return (dc < 0 ? -dc : dc) + (dr < 0 ? -dr : dr);
+}
+
+constexpr std::array<std::array<int32_t, 2>, 4> Directions{{{0, -1}, {0, 1}, {-1, 0}, {1, 0}}};
+
+// What one look at the state found.
+struct TLook {
+  int32_t Slot = 0;
+  TPlayer Next{};  // the character at the end of the next rule frame
+  int32_t Start = 0;
+  TPlannedBomb Planned[2]{};
+  int PlannedCount = 0;
+  std::array<uint8_t, FieldCells> Opponents{};
+  std::array<int32_t, MaxPlayers> OpponentCells{};
+  int OpponentCount = 0;
+  bool CanLay = false;
+};
+
+struct TBombReach {
+  int SoftBlocks = 0;
+  int Opponents = 0;
+};
+
+// What a bomb on `cell` would reach by the rules' rays: soft blocks no other bomb is
+// about to set burning, and opponents standing in its blast.
+TBombReach ReachOfBomb(const TDangerMap& map, const TLook& look, int32_t cell, int power) {
+  TBombReach r;
+  r.Opponents = look.Opponents[static_cast<std::size_t>(cell)];
+  for (const auto& dir : Directions) {
+    for (int d = 1; d <= power; ++d) {
+      const int32_t col = ColOf(cell) + dir[0] * d;
+      const int32_t row = RowOf(cell) + dir[1] * d;
+      if (ItemAt(col, row) != ikNone) break;
+      const uint8_t tile = TileAt(col, row);
+      if (tile == tiSoftBlock) {
+        if (map.Ignites[static_cast<std::size_t>(CellIndex(col, row))] == NoDanger) ++r.SoftBlocks;
+        break;
+      }
+      if (tile != tiFloor) break;
+      r.Opponents += look.Opponents[static_cast<std::size_t>(CellIndex(col, row))];
+    }
+  }
+  return r;
+}
+
+bool InCross(int32_t centre, int32_t cell, int power) {
+  const int dc = ColOf(cell) - ColOf(centre);
+  const int dr = RowOf(cell) - RowOf(centre);
+  return (dc == 0 && dr >= -power && dr <= power) || (dr == 0 && dc >= -power && dc <= power);
+}
+
+// A quick look for a way out of a bomb of `power` laid on `cell` in frame `laid`: a cell
+// a few steps away, off the bomb's cross, on which one could then stay.
+bool QuickWayOut(const TDangerMap& map, int32_t cell, int power, int laid) {
+  std::array<int16_t, 64> queue{};
+  std::array<int8_t, 64> depth{};
+  std::array<uint8_t, FieldCells> seen{};
+  int head = 0, tail = 0;
+  queue[static_cast<std::size_t>(tail)] = static_cast<int16_t>(cell);
+  depth[static_cast<std::size_t>(tail++)] = 0;
+  seen[static_cast<std::size_t>(cell)] = 1;
+  while (head < tail) {
+    const int32_t u = queue[static_cast<std::size_t>(head)];
+    const int k = depth[static_cast<std::size_t>(head++)];
+    if (k > 0 && !InCross(cell, u, power) && SafeToStay(map, u, laid + k * FramesPerCell)) return true;
+    if (k >= 5) continue;
+    for (const auto& dir : Directions) {
+      const int32_t col = ColOf(u) + dir[0];
+      const int32_t row = RowOf(u) + dir[1];
+      if (!CellFree(col, row)) continue;
+      const int32_t v = CellIndex(col, row);
+      if (seen[static_cast<std::size_t>(v)] != 0 || tail >= static_cast<int>(queue.size())) continue;
+      if (!map.SafeDuring(v, laid + k * FramesPerCell, laid + (k + 1) * FramesPerCell)) continue;
+      seen[static_cast<std::size_t>(v)] = 1;
+      queue[static_cast<std::size_t>(tail)] = static_cast<int16_t>(v);
+      depth[static_cast<std::size_t>(tail++)] = static_cast<int8_t>(k + 1);
+    }
+  }
+  return false;
+}
+
+// The nearest cell one can reach and then stay on, other than `except`; -1 if none.
+int32_t NearestShelter(const TDangerMap& map, const TPathSearch& paths, int32_t except) {
+  int32_t best = -1;
+  int bestArrive = INT_MAX;
+  for (int32_t c = 0; c < FieldCells; ++c) {
+    if (c == except || !paths.Reached(c)) continue;
+    const int a = paths.Arrive[static_cast<std::size_t>(c)];
+    if (a < bestArrive && SafeToStay(map, c, a)) {
+      best = c;
+      bestArrive = a;
+    }
+  }
+  return best;
+}
+
+// With no shelter in reach: the cell on which a blast comes last.
+int32_t LastToBurn(const TDangerMap& map, const TPathSearch& paths) {
+  int32_t best = paths.Start;
+  int bestHit = -1;
+  for (int32_t c = 0; c < FieldCells; ++c) {
+    if (!paths.Reached(c)) continue;
+    const int hit = map.FirstHit(c, paths.Arrive[static_cast<std::size_t>(c)]);
+    if (hit > bestHit) {
+      best = c;
+      bestHit = hit;
+    }
+  }
+  return best;
+}
+
+bool OpponentTrapped(TAiPlayer& ai, const TLook& look, int32_t cell, int arrive) {
+  // The map with our bomb laid on `cell`, then: can every opponent it reaches still find
+  // a cell to stay on?
+  TPlannedBomb planned[3];
+  int n = 0;
+  for (int k = 0; k < look.PlannedCount; ++k) planned[n++] = look.Planned[k];
+  planned[n++] = {ColOf(cell), RowOf(cell), Players[static_cast<std::size_t>(look.Slot)].Power, arrive + PendingBombFuse};
+  BuildDangerMap(ai.Trial, planned, n, TDangerView{0, DangerHorizon, look.Slot});
+  for (int s = 0; s < MaxPlayers; ++s) {
+    const TPlayer& p = Players[static_cast<std::size_t>(s)];
+    if (s == look.Slot || p.State != psPlaying || !InCross(cell, CellOf(p), p.Power + 5)) continue;
+    if (ai.Trial.FirstHit(CellOf(p), 0) == NoDanger) continue;
+    SearchPaths(ai.TrialPaths, ai.Trial, p.X, p.Y, 0, SearchLimit);
+    if (NearestShelter(ai.Trial, ai.TrialPaths, -1) < 0) return true;
+  }
+  return false;
+}
+
+uint16_t Opposite(uint16_t dir) {
+  switch (dir) {
+    case btnUp:
+      return btnDown;
+    case btnDown:
+      return btnUp;
+    case btnLeft:
+      return btnRight;
+    case btnRight:
+      return btnLeft;
+    default:
+      return 0;
+  }
+}
+
+// The direction back to the centre of the character's cell; 0 on the centre.
+uint16_t TowardsCentre(const TPlayer& p) {
+  const int32_t dx = 16 - p.X % CellSize;
+  const int32_t dy = 16 - p.Y % CellSize;
+  if (dx > 0) return btnRight;
+  if (dx < 0) return btnLeft;
+  if (dy > 0) return btnDown;
+  if (dy < 0) return btnUp;
+  return 0;
+}
+
+// Remembers the way to `goal` and returns the buttons of its first step.
+uint16_t Follow(TAiPlayer& ai, const TLook& look, const TPathSearch& paths, int32_t goal, bool layAtGoal) {
+  ai.Goal = goal;
+  ai.LayAtGoal = layAtGoal;
+  // The way, from the goal back to the start.
+  std::array<int16_t, 48> back{};
+  int n = 0;
+  for (int32_t c = goal; c >= 0 && n < static_cast<int>(back.size()); c = paths.From[static_cast<std::size_t>(c)]) {
+    back[static_cast<std::size_t>(n++)] = static_cast<int16_t>(c);
+    if (c == paths.Start) break;
+  }
+  ai.WayLength = n;
+  for (int i = 0; i < n; ++i) ai.Way[static_cast<std::size_t>(i)] = back[static_cast<std::size_t>(n - 1 - i)];
+  const uint16_t toCentre = TowardsCentre(look.Next);
+  if (goal == paths.Start) return layAtGoal ? toCentre : 0;
+  const int32_t next = paths.FirstStep(goal);
+  const uint16_t step = DirectionButton(paths.Start, next);
+  const int depart = paths.Depart[static_cast<std::size_t>(next)];
+  if (depart > paths.Arrive[static_cast<std::size_t>(paths.Start)]) {
+    // A blast ahead must burn out first: wait on the centre, and look again next frame.
+    ai.ThinkIn = 0;
+    return toCentre;
+  }
+  // The way was planned through the centre unless it is the step straight on from where
+  // the character stands; walking straight on instead would be on the next cell sooner.
+  if (toCentre != 0 && step == Opposite(toCentre) && depart != 1) return toCentre;
+  return step;
+}
+
+bool NearCentre(const TPlayer& p) {
+  const int32_t dx = p.X % CellSize - 16;
+  const int32_t dy = p.Y % CellSize - 16;
+  return dx >= -LayingSlack && dx <= LayingSlack && dy >= -LayingSlack && dy <= LayingSlack;
+}
+
+// Lays a bomb where the character stands if a way out stays open, counting the new bomb
+// and every chain it joins; 0 when it may not.
+uint16_t TryLay(TAiPlayer& ai, const TLook& look) {
+  const TPlayer& me = Players[static_cast<std::size_t>(look.Slot)];
+  TPlannedBomb planned[3];
+  int n = 0;
+  for (int k = 0; k < look.PlannedCount; ++k) planned[n++] = look.Planned[k];
+  planned[n++] = {ColOf(look.Start), RowOf(look.Start), me.Power, NewBombFuse};
+  BuildDangerMap(ai.Trial, planned, n, TDangerView{ai.Style.ReactionFrames, ai.Style.Lookahead, look.Slot});
+  SearchPaths(ai.TrialPaths, ai.Trial, look.Next.X, look.Next.Y, 1, SearchLimit);
+  int32_t shelter = NearestShelter(ai.Trial, ai.TrialPaths, look.Start);
+  if (shelter < 0 && ai.Random.Below(100) < static_cast<uint32_t>(ai.Style.CarelessPercent)) {
+    // A careless player lays it anyway and runs for the nearest cell off the cross.
+    for (int32_t c = 0; c < FieldCells && shelter < 0; ++c) {
+      if (ai.TrialPaths.Reached(c) && !InCross(look.Start, c, me.Power)) shelter = c;
+    }
+  }
+  if (shelter < 0) return 0;
+  return static_cast<uint16_t>(btnA | Follow(ai, look, ai.TrialPaths, shelter, false));
+}
+
+uint16_t Think(TAiPlayer& ai, int32_t slot) {
+  const TPlayer& me = Players[static_cast<std::size_t>(slot)];
+  TLook look;
+  look.Slot = slot;
+  look.Next = PredictNextFrame(slot, ai.LastHeld);
+  look.Start = CellOf(look.Next);
+  // The bomb the last buttons pressed for lies in the next frame where the character is.
+  int bombsOut = me.BombsOut;
+  if ((ai.LastHeld & btnA) != 0 && me.BombsOut < me.BombCapacity && BombAt(ColOf(look.Start), RowOf(look.Start)) == 0) {
+    look.Planned[look.PlannedCount++] = {ColOf(look.Start), RowOf(look.Start), me.Power, PendingBombFuse};
+    ++bombsOut;
+  }
+  look.CanLay = bombsOut < me.BombCapacity && (ai.LastHeld & btnA) == 0;
+  for (int s = 0; s < MaxPlayers; ++s) {
+    const TPlayer& p = Players[static_cast<std::size_t>(s)];
+    if (s == slot || p.State != psPlaying) continue;
+    const int32_t c = CellOf(p);
+    ++look.Opponents[static_cast<std::size_t>(c)];
+    look.OpponentCells[static_cast<std::size_t>(look.OpponentCount++)] = c;
+  }
+
+  BuildDangerMap(ai.Map, look.Planned, look.PlannedCount,
+                 TDangerView{ai.Style.ReactionFrames, ai.Style.Lookahead, slot});
+  SearchPaths(ai.Paths, ai.Map, look.Next.X, look.Next.Y, 1, SearchLimit);
+  const TPathSearch& paths = ai.Paths;
+
+  // In a blast's way: run for the nearest shelter.
+  if (ai.Map.FirstHit(look.Start, 1) != NoDanger) {
+    int32_t shelter = NearestShelter(ai.Map, paths, -1);
+    if (shelter < 0) shelter = LastToBurn(ai.Map, paths);
+    return Follow(ai, look, paths, shelter, false);
+  }
+
+  // Otherwise the goal worth most for the walk it takes.
+  const bool wander = ai.Style.WanderPercent > 0 &&
+                      ai.Random.Below(MaxStyleWander) < static_cast<uint32_t>(ai.Style.WanderPercent);
+  int32_t best = paths.Start;
+  int bestScore = 0;
+  bool bestLay = false;
+  int trapChecks = ai.Style.LooksForTraps ? 2 : 0;
+  for (int32_t c = 0; c < FieldCells; ++c) {
+    if (!paths.Reached(c)) continue;
+    // Time already counted from where the character stands; the goal it walks to keeps a
+    // lead, so that near ties do not turn it to and fro.
+    const int a = paths.Arrive[static_cast<std::size_t>(c)] - (c == ai.Goal ? GoalLead : 0);
+    if (!SafeToStay(ai.Map, c, paths.Arrive[static_cast<std::size_t>(c)])) continue;
+    if (wander) {
+      const int score = static_cast<int>(ai.Random.Below(100));
+      if (score > bestScore) {
+        best = c;
+        bestScore = score;
+        bestLay = false;
+      }
+      continue;
+    }
+    const int32_t kind = TileAt(ColOf(c), RowOf(c)) == tiFloor ? ItemAt(ColOf(c), RowOf(c)) : ikNone;
+    if ((kind == ikExtraBomb && me.BombCapacity < 5) || (kind == ikFireUp && me.Power < 5)) {
+      const int score = ItemValue - a;
+      if (score > bestScore) {
+        best = c;
+        bestScore = score;
+        bestLay = false;
+      }
+    }
+    if (look.CanLay && !(c == ai.Rejected && ai.RoundFrame < ai.RejectedUntil)) {
+      const TBombReach r = ReachOfBomb(ai.Map, look, c, me.Power);
+      int value = r.SoftBlocks * SoftBlockValue + r.Opponents * OpponentValue(ai);
+      if (value > 0 && value - a > bestScore && QuickWayOut(ai.Map, c, me.Power, paths.Arrive[static_cast<std::size_t>(c)] + 1)) {
+        if (r.Opponents > 0 && trapChecks > 0 && a <= 3 * FramesPerCell) {
+          --trapChecks;
+          if (OpponentTrapped(ai, look, c, paths.Arrive[static_cast<std::size_t>(c)])) value += TrapValue;
+        }
+        if (value - a > bestScore) {
+          best = c;
+          bestScore = value - a;
+          bestLay = true;
+        }
+      }
+    }
+    if (look.OpponentCount > 0) {
+      int nearest = INT_MAX;
+      for (int k = 0; k < look.OpponentCount; ++k) {
+        const int d = Distance(c, look.OpponentCells[static_cast<std::size_t>(k)]);
+        if (d < nearest) nearest = d;
+      }
+      const int score = HuntValue(ai) - nearest * HuntPerCell - a / 2;
+      if (score > bestScore) {
+        best = c;
+        bestScore = score;
+        bestLay = false;
+      }
+    }
+  }
+
+  if (bestLay && best == paths.Start && NearCentre(look.Next)) {
+    const uint16_t held = TryLay(ai, look);
+    if (held != 0) return held;
+    ai.Rejected = best;
+    ai.RejectedUntil = ai.RoundFrame + 2 * FramesPerCell;
+    return 0;
+  }
+  return Follow(ai, look, paths, best, bestLay);
+}
+
+// Between looks: the next step of the remembered way.
+bool FollowWay(TAiPlayer& ai, int32_t slot, uint16_t& held) {
+  const TPlayer next = PredictNextFrame(slot, ai.LastHeld);
+  const int32_t cell = CellOf(next);
+  for (int i = 0; i + 1 < ai.WayLength; ++i) {
+    if (ai.Way[static_cast<std::size_t>(i)] == cell) {
+      held = DirectionButton(cell, ai.Way[static_cast<std::size_t>(i + 1)]);
+      return true;
+    }
+  }
+  return false;  // off the way, or at its end
+}
+
+}  // namespace
+
+uint32_t TAiRandom::Next() {
+  State = State * 6364136223846793005ull + 1442695040888963407ull;
+  return static_cast<uint32_t>(State >> 33);
+}
+
+bool ParseAiLevel(const std::string& text, TAiLevel& level) {
+  if (text == "easy") {
+    level = TAiLevel::Easy;
+  } else if (text == "normal") {
+    level = TAiLevel::Normal;
+  } else if (text == "hard") {
+    level = TAiLevel::Hard;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+TAiStyle StyleOf(TAiLevel level) {
+  switch (level) {
+    case TAiLevel::Easy:
+      return {12, 48, 6, 15, 20, false};
+    case TAiLevel::Normal:
+      return {4, 96, 3, 0, 0, false};
+    case TAiLevel::Hard:
+      break;
+  }
+  return {0, DangerHorizon, 1, 0, 0, true};
+}
+
+void StartAi(TAiPlayer& ai, TAiLevel level, uint32_t seed) {
+  ai.Level = level;
+  ai.Style = StyleOf(level);
+  ai.Random.State = seed * 2654435761ull + 0x9E3779B97F4A7C15ull;
+  ai.LastHeld = 0;
+  ai.InRound = false;
+}
+
+TPlayer PredictNextFrame(int32_t slot, uint16_t held) {
+  TPlayer p = Players[static_cast<std::size_t>(slot)];
+  p.Held = held;
+  WalkPlayer(p);
+  return p;
+}
+
+uint16_t AiHeldButtons(TAiPlayer& ai, int32_t slot) {
+  if (slot < 0 || slot >= MaxPlayers || Scene != scBattle || !RoundRunning ||
+      Players[static_cast<std::size_t>(slot)].State != psPlaying) {
+    if (!RoundRunning) ai.InRound = false;
+    ai.LastHeld = 0;
+    return 0;
+  }
+  if (!ai.InRound) {
+    ai.InRound = true;
+    ai.RoundFrame = 0;
+    ai.ThinkIn = 0;
+    ai.WayLength = 0;
+    ai.Rejected = -1;
+  }
+  ++ai.RoundFrame;
+  uint16_t held = 0;
+  if (--ai.ThinkIn > 0 && FollowWay(ai, slot, held)) {
+    // keep walking the way
+  } else {
+    ai.ThinkIn = ai.Style.ThinkEvery;
+    held = Think(ai, slot);
+  }
+  // The bomb button counts only when newly pressed: never two frames running.
+  if ((held & btnA) != 0 && (ai.LastHeld & btnA) != 0) held = static_cast<uint16_t>(held & ~btnA);
+  ai.LastHeld = held;
+  return held;
+}
