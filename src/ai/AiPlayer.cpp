@@ -9,6 +9,8 @@ namespace {
 
 // Frames the search looks for ways: twenty cells' walk.
 constexpr int SearchLimit = 160;
+// Frames kept clear on each side of every planned stay, for an input that acts late.
+constexpr int PlanSlack = 1;
 // A bomb the last buttons pressed for is laid in the next rule frame (frame 1) and goes
 // off 92 frames later; one pressed for now, a frame after that.
 constexpr int PendingBombFuse = 93;
@@ -22,6 +24,11 @@ constexpr int MaxStyleWander = 100;
 constexpr int SoftBlockValue = 30;
 constexpr int ItemValue = 70;
 constexpr int TrapValue = 400;
+// Worth of leaving an opponent one cell to flee to (less for more), counted up to a few.
+constexpr int CrowdValue = 120;
+constexpr int RoomCounted = 12;
+// Bombs reaching an opponent within this walk are looked at more closely.
+constexpr int ThreatReach = 4 * FramesPerCell;
 
 int OpponentValue(const TAiPlayer& ai) {
   const int base = ai.Level == TAiLevel::Easy ? 20 : 45;
@@ -29,7 +36,12 @@ int OpponentValue(const TAiPlayer& ai) {
 }
 int HuntValue(const TAiPlayer& ai) { return 20 + ai.RoundFrame / 50; }
 constexpr int HuntPerCell = 6;
+// Scores of a look vary by up to this much, so that two players in the same plight do
+// not go on mirroring each other for ever.
+constexpr uint32_t ScoreNoise = 10;
 constexpr int GoalLead = 12;
+// A blast on its cell within this many frames sends the character to shelter first.
+constexpr int EscapeFirst = 48;
 
 int32_t CellOf(const TPlayer& p) {
   const int32_t col = p.X / CellSize;
@@ -73,17 +85,23 @@ TBombReach ReachOfBomb(const TDangerMap& map, const TLook& look, int32_t cell, i
     for (int d = 1; d <= power; ++d) {
       const int32_t col = ColOf(cell) + dir[0] * d;
       const int32_t row = RowOf(cell) + dir[1] * d;
-      if (ItemAt(col, row) != ikNone) break;
       const uint8_t tile = TileAt(col, row);
       if (tile == tiSoftBlock) {
         if (map.Ignites[static_cast<std::size_t>(CellIndex(col, row))] == NoDanger) ++r.SoftBlocks;
         break;
       }
-      if (tile != tiFloor) break;
+      if (tile != tiFloor || ItemAt(col, row) != ikNone) break;
       r.Opponents += look.Opponents[static_cast<std::size_t>(CellIndex(col, row))];
     }
   }
   return r;
+}
+
+bool NearOpponent(const TLook& look, int32_t cell, int reach) {
+  for (int k = 0; k < look.OpponentCount; ++k) {
+    if (Distance(cell, look.OpponentCells[static_cast<std::size_t>(k)]) <= reach) return true;
+  }
+  return false;
 }
 
 bool InCross(int32_t centre, int32_t cell, int power) {
@@ -152,22 +170,28 @@ int32_t LastToBurn(const TDangerMap& map, const TPathSearch& paths) {
   return best;
 }
 
-bool OpponentTrapped(TAiPlayer& ai, const TLook& look, int32_t cell, int arrive) {
-  // The map with our bomb laid on `cell`, then: can every opponent it reaches still find
-  // a cell to stay on?
+// How much room the opponents that a bomb of ours on `cell` would endanger keep: the
+// fewest cells any of them can still reach and stay on (0: trapped), at most `enough`.
+int OpponentRoom(TAiPlayer& ai, const TLook& look, int32_t cell, int arrive, int enough) {
   TPlannedBomb planned[3];
   int n = 0;
   for (int k = 0; k < look.PlannedCount; ++k) planned[n++] = look.Planned[k];
   planned[n++] = {ColOf(cell), RowOf(cell), Players[static_cast<std::size_t>(look.Slot)].Power, arrive + PendingBombFuse};
   BuildDangerMap(ai.Trial, planned, n, TDangerView{0, DangerHorizon, look.Slot});
+  int room = enough;
   for (int s = 0; s < MaxPlayers; ++s) {
     const TPlayer& p = Players[static_cast<std::size_t>(s)];
-    if (s == look.Slot || p.State != psPlaying || !InCross(cell, CellOf(p), p.Power + 5)) continue;
-    if (ai.Trial.FirstHit(CellOf(p), 0) == NoDanger) continue;
-    SearchPaths(ai.TrialPaths, ai.Trial, p.X, p.Y, 0, SearchLimit);
-    if (NearestShelter(ai.Trial, ai.TrialPaths, -1) < 0) return true;
+    if (s == look.Slot || p.State != psPlaying || ai.Trial.FirstHit(CellOf(p), 0) == NoDanger) continue;
+    SearchPaths(ai.TrialPaths, ai.Trial, p.X, p.Y, 0, SearchLimit, 0);
+    int shelters = 0;
+    for (int32_t c = 0; c < FieldCells && shelters < room; ++c) {
+      if (ai.TrialPaths.Reached(c) && SafeToStay(ai.Trial, c, ai.TrialPaths.Arrive[static_cast<std::size_t>(c)])) {
+        ++shelters;
+      }
+    }
+    if (shelters < room) room = shelters;
   }
-  return false;
+  return room;
 }
 
 uint16_t Opposite(uint16_t dir) {
@@ -240,7 +264,7 @@ uint16_t TryLay(TAiPlayer& ai, const TLook& look) {
   for (int k = 0; k < look.PlannedCount; ++k) planned[n++] = look.Planned[k];
   planned[n++] = {ColOf(look.Start), RowOf(look.Start), me.Power, NewBombFuse};
   BuildDangerMap(ai.Trial, planned, n, TDangerView{ai.Style.ReactionFrames, ai.Style.Lookahead, look.Slot});
-  SearchPaths(ai.TrialPaths, ai.Trial, look.Next.X, look.Next.Y, 1, SearchLimit);
+  SearchPaths(ai.TrialPaths, ai.Trial, look.Next.X, look.Next.Y, 1, SearchLimit, PlanSlack);
   int32_t shelter = NearestShelter(ai.Trial, ai.TrialPaths, look.Start);
   if (shelter < 0 && ai.Random.Below(100) < static_cast<uint32_t>(ai.Style.CarelessPercent)) {
     // A careless player lays it anyway and runs for the nearest cell off the cross.
@@ -275,14 +299,19 @@ uint16_t Think(TAiPlayer& ai, int32_t slot) {
 
   BuildDangerMap(ai.Map, look.Planned, look.PlannedCount,
                  TDangerView{ai.Style.ReactionFrames, ai.Style.Lookahead, slot});
-  SearchPaths(ai.Paths, ai.Map, look.Next.X, look.Next.Y, 1, SearchLimit);
+  SearchPaths(ai.Paths, ai.Map, look.Next.X, look.Next.Y, 1, SearchLimit, PlanSlack);
   const TPathSearch& paths = ai.Paths;
 
-  // In a blast's way: run for the nearest shelter.
-  if (ai.Map.FirstHit(look.Start, 1) != NoDanger) {
+  // In the way of a blast soon: run for the nearest shelter. (A later one leaves time
+  // for a goal: every way found is safe, and so is every goal it stays on.)
+  if (ai.Map.FirstHit(look.Start, 1) < EscapeFirst) {
     int32_t shelter = NearestShelter(ai.Map, paths, -1);
-    if (shelter < 0) shelter = LastToBurn(ai.Map, paths);
-    return Follow(ai, look, paths, shelter, false);
+    if (shelter >= 0) return Follow(ai, look, paths, shelter, false);
+    // None with time to spare: the ways that just make it.
+    SearchPaths(ai.TrialPaths, ai.Map, look.Next.X, look.Next.Y, 1, SearchLimit, 0);
+    shelter = NearestShelter(ai.Map, ai.TrialPaths, -1);
+    if (shelter < 0) shelter = LastToBurn(ai.Map, ai.TrialPaths);
+    return Follow(ai, look, ai.TrialPaths, shelter, false);
   }
 
   // Otherwise the goal worth most for the walk it takes.
@@ -291,43 +320,55 @@ uint16_t Think(TAiPlayer& ai, int32_t slot) {
   int32_t best = paths.Start;
   int bestScore = 0;
   bool bestLay = false;
-  int trapChecks = ai.Style.LooksForTraps ? 2 : 0;
+  // Bombs that would reach an opponent, nearest first: those a closer look is given.
+  struct TThreat {
+    int32_t Cell;
+    int Arrive, Score;
+  };
+  std::array<TThreat, 6> threats{};
+  int threatCount = 0;
+  const int threatLooks = ai.Style.LooksForTraps ? static_cast<int>(threats.size()) : 0;
   for (int32_t c = 0; c < FieldCells; ++c) {
     if (!paths.Reached(c)) continue;
-    // Time already counted from where the character stands; the goal it walks to keeps a
-    // lead, so that near ties do not turn it to and fro.
-    const int a = paths.Arrive[static_cast<std::size_t>(c)] - (c == ai.Goal ? GoalLead : 0);
-    if (!SafeToStay(ai.Map, c, paths.Arrive[static_cast<std::size_t>(c)])) continue;
-    if (wander) {
-      const int score = static_cast<int>(ai.Random.Below(100));
+    const int arrive = paths.Arrive[static_cast<std::size_t>(c)];
+    if (!SafeToStay(ai.Map, c, arrive)) continue;
+    // The goal it walks to keeps a lead, so that near ties do not turn it to and fro.
+    const int a = arrive - (c == ai.Goal ? GoalLead : 0);
+    const auto consider = [&](int score, bool lay) {
+      score += static_cast<int>(ai.Random.Below(ScoreNoise));
       if (score > bestScore) {
         best = c;
         bestScore = score;
-        bestLay = false;
+        bestLay = lay;
       }
+    };
+    if (wander) {
+      consider(static_cast<int>(ai.Random.Below(100)), false);
       continue;
     }
     const int32_t kind = TileAt(ColOf(c), RowOf(c)) == tiFloor ? ItemAt(ColOf(c), RowOf(c)) : ikNone;
-    if ((kind == ikExtraBomb && me.BombCapacity < 5) || (kind == ikFireUp && me.Power < 5)) {
-      const int score = ItemValue - a;
-      if (score > bestScore) {
-        best = c;
-        bestScore = score;
-        bestLay = false;
-      }
-    }
+    if ((kind == ikExtraBomb && me.BombCapacity < 5) || (kind == ikFireUp && me.Power < 5)) consider(ItemValue - a, false);
     if (look.CanLay && !(c == ai.Rejected && ai.RoundFrame < ai.RejectedUntil)) {
       const TBombReach r = ReachOfBomb(ai.Map, look, c, me.Power);
-      int value = r.SoftBlocks * SoftBlockValue + r.Opponents * OpponentValue(ai);
-      if (value > 0 && value - a > bestScore && QuickWayOut(ai.Map, c, me.Power, paths.Arrive[static_cast<std::size_t>(c)] + 1)) {
-        if (r.Opponents > 0 && trapChecks > 0 && a <= 3 * FramesPerCell) {
-          --trapChecks;
-          if (OpponentTrapped(ai, look, c, paths.Arrive[static_cast<std::size_t>(c)])) value += TrapValue;
-        }
-        if (value - a > bestScore) {
-          best = c;
-          bestScore = value - a;
-          bestLay = true;
+      const int value = r.SoftBlocks * SoftBlockValue + r.Opponents * OpponentValue(ai);
+      const bool closer = threatLooks > 0 && arrive <= ThreatReach && NearOpponent(look, c, me.Power + 1);
+      if ((value > 0 || closer) && (value - a > bestScore || closer) && QuickWayOut(ai.Map, c, me.Power, arrive + 1)) {
+        if (value > 0) consider(value - a, true);
+        if (closer) {
+          // Keep the nearest few.
+          int k = -1;
+          if (threatCount < threatLooks) {
+            k = threatCount++;
+          } else if (threats[static_cast<std::size_t>(threatLooks - 1)].Arrive > arrive) {
+            k = threatLooks - 1;
+          }
+          if (k >= 0) {
+            while (k > 0 && threats[static_cast<std::size_t>(k - 1)].Arrive > arrive) {
+              threats[static_cast<std::size_t>(k)] = threats[static_cast<std::size_t>(k - 1)];
+              --k;
+            }
+            threats[static_cast<std::size_t>(k)] = {c, arrive, value - a};
+          }
         }
       }
     }
@@ -337,12 +378,22 @@ uint16_t Think(TAiPlayer& ai, int32_t slot) {
         const int d = Distance(c, look.OpponentCells[static_cast<std::size_t>(k)]);
         if (d < nearest) nearest = d;
       }
-      const int score = HuntValue(ai) - nearest * HuntPerCell - a / 2;
-      if (score > bestScore) {
-        best = c;
-        bestScore = score;
-        bestLay = false;
-      }
+      // Near enough to lay a bomb that reaches it, not on top of it: a bomb laid on a
+      // cell two share threatens both alike.
+      const int off = nearest < ai.HuntDistance ? ai.HuntDistance - nearest : nearest - ai.HuntDistance;
+      consider(HuntValue(ai) - off * HuntPerCell - a / 2, false);
+    }
+  }
+  // A bomb that leaves an opponent little room, or none, is worth more.
+  for (int k = 0; k < threatCount; ++k) {
+    const TThreat& t = threats[static_cast<std::size_t>(k)];
+    const int room = OpponentRoom(ai, look, t.Cell, t.Arrive, RoomCounted);
+    if (room >= RoomCounted) continue;
+    const int score = t.Score + (room == 0 ? TrapValue : CrowdValue / room);
+    if (score > bestScore) {
+      best = t.Cell;
+      bestScore = score;
+      bestLay = true;
     }
   }
 
@@ -429,6 +480,8 @@ uint16_t AiHeldButtons(TAiPlayer& ai, int32_t slot) {
     ai.ThinkIn = 0;
     ai.WayLength = 0;
     ai.Rejected = -1;
+    // How close it likes to get to its prey differs from round to round.
+    ai.HuntDistance = 1 + static_cast<int>(ai.Random.Below(3));
   }
   ++ai.RoundFrame;
   uint16_t held = 0;

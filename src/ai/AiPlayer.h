@@ -44,6 +44,7 @@ struct TAiPlayer {
   bool InRound = false;
   int RoundFrame = 0;
   int ThinkIn = 0;
+  int HuntDistance = 2;
 
   // The way it follows: cells from where it stood when it last thought to its goal, and
   // the round frame in which each step may begin.

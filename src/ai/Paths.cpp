@@ -6,12 +6,12 @@ namespace {
 
 // How long a character may wait on a cell for a blast ahead to burn out.
 constexpr int MaxWait = 24;
-// A step from the centre of u at the end of frame d: the character is on u at the ends
-// of frames d .. d + 4 (d + 3 rightwards and downwards, d + 4 the other way) and on the
-// next cell from d + 4 (d + 5) on; one frame more on each side allows for an input
-// that acts a frame late.
-constexpr int LeaveFrames = 4;
-constexpr int EnterFrames = 3;
+
+// A step from a cell's centre at the end of frame d, 4 pixels a frame: rightwards and
+// downwards the character is on the next cell from frame d + 4 on (its coordinate
+// reaches the cell's edge), leftwards and upwards from d + 5 (one pixel past the edge);
+// it stands on the next centre at d + 8.
+constexpr int LastOnCell(bool forward) { return forward ? 3 : 4; }
 
 struct THeapEntry {
   int16_t Time;
@@ -50,7 +50,11 @@ struct THeap {
   }
 };
 
-constexpr std::array<std::array<int32_t, 2>, 4> Neighbours{{{0, -1}, {0, 1}, {-1, 0}, {1, 0}}};
+struct TNeighbour {
+  int32_t DCol, DRow;
+  bool Forward;  // rightwards or downwards
+};
+constexpr std::array<TNeighbour, 4> Neighbours{{{0, -1, false}, {0, 1, true}, {-1, 0, false}, {1, 0, true}}};
 
 
 void Label(TPathSearch& s, THeap& heap, int32_t cell, int arrive, int depart, int32_t from) {
@@ -88,7 +92,7 @@ uint16_t DirectionButton(int32_t from, int32_t to) {
   return 0;
 }
 
-void SearchPaths(TPathSearch& s, const TDangerMap& map, int32_t x, int32_t y, int t0, int limit) {
+void SearchPaths(TPathSearch& s, const TDangerMap& map, int32_t x, int32_t y, int t0, int limit, int slack) {
   s.Arrive.fill(Unreached);
   s.From.fill(-1);
   const int32_t col = x / CellSize;
@@ -103,13 +107,15 @@ void SearchPaths(TPathSearch& s, const TDangerMap& map, int32_t x, int32_t y, in
   const int32_t off = (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy);
   Label(s, heap, s.Start, t0 + (off + 3) / 4, t0, -1);
   if (off > 0) {
+    const bool forward = dx > 0 || dy > 0;
     const int32_t aheadCol = col + (dx > 0 ? 1 : dx < 0 ? -1 : 0);
     const int32_t aheadRow = row + (dy > 0 ? 1 : dy < 0 ? -1 : 0);
-    const int32_t ahead = CellIndex(aheadCol, aheadRow);
-    const int crossing = t0 + (16 - off) / 4;
+    // Frames until the coordinate reaches the edge (forwards) or passes it (backwards).
+    const int lastOnStart = t0 + (forward ? (16 - off + 3) / 4 - 1 : (16 - off) / 4);
     const int arrive = t0 + (32 - off + 3) / 4;
-    if (CellFree(aheadCol, aheadRow) && map.SafeDuring(s.Start, t0, crossing + 1) && map.SafeDuring(ahead, crossing, arrive)) {
-      Label(s, heap, ahead, arrive, t0, s.Start);
+    if (CellFree(aheadCol, aheadRow) && map.SafeDuring(s.Start, t0, lastOnStart + slack) &&
+        map.SafeDuring(CellIndex(aheadCol, aheadRow), lastOnStart + 1 - slack, arrive)) {
+      Label(s, heap, CellIndex(aheadCol, aheadRow), arrive, t0, s.Start);
     }
   }
 
@@ -119,16 +125,17 @@ void SearchPaths(TPathSearch& s, const TDangerMap& map, int32_t x, int32_t y, in
     const int a = e.Time;
     if (s.Arrive[static_cast<std::size_t>(u)] != a) continue;  // a later, stale entry
     if (a > limit) continue;
-    for (const auto& n : Neighbours) {
-      const int32_t col = u % FieldCols + n[0];
-      const int32_t row = u / FieldCols + n[1];
+    for (const TNeighbour& n : Neighbours) {
+      const int32_t col = u % FieldCols + n.DCol;
+      const int32_t row = u / FieldCols + n.DRow;
       if (!CellFree(col, row)) continue;
       const int32_t v = CellIndex(col, row);
       if (v == s.Start) continue;
       if (s.Arrive[static_cast<std::size_t>(v)] != Unreached && s.Arrive[static_cast<std::size_t>(v)] <= a + FramesPerCell) continue;
+      const int last = LastOnCell(n.Forward);
       for (int d = a; d <= a + MaxWait; ++d) {
         if (map.HitAt(u, d)) break;  // cannot stand here any longer
-        if (map.SafeDuring(u, d, d + LeaveFrames) && map.SafeDuring(v, d + EnterFrames, d + FramesPerCell)) {
+        if (map.SafeDuring(u, d, d + last + slack) && map.SafeDuring(v, d + last + 1 - slack, d + FramesPerCell)) {
           Label(s, heap, v, d + FramesPerCell, d, u);
           break;
         }

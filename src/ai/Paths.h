@@ -31,8 +31,9 @@ struct TPathSearch {
 // For a character whose centre is (x, y) at the end of frame t0 and whose buttons act
 // from frame t0 + 1: bombs and blocks bar the way (the cell it stands on does not), a
 // step from cell to cell takes 8 frames, and it may wait on a cell while the cell is not
-// hit. Searches no further than `limit` frames.
-void SearchPaths(TPathSearch& search, const TDangerMap& map, int32_t x, int32_t y, int t0, int limit);
+// hit. Searches no further than `limit` frames. `slack` frames more on each side of
+// every stay are kept clear of blasts, for an input that acts a frame late.
+void SearchPaths(TPathSearch& search, const TDangerMap& map, int32_t x, int32_t y, int t0, int limit, int slack);
 
 // A cell on which a character that arrives in frame `arrive` can then stay, as far as
 // the map looks ahead.
