@@ -58,7 +58,7 @@ int RunApplication(int argc, char** argv) {
     std::fputs(VersionText(), stdout);
     return exitOk;
   }
-  if (!OpenTrace()) return exitNotWritten;
+  if (!OpenOutputs()) return exitNotWritten;
   if (SDL_Init(0) != 0) {
     std::fprintf(stderr, "kerblam: cannot start SDL: %s\n", SDL_GetError());
     return exitCannotStart;

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "ai/AiPlayer.h"
 #include "app/ExitStatus.h"
 
 TOptions Options;
@@ -97,6 +98,16 @@ bool SetPractice(TOptions& o, std::string_view v, std::string& needs) {
   return true;
 }
 
+bool SetAi(TOptions& o, std::string_view v, std::string& needs) {
+  TAiLevel level;
+  if (!ParseAiLevel(std::string(v), level)) {
+    needs = "needs easy, normal or hard";
+    return false;
+  }
+  o.AiLevel = v;
+  return true;
+}
+
 using G = TOptionGroup;
 
 // Every option, in the order --help lists them within each group. A new option is one
@@ -118,15 +129,22 @@ const TOptionRow Table[] = {
      [](TOptions& o, std::string_view v, std::string& n) {
        return o.Bot = StoreNumber(v, 0, UINT32_MAX, o.BotSeed, n, "a seed");
      }},
+    {"--ai", "LEVEL", G::Scripted,
+     "a computer player (easy, normal or hard) presses this machine's battle buttons and always takes part; "
+     "seeded by --bot, 1 without it",
+     SetAi},
     {"--clients", "N", G::Scripted, "host: make the first round choice only once N clients have joined and are ready",
-     SetNumber<&TOptions::Clients, 0, 9>, "--bot"},
+     SetNumber<&TOptions::Clients, 0, 9>, "--bot --ai"},
     {"--rounds", "N", G::Scripted, "leave the battle at the round buttons once N rounds have ended",
-     SetNumber<&TOptions::Rounds, 1, 1000000>, "--bot"},
+     SetNumber<&TOptions::Rounds, 1, 1000000>, "--bot --ai"},
     {"--frames", "N", G::Scripted, "exit after frame N", SetNumber<&TOptions::Frames, 1, MaxFrame>},
     {"--no-pacing", nullptr, G::Scripted, "skip the 30 ms wait between frames", SetFlag<&TOptions::NoPacing>},
 
     {"--trace", "FILE", G::Diagnostics, "write ROUND FRAME HASH after every battle frame that applied inputs",
      SetText<&TOptions::TracePath>},
+    {"--results", "FILE", G::Diagnostics,
+     "write ROUND FRAMES WINNER for every ended round (WINNER: the surviving slot, or -1 when nobody is left)",
+     SetText<&TOptions::ResultsPath>},
     {"--screenshot", "N:FILE", G::Diagnostics, "write the picture of frame N as PNG (may be given several times)",
      SetScreenshot},
 };

@@ -21,6 +21,8 @@ struct TOptions {
   int Clients = 0;          // host: first round choice only once this many clients are ready
   bool Bot = false;
   uint32_t BotSeed = 0;
+  std::string AiLevel;      // empty: no computer player; else easy, normal or hard
+  std::string ResultsPath;
   int Rounds = 0;           // 0: no limit
   uint32_t Frames = 0;      // 0: no limit
   bool NoPacing = false;

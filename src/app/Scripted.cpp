@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ai/AiPlayer.h"
+#include "app/ComputerPlayers.h"
 #include "app/ExitStatus.h"
 #include "app/MainForm.h"
 #include "app/Options.h"
@@ -38,6 +40,8 @@ bool Failed = false;         // hosting or joining could not start
 bool NoBattle = false;       // back on the title before the battle's first round
 bool NotWritten = false;     // a file asked for could not be written
 FILE* Trace = nullptr;
+FILE* Results = nullptr;
+TAiPlayer Ai;
 
 const int DirectionKeys[5] = {0, keys::Up, keys::Down, keys::Left, keys::Right};
 
@@ -63,6 +67,19 @@ int ReadyClients() {
     if (SlotSocket[s] > 0 && Players[s].State != psEmpty && SlotAck[s] == ackDone) ++n;
   }
   return n;
+}
+
+// One frame of the computer player's keys: the buttons it holds for this machine's slot.
+bool AiKeys(std::array<uint8_t, TKeyboard::KeyCount>& k) {
+  const uint16_t held = AiHeldButtons(Ai, LocalPlayerId);
+  static constexpr struct {
+    uint16_t Button;
+    int Key;
+  } keyOf[] = {{btnUp, keys::Up}, {btnDown, keys::Down}, {btnLeft, keys::Left}, {btnRight, keys::Right}, {btnA, keys::Z}};
+  for (const auto& b : keyOf) {
+    if ((held & b.Button) != 0) k[b.Key] = 1;
+  }
+  return true;
 }
 
 void ClickButton(int button) {
@@ -100,7 +117,8 @@ void BotRoundMenu() {
     ClickButton(0);
     return;
   }
-  ClickButton(Bot.Below(5) == 0 ? 1 : 0);
+  // A computer player always takes part; the random bot now and then sits out.
+  ClickButton(!Options.AiLevel.empty() || Bot.Below(5) != 0 ? 0 : 1);
 }
 
 void WriteTraceLine() {
@@ -108,24 +126,63 @@ void WriteTraceLine() {
   std::fprintf(Trace, "%d %d %016" PRIx64 "\n", BattleRoundsStarted, RoundFrameNumber, StateHash());
 }
 
+void WriteResultLine() {
+  if (Results == nullptr) return;
+  std::fprintf(Results, "%d %d %d\n", BattleRoundsStarted, LastRoundFrames, LastRoundWinner);
+}
+
+// Opens `path` for writing, line-buffered so that a watcher never reads half a line;
+// null, with a line on stderr naming `what`, when it cannot be.
+FILE* OpenLines(const std::string& path, const char* what) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (f == nullptr) {
+    std::fprintf(stderr, "kerblam: cannot write the %s %s (%s)\n", what, path.c_str(), std::strerror(errno));
+    return nullptr;
+  }
+  std::setvbuf(f, nullptr, _IOLBF, 1 << 16);
+  return f;
+}
+
+// Closes a file OpenLines opened; false, with a line on stderr, when its last lines could
+// not be written (a full disk shows only here).
+bool CloseLines(FILE*& f, const std::string& path, const char* what) {
+  if (f == nullptr) return true;
+  const bool bad = std::ferror(f) != 0;
+  const bool closed = std::fclose(f) == 0;
+  f = nullptr;
+  if (closed && !bad) return true;
+  std::fprintf(stderr, "kerblam: cannot write the %s %s\n", what, path.c_str());
+  return false;
+}
+
 }  // namespace
 
-bool OpenTrace() {
-  if (Options.TracePath.empty()) return true;
-  Trace = std::fopen(Options.TracePath.c_str(), "w");
-  if (Trace == nullptr) {
-    std::fprintf(stderr, "kerblam: cannot write the trace %s (%s)\n", Options.TracePath.c_str(), std::strerror(errno));
-    return false;
+bool OpenOutputs() {
+  if (!Options.TracePath.empty()) {
+    Trace = OpenLines(Options.TracePath, "trace");
+    if (Trace == nullptr) return false;
+    OnRuleFrameApplied = WriteTraceLine;
   }
-  // Whole lines reach the file at once, so a watcher never reads half a line.
-  std::setvbuf(Trace, nullptr, _IOLBF, 1 << 16);
-  OnRuleFrameApplied = WriteTraceLine;
+  if (!Options.ResultsPath.empty()) {
+    Results = OpenLines(Options.ResultsPath, "results");
+    if (Results == nullptr) return false;
+    OnRoundEnded = WriteResultLine;
+  }
   return true;
 }
 
 void StartScriptedRun() {
   SessionPort = Options.Port;
-  if (Options.Bot) {
+  if (!Options.AiLevel.empty()) {
+    // Seeded by --bot, or 1 without it.
+    const uint32_t seed = Options.Bot ? Options.BotSeed : 1;
+    TAiLevel level = TAiLevel::Normal;
+    ParseAiLevel(Options.AiLevel, level);
+    StartAi(Ai, level, seed);
+    TakeComputerIdentity(seed);
+    Bot.State = seed * 2654435761ull + 1;
+    Main->DI.SetSource(AiKeys);
+  } else if (Options.Bot) {
     Bot.State = Options.BotSeed * 2654435761ull + 1;
     Main->DI.SetSource(BotKeys);
   } else if (Options.Headless) {
@@ -154,7 +211,7 @@ void ScriptedStep() {
       Failed = true;
     }
   }
-  if (Options.Bot && Scene == scBattle) BotRoundMenu();
+  if ((Options.Bot || !Options.AiLevel.empty()) && Scene == scBattle) BotRoundMenu();
 }
 
 bool ScriptedRunOver() {
@@ -182,15 +239,8 @@ void TakeScreenshots(const uint32_t* argb, int w, int h, unsigned number) {
 }
 
 int FinishScriptedRun(unsigned framesPresented) {
-  if (Trace != nullptr) {
-    // A full disk shows only here, in the last buffered lines or the close.
-    const bool bad = std::ferror(Trace) != 0;
-    if (std::fclose(Trace) != 0 || bad) {
-      std::fprintf(stderr, "kerblam: cannot write the trace %s\n", Options.TracePath.c_str());
-      NotWritten = true;
-    }
-    Trace = nullptr;
-  }
+  if (!CloseLines(Trace, Options.TracePath, "trace")) NotWritten = true;
+  if (!CloseLines(Results, Options.ResultsPath, "results")) NotWritten = true;
   bool unreached = false;
   for (const TScreenshotRequest& s : Options.Screenshots) {
     if (s.Frame <= framesPresented) continue;

@@ -1,12 +1,13 @@
-// Scripted runs: --host, --join, --bot, --rounds, --clients, --trace, --screenshot.
+// Scripted runs: --host, --join, --bot, --ai, --rounds, --clients, --trace, --results,
+// --screenshot.
 // They press the same buttons and click the same mouse path a player would.
 #pragma once
 
 #include <cstdint>
 
-// Before SDL starts: opens the trace. False, with a line on stderr, when it cannot be
-// written: the run then ends at once, as a trace is what it is for.
-bool OpenTrace();
+// Before SDL starts: opens the trace and the results. False, with a line on stderr, when
+// one cannot be written: the run then ends at once, as they are what it is for.
+bool OpenOutputs();
 // Before the first frame: the starting scene, the port, the bot's keyboard.
 void StartScriptedRun();
 // Between frames, where window messages are handled: the bot's round-menu clicks and
@@ -16,6 +17,6 @@ void ScriptedStep();
 bool ScriptedRunOver();
 // Writes the screenshots asked for frame `number` from the finished w x h picture.
 void TakeScreenshots(const uint32_t* argb, int w, int h, unsigned number);
-// After the last frame: closes the trace, says on stderr what the run could not do, and
-// returns its exit status (app/ExitStatus.h).
+// After the last frame: closes the trace and the results, says on stderr what the run
+// could not do, and returns its exit status (app/ExitStatus.h).
 int FinishScriptedRun(unsigned framesPresented);

@@ -61,6 +61,14 @@ TEST(OptionsTest, GoodFormsSetWhatTheyName) {
          EXPECT_EQ(o.Rounds, 3);
          EXPECT_TRUE(o.NoPacing);
        }},
+      // A computer player counts as a bot for the options only a bot acts on.
+      {{"--host", "--ai", "hard", "--clients", "3", "--rounds", "5", "--results", "r.txt"}, [](const TOptions& o) {
+         EXPECT_EQ(o.AiLevel, "hard");
+         EXPECT_FALSE(o.Bot);
+         EXPECT_EQ(o.Clients, 3);
+         EXPECT_EQ(o.Rounds, 5);
+         EXPECT_EQ(o.ResultsPath, "r.txt");
+       }},
       {{"--bot", "0", "--clients", "0"}, [](const TOptions& o) {
          EXPECT_TRUE(o.Bot);
          EXPECT_EQ(o.BotSeed, 0u);
@@ -137,8 +145,10 @@ TEST(OptionsTest, BadFormsAreRefusedWithOneClearLine) {
       {{"--join", "localhost"}, "--join needs a numeric IPv4 address such as 192.168.1.20, and localhost is malformed"},
       {{"--join", "1.2.3.256"}, "--join needs a numeric IPv4 address such as 192.168.1.20, and 1.2.3.256 is malformed"},
       // Options that only a bot acts on, and options that exclude each other.
-      {{"--host", "--clients", "2"}, "--clients does nothing without --bot"},
-      {{"--join", "127.0.0.1", "--rounds", "2"}, "--rounds does nothing without --bot"},
+      {{"--host", "--clients", "2"}, "--clients does nothing without --bot or --ai"},
+      {{"--join", "127.0.0.1", "--rounds", "2"}, "--rounds does nothing without --bot or --ai"},
+      {{"--ai", "medium"}, "--ai needs easy, normal or hard"},
+      {{"--ai", "Hard"}, "--ai needs easy, normal or hard"},
       {{"--host", "--join", "127.0.0.1"}, "--host and --join exclude each other"},
       {{"--join", "127.0.0.1", "--host"}, "--host and --join exclude each other"},
       {{"--practice", "0"}, "--practice needs N[:LEVEL] with N from 1 to 9 and LEVEL easy, normal or hard"},

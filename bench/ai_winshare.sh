@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# How computer players fare: one host and three clients on loopback, unpaced, for ROUNDS
+# rounds each case; every round's winner read from the host's --results.
+#   a. one hard computer player against three random bots: it should win >= 80 %;
+#   b. four hard ones: every round ends, the median within 3000 frames, none past 6000,
+#      each wins 10 % to 40 %;
+#   c. one of each level and a random bot: wins ordered hard > normal > easy > random.
+# usage: bench/ai_winshare.sh path/to/kerblam [ROUNDS]
+set -u
+GAME=${1:?usage: $0 path/to/kerblam [ROUNDS]}
+ROUNDS=${2:-100}
+LIMIT=${AI_BENCH_LIMIT:-900}  # seconds a case may take at most
+FREE_PORT=$(dirname "$GAME")/free_port
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/kerblam-ai.XXXXXX")
+trap 'kill -9 $(jobs -p) 2>/dev/null; wait 2>/dev/null; rm -rf "$WORK"' EXIT
+
+listening() { awk -v p="$(printf ':%04X' "$1")" '$2 ~ p"$" && $4 == "0A" { ok = 1 } END { exit !ok }' /proc/net/tcp; }
+# Connections the host has accepted on the port.
+accepted() { awk -v p="$(printf ':%04X' "$1")" '$2 ~ p"$" && $4 == "01" { n++ } END { print n + 0 }' /proc/net/tcp; }
+
+# play NAME SEAT0 SEAT1 SEAT2 SEAT3: a seat is "ai:LEVEL" or "bot"; slot 0 is the host.
+# The clients join one after the other, so that seat k plays slot k.
+play() {
+  local name=$1
+  shift
+  local port seat args i=0
+  port=$("$FREE_PORT")
+  local pids=()
+  for seat in "$@"; do
+    args=(--headless --no-pacing --port "$port" --bot $((i * 7 + 3)))
+    [ "${seat%%:*}" = ai ] && args+=(--ai "${seat#ai:}")
+    if [ $i = 0 ]; then
+      "$GAME" "${args[@]}" --host --clients $(($# - 1)) --rounds "$ROUNDS" --results "$WORK/$name.res" \
+        >"$WORK/$name.host.log" 2>&1 &
+      pids+=($!)
+      for _ in $(seq 200); do listening "$port" && break; sleep 0.05; done
+    else
+      "$GAME" "${args[@]}" --join 127.0.0.1 >"$WORK/$name.$i.log" 2>&1 &
+      pids+=($!)
+      for _ in $(seq 200); do [ "$(accepted "$port")" -ge $i ] && break; sleep 0.05; done
+    fi
+    i=$((i + 1))
+  done
+  local deadline=$((SECONDS + LIMIT))
+  while kill -0 "${pids[0]}" 2>/dev/null; do
+    if [ $SECONDS -ge $deadline ]; then
+      echo "  (stopped after $LIMIT s)"
+      kill -9 "${pids[@]}" 2>/dev/null
+      break
+    fi
+    sleep 0.5
+  done
+  wait "${pids[@]}" 2>/dev/null
+}
+
+# report NAME LABEL0..LABEL3: win shares by slot, draws, round lengths.
+report() {
+  local name=$1
+  shift
+  awk -v labels="$*" -v want="$ROUNDS" '
+    BEGIN { n = split(labels, label, " ") }
+    { ++rounds; ++wins[$3]; frames[rounds] = $2; if ($2 > longest) longest = $2 }
+    END {
+      printf "  rounds ended: %d of %d\n", rounds, want
+      for (s = 0; s < n; ++s) printf "  slot %d %-12s %5.1f %% of rounds\n", s, label[s + 1], rounds ? 100 * wins[s] / rounds : 0
+      printf "  nobody left   %5.1f %%\n", rounds ? 100 * wins[-1] / rounds : 0
+      # median of the round lengths
+      for (i = 1; i <= rounds; ++i) for (j = i + 1; j <= rounds; ++j) if (frames[j] < frames[i]) { t = frames[i]; frames[i] = frames[j]; frames[j] = t }
+      printf "  round frames: median %d, longest %d\n", rounds ? frames[int((rounds + 1) / 2)] : 0, longest
+    }' "$WORK/$name.res"
+}
+
+share() { awk -v s="$2" '{ ++n; if ($3 == s) ++w } END { printf "%.1f", n ? 100 * w / n : 0 }' "$WORK/$1.res"; }
+verdict() { if awk "BEGIN { exit !($1) }"; then echo "  goal met: $2"; else echo "  goal NOT met: $2"; fi; }
+
+echo "== a. one hard computer player against three random bots, $ROUNDS rounds"
+play a ai:hard bot bot bot
+report a hard bot bot bot
+verdict "$(share a 0) >= 80" "hard wins at least 80 %"
+
+echo "== b. four hard computer players, $ROUNDS rounds"
+play b ai:hard ai:hard ai:hard ai:hard
+report b hard hard hard hard
+ended=$(wc -l <"$WORK/b.res")
+median=$(sort -n -k2 "$WORK/b.res" | awk '{ f[NR] = $2 } END { print f[int((NR + 1) / 2)] + 0 }')
+longest=$(sort -n -k2 "$WORK/b.res" | tail -n 1 | awk '{ print $2 + 0 }')
+verdict "$ended == $ROUNDS" "every round ends"
+verdict "$median <= 3000 && $longest <= 6000" "median within 3000 frames, none past 6000"
+verdict "$(share b 0) >= 10 && $(share b 0) <= 40 && $(share b 1) >= 10 && $(share b 1) <= 40 && $(share b 2) >= 10 && $(share b 2) <= 40 && $(share b 3) >= 10 && $(share b 3) <= 40" "each wins 10 % to 40 %"
+
+echo "== c. hard, normal, easy and a random bot, $ROUNDS rounds"
+play c ai:hard ai:normal ai:easy bot
+report c hard normal easy bot
+verdict "$(share c 0) > $(share c 1) && $(share c 1) > $(share c 2) && $(share c 2) > $(share c 3)" "wins ordered hard > normal > easy > random"
