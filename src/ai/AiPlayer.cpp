@@ -29,6 +29,8 @@ constexpr int CrowdValue = 120;
 constexpr int RoomCounted = 12;
 // Bombs reaching an opponent within this walk are looked at more closely.
 constexpr int ThreatReach = 4 * FramesPerCell;
+// Frames an opponent walks on before our new bomb can change its buttons.
+constexpr int OpponentLag = 3;
 
 int OpponentValue(const TAiPlayer& ai) {
   const int base = ai.Level == TAiLevel::Easy ? 20 : 45;
@@ -40,8 +42,28 @@ constexpr int HuntPerCell = 6;
 // not go on mirroring each other for ever.
 constexpr uint32_t ScoreNoise = 10;
 constexpr int GoalLead = 12;
+// A goal taken up lately keeps a larger lead, so that goals which swap worth as an
+// opponent walks to and fro do not make it walk to and fro too.
+constexpr int GoalCommitFrames = 16;
+constexpr int CommittedLead = 40;
 // A blast on its cell within this many frames sends the character to shelter first.
 constexpr int EscapeFirst = 48;
+
+// Players tire: after a while in a round they look less far ahead, so that a round
+// among players who never blunder still comes to an end.
+constexpr int TireFrom = 1000;
+constexpr int TirePerFrame = 15;  // round frames per frame of lookahead lost
+constexpr int TiredLookahead = 16;
+
+TDangerView ViewOf(const TAiPlayer& ai, int32_t slot) {
+  TDangerView view{ai.Style.ReactionFrames, ai.Style.Lookahead, slot};
+  if (ai.RoundFrame > TireFrom) {
+    const int lost = (ai.RoundFrame - TireFrom) / TirePerFrame;
+    view.Lookahead = view.Lookahead - lost < TiredLookahead ? TiredLookahead : view.Lookahead - lost;
+    if (view.Lookahead > ai.Style.Lookahead) view.Lookahead = ai.Style.Lookahead;
+  }
+  return view;
+}
 
 int32_t CellOf(const TPlayer& p) {
   const int32_t col = p.X / CellSize;
@@ -180,16 +202,14 @@ int OpponentRoom(TAiPlayer& ai, const TLook& look, int32_t cell, int arrive, int
   BuildDangerMap(ai.Trial, planned, n, TDangerView{0, DangerHorizon, look.Slot});
   int room = enough;
   for (int s = 0; s < MaxPlayers; ++s) {
-    const TPlayer& p = Players[static_cast<std::size_t>(s)];
-    if (s == look.Slot || p.State != psPlaying || ai.Trial.FirstHit(CellOf(p), 0) == NoDanger) continue;
-    SearchPaths(ai.TrialPaths, ai.Trial, p.X, p.Y, 0, SearchLimit, 0);
-    int shelters = 0;
-    for (int32_t c = 0; c < FieldCells && shelters < room; ++c) {
-      if (ai.TrialPaths.Reached(c) && SafeToStay(ai.Trial, c, ai.TrialPaths.Arrive[static_cast<std::size_t>(c)])) {
-        ++shelters;
-      }
-    }
-    if (shelters < room) room = shelters;
+    if (s == look.Slot || Players[static_cast<std::size_t>(s)].State != psPlaying) continue;
+    // It sees our bomb once the bomb lies on the field, and its buttons act a frame
+    // after that: until then it walks on as it walks now.
+    TPlayer p = Players[static_cast<std::size_t>(s)];
+    for (int t = 0; t < OpponentLag; ++t) WalkPlayer(p);
+    if (ai.Trial.FirstHit(CellOf(p), OpponentLag) == NoDanger) continue;
+    SearchPaths(ai.TrialPaths, ai.Trial, p.X, p.Y, OpponentLag, SearchLimit, 0, room);
+    if (ai.TrialPaths.Shelters < room) room = ai.TrialPaths.Shelters;
   }
   return room;
 }
@@ -222,6 +242,7 @@ uint16_t TowardsCentre(const TPlayer& p) {
 
 // Remembers the way to `goal` and returns the buttons of its first step.
 uint16_t Follow(TAiPlayer& ai, const TLook& look, const TPathSearch& paths, int32_t goal, bool layAtGoal) {
+  if (goal != ai.Goal) ai.GoalSince = ai.RoundFrame;
   ai.Goal = goal;
   ai.LayAtGoal = layAtGoal;
   // The way, from the goal back to the start.
@@ -263,8 +284,8 @@ uint16_t TryLay(TAiPlayer& ai, const TLook& look) {
   int n = 0;
   for (int k = 0; k < look.PlannedCount; ++k) planned[n++] = look.Planned[k];
   planned[n++] = {ColOf(look.Start), RowOf(look.Start), me.Power, NewBombFuse};
-  BuildDangerMap(ai.Trial, planned, n, TDangerView{ai.Style.ReactionFrames, ai.Style.Lookahead, look.Slot});
-  SearchPaths(ai.TrialPaths, ai.Trial, look.Next.X, look.Next.Y, 1, SearchLimit, PlanSlack);
+  BuildDangerMap(ai.Trial, planned, n, ViewOf(ai, look.Slot));
+  SearchPaths(ai.TrialPaths, ai.Trial, look.Next.X, look.Next.Y, 1, SearchLimit, PlanSlack, 1);
   int32_t shelter = NearestShelter(ai.Trial, ai.TrialPaths, look.Start);
   if (shelter < 0 && ai.Random.Below(100) < static_cast<uint32_t>(ai.Style.CarelessPercent)) {
     // A careless player lays it anyway and runs for the nearest cell off the cross.
@@ -298,7 +319,7 @@ uint16_t Think(TAiPlayer& ai, int32_t slot) {
   }
 
   BuildDangerMap(ai.Map, look.Planned, look.PlannedCount,
-                 TDangerView{ai.Style.ReactionFrames, ai.Style.Lookahead, slot});
+                 ViewOf(ai, slot));
   SearchPaths(ai.Paths, ai.Map, look.Next.X, look.Next.Y, 1, SearchLimit, PlanSlack);
   const TPathSearch& paths = ai.Paths;
 
@@ -312,6 +333,14 @@ uint16_t Think(TAiPlayer& ai, int32_t slot) {
     shelter = NearestShelter(ai.Map, ai.TrialPaths, -1);
     if (shelter < 0) shelter = LastToBurn(ai.Map, ai.TrialPaths);
     return Follow(ai, look, ai.TrialPaths, shelter, false);
+  }
+
+  // An opponent in reach of a bomb laid here and now: lay it, if a way out stays open.
+  // (Walking to where a bomb would reach it is no use once it has walked on.)
+  if (look.CanLay && ai.Level != TAiLevel::Easy && NearCentre(look.Next) &&
+      ReachOfBomb(ai.Map, look, look.Start, me.Power).Opponents > 0) {
+    const uint16_t held = TryLay(ai, look);
+    if (held != 0) return held;
   }
 
   // Otherwise the goal worth most for the walk it takes.
@@ -333,7 +362,7 @@ uint16_t Think(TAiPlayer& ai, int32_t slot) {
     const int arrive = paths.Arrive[static_cast<std::size_t>(c)];
     if (!SafeToStay(ai.Map, c, arrive)) continue;
     // The goal it walks to keeps a lead, so that near ties do not turn it to and fro.
-    const int a = arrive - (c == ai.Goal ? GoalLead : 0);
+    const int a = arrive - (c != ai.Goal ? 0 : ai.RoundFrame - ai.GoalSince < GoalCommitFrames ? CommittedLead : GoalLead);
     const auto consider = [&](int score, bool lay) {
       score += static_cast<int>(ai.Random.Below(ScoreNoise));
       if (score > bestScore) {

@@ -53,6 +53,7 @@ struct TAiPlayer {
   int WayLength = 0;
   bool LayAtGoal = false;
   int32_t Goal = -1;
+  int GoalSince = 0;
   // A cell where laying a bomb was found to leave no way out, and until when to keep off it.
   int32_t Rejected = -1;
   int RejectedUntil = 0;

@@ -1,6 +1,5 @@
 #include "ai/DangerMap.h"
 
-#include <bit>
 
 #include "battle/Field.h"
 
@@ -20,48 +19,15 @@ struct TMapBomb {
   bool Seen = false, Done = false;
 };
 
-uint64_t RangeMask(int from, int to, int word) {
-  // Bits from..to of the 64-bit word `word` (0: frames 0..63, 1: frames 64..127).
-  const int lo = from - word * 64 < 0 ? 0 : from - word * 64;
-  const int hi = to - word * 64 > 63 ? 63 : to - word * 64;
-  if (lo > hi) return 0;
-  const uint64_t upper = hi == 63 ? ~uint64_t{0} : (uint64_t{1} << (hi + 1)) - 1;
-  return upper & ~((uint64_t{1} << lo) - 1);
-}
-
 }  // namespace
-
-bool TDangerMap::HitAt(int32_t cell, int t) const {
-  if (t < 0 || t >= DangerHorizon) return false;
-  return (Hits[static_cast<std::size_t>(cell)][static_cast<std::size_t>(t / 64)] >> (t % 64)) & 1u;
-}
-
-bool TDangerMap::SafeDuring(int32_t cell, int from, int to) const {
-  if (from < 0) from = 0;
-  if (to >= DangerHorizon) to = DangerHorizon - 1;
-  if (from > to) return true;
-  const auto& h = Hits[static_cast<std::size_t>(cell)];
-  return (h[0] & RangeMask(from, to, 0)) == 0 && (h[1] & RangeMask(from, to, 1)) == 0;
-}
-
-int TDangerMap::FirstHit(int32_t cell, int from) const {
-  if (from < 0) from = 0;
-  if (from >= DangerHorizon) return NoDanger;
-  const auto& h = Hits[static_cast<std::size_t>(cell)];
-  const uint64_t w0 = h[0] & RangeMask(from, 63, 0);
-  if (w0 != 0) return std::countr_zero(w0);
-  const uint64_t w1 = h[1] & RangeMask(from, DangerHorizon - 1, 1);
-  if (w1 != 0) return 64 + std::countr_zero(w1);
-  return NoDanger;
-}
 
 void TDangerMap::Mark(int32_t cell, int from, int to) {
   if (from < 0) from = 0;
   if (to >= DangerHorizon) to = DangerHorizon - 1;
   if (from > to) return;
   auto& h = Hits[static_cast<std::size_t>(cell)];
-  h[0] |= RangeMask(from, to, 0);
-  h[1] |= RangeMask(from, to, 1);
+  h[0] |= DangerRangeMask(from, to, 0);
+  h[1] |= DangerRangeMask(from, to, 1);
 }
 
 void BuildDangerMap(TDangerMap& map, const TPlannedBomb* planned, int plannedCount, const TDangerView& view) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -31,6 +32,15 @@ struct TDangerView {
   int32_t Owner = -1;
 };
 
+// Bits from..to of the 64-bit word `word` (0: frames 0..63, 1: frames 64..127).
+inline uint64_t DangerRangeMask(int from, int to, int word) {
+  const int lo = from - word * 64 < 0 ? 0 : from - word * 64;
+  const int hi = to - word * 64 > 63 ? 63 : to - word * 64;
+  if (lo > hi) return 0;
+  const uint64_t upper = hi == 63 ? ~uint64_t{0} : (uint64_t{1} << (hi + 1)) - 1;
+  return upper & ~((uint64_t{1} << lo) - 1);
+}
+
 struct TDangerMap {
   std::array<std::array<uint64_t, 2>, FieldCells> Hits{};
   // The frame in which a ray first reaches the soft block on the cell; NoDanger if none.
@@ -39,11 +49,29 @@ struct TDangerMap {
   // free slots and bombs out of view. Planned bombs follow in the same order after them.
   std::array<int16_t, MaxBombs + 4> Explodes{};
 
-  bool HitAt(int32_t cell, int t) const;
+  bool HitAt(int32_t cell, int t) const {
+    if (t < 0 || t >= DangerHorizon) return false;
+    return (Hits[static_cast<std::size_t>(cell)][static_cast<std::size_t>(t / 64)] >> (t % 64)) & 1u;
+  }
   // No hit in the frames from..to (both included; clipped to the horizon).
-  bool SafeDuring(int32_t cell, int from, int to) const;
+  bool SafeDuring(int32_t cell, int from, int to) const {
+    if (from < 0) from = 0;
+    if (to >= DangerHorizon) to = DangerHorizon - 1;
+    if (from > to) return true;
+    const auto& h = Hits[static_cast<std::size_t>(cell)];
+    return (h[0] & DangerRangeMask(from, to, 0)) == 0 && (h[1] & DangerRangeMask(from, to, 1)) == 0;
+  }
   // The first frame t >= from with a hit on the cell, or NoDanger.
-  int FirstHit(int32_t cell, int from) const;
+  int FirstHit(int32_t cell, int from) const {
+    if (from < 0) from = 0;
+    if (from >= DangerHorizon) return NoDanger;
+    const auto& h = Hits[static_cast<std::size_t>(cell)];
+    const uint64_t w0 = h[0] & DangerRangeMask(from, 63, 0);
+    if (w0 != 0) return std::countr_zero(w0);
+    const uint64_t w1 = h[1] & DangerRangeMask(from, DangerHorizon - 1, 1);
+    if (w1 != 0) return 64 + std::countr_zero(w1);
+    return NoDanger;
+  }
   void Mark(int32_t cell, int from, int to);
 };
 

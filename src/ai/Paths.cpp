@@ -92,8 +92,10 @@ uint16_t DirectionButton(int32_t from, int32_t to) {
   return 0;
 }
 
-void SearchPaths(TPathSearch& s, const TDangerMap& map, int32_t x, int32_t y, int t0, int limit, int slack) {
+void SearchPaths(TPathSearch& s, const TDangerMap& map, int32_t x, int32_t y, int t0, int limit, int slack,
+                 int enoughShelters) {
   s.Arrive.fill(Unreached);
+  s.Shelters = 0;
   s.From.fill(-1);
   const int32_t col = x / CellSize;
   const int32_t row = y / CellSize;
@@ -125,6 +127,7 @@ void SearchPaths(TPathSearch& s, const TDangerMap& map, int32_t x, int32_t y, in
     const int a = e.Time;
     if (s.Arrive[static_cast<std::size_t>(u)] != a) continue;  // a later, stale entry
     if (a > limit) continue;
+    if (u != s.Start && SafeToStay(map, u, a) && ++s.Shelters >= enoughShelters && enoughShelters > 0) return;
     for (const TNeighbour& n : Neighbours) {
       const int32_t col = u % FieldCols + n.DCol;
       const int32_t row = u / FieldCols + n.DRow;

@@ -20,6 +20,8 @@ struct TPathSearch {
   std::array<int16_t, FieldCells> Arrive{};
   std::array<int16_t, FieldCells> Depart{};
   std::array<int16_t, FieldCells> From{};
+  // Cells other than the start found to stay on, in the order of arrival.
+  int Shelters = 0;
 
   bool Reached(int32_t cell) const { return Arrive[static_cast<std::size_t>(cell)] != Unreached; }
   // The cell after the start on the way to `goal` (the start itself if goal is it).
@@ -32,8 +34,11 @@ struct TPathSearch {
 // from frame t0 + 1: bombs and blocks bar the way (the cell it stands on does not), a
 // step from cell to cell takes 8 frames, and it may wait on a cell while the cell is not
 // hit. Searches no further than `limit` frames. `slack` frames more on each side of
-// every stay are kept clear of blasts, for an input that acts a frame late.
-void SearchPaths(TPathSearch& search, const TDangerMap& map, int32_t x, int32_t y, int t0, int limit, int slack);
+// every stay are kept clear of blasts, for an input that acts a frame late. With
+// `enoughShelters` above 0 the search ends once it has found that many cells other than
+// the start to stay on (so only those, and the cells on the way, are labelled).
+void SearchPaths(TPathSearch& search, const TDangerMap& map, int32_t x, int32_t y, int t0, int limit, int slack,
+                 int enoughShelters = 0);
 
 // A cell on which a character that arrives in frame `arrive` can then stay, as far as
 // the map looks ahead.
