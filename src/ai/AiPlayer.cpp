@@ -284,7 +284,10 @@ uint16_t TryLay(TAiPlayer& ai, const TLook& look) {
   int n = 0;
   for (int k = 0; k < look.PlannedCount; ++k) planned[n++] = look.Planned[k];
   planned[n++] = {ColOf(look.Start), RowOf(look.Start), me.Power, NewBombFuse};
-  BuildDangerMap(ai.Trial, planned, n, ViewOf(ai, look.Slot));
+  // Its own new bomb is always thought of to its end, however far the player looks.
+  TDangerView view = ViewOf(ai, look.Slot);
+  view.Lookahead = DangerHorizon;
+  BuildDangerMap(ai.Trial, planned, n, view);
   SearchPaths(ai.TrialPaths, ai.Trial, look.Next.X, look.Next.Y, 1, SearchLimit, PlanSlack, 1);
   int32_t shelter = NearestShelter(ai.Trial, ai.TrialPaths, look.Start);
   if (shelter < 0 && ai.Random.Below(100) < static_cast<uint32_t>(ai.Style.CarelessPercent)) {
@@ -472,7 +475,7 @@ bool ParseAiLevel(const std::string& text, TAiLevel& level) {
 TAiStyle StyleOf(TAiLevel level) {
   switch (level) {
     case TAiLevel::Easy:
-      return {12, 48, 6, 15, 20, false};
+      return {10, 48, 6, 8, 10, false};
     case TAiLevel::Normal:
       return {4, 96, 3, 0, 0, false};
     case TAiLevel::Hard:
