@@ -14,5 +14,9 @@ else
 fi
 echo "== battle rules"
 "$BUILD/bench/bench_rules"
+echo "== computer players: a hard one's frame in a ten-player battle, against the rule frame"
+"$BUILD/bench/bench_ai"
 echo "== lockstep: one host and nine bot clients"
 bench/lockstep.sh "$BUILD/bin/kerblam" 20000 10
+echo "== computer players: win shares over 100 rounds, one host and three clients"
+bench/ai_winshare.sh "$BUILD/bin/kerblam" 100
