@@ -4,11 +4,14 @@
 #   a. one hard computer player against three random bots: it should win >= 80 %;
 #   b. four hard ones: every round ends, the median within 3000 frames, none past 6000,
 #      each wins 10 % to 40 %;
-#   c. one of each level and a random bot: wins ordered hard > normal > easy > random.
-# usage: bench/ai_winshare.sh path/to/kerblam [ROUNDS]
+#   c. one of each level and a random bot: wins ordered hard > normal > easy > random;
+#   d. paced at the game's 30 ms a frame for SECONDS: each hard computer player's share of
+#      one core (utime + stime from /proc against the wall time).
+# usage: bench/ai_winshare.sh path/to/kerblam [ROUNDS] [SECONDS]
 set -u
-GAME=${1:?usage: $0 path/to/kerblam [ROUNDS]}
+GAME=${1:?usage: $0 path/to/kerblam [ROUNDS] [SECONDS]}
 ROUNDS=${2:-100}
+SECS=${3:-30}
 LIMIT=${AI_BENCH_LIMIT:-900}  # seconds a case may take at most
 FREE_PORT=$(dirname "$GAME")/free_port
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/kerblam-ai.XXXXXX")
@@ -18,39 +21,47 @@ listening() { awk -v p="$(printf ':%04X' "$1")" '$2 ~ p"$" && $4 == "0A" { ok = 
 # Connections the host has accepted on the port.
 accepted() { awk -v p="$(printf ':%04X' "$1")" '$2 ~ p"$" && $4 == "01" { n++ } END { print n + 0 }' /proc/net/tcp; }
 
-# play NAME SEAT0 SEAT1 SEAT2 SEAT3: a seat is "ai:LEVEL" or "bot"; slot 0 is the host.
-# The clients join one after the other, so that seat k plays slot k.
-play() {
-  local name=$1
-  shift
-  local port seat args i=0
-  port=$("$FREE_PORT")
-  local pids=()
+# start_seats NAME PACING SEAT0 SEAT1...: a seat is "ai:LEVEL" or "bot"; slot 0 is the
+# host. The clients join one after the other, so that seat k plays slot k. Sets PIDS.
+start_seats() {
+  local name=$1 pacing=$2
+  shift 2
+  local seat args i=0
+  PORT=$("$FREE_PORT")
+  local port=$PORT
+  PIDS=()
   for seat in "$@"; do
-    args=(--headless --no-pacing --port "$port" --bot $((i * 7 + 3)))
+    args=(--headless $pacing --port "$port" --bot $((i * 7 + 3)))
     [ "${seat%%:*}" = ai ] && args+=(--ai "${seat#ai:}")
     if [ $i = 0 ]; then
       "$GAME" "${args[@]}" --host --clients $(($# - 1)) --rounds "$ROUNDS" --results "$WORK/$name.res" \
         >"$WORK/$name.host.log" 2>&1 &
-      pids+=($!)
+      PIDS+=($!)
       for _ in $(seq 200); do listening "$port" && break; sleep 0.05; done
     else
       "$GAME" "${args[@]}" --join 127.0.0.1 >"$WORK/$name.$i.log" 2>&1 &
-      pids+=($!)
+      PIDS+=($!)
       for _ in $(seq 200); do [ "$(accepted "$port")" -ge $i ] && break; sleep 0.05; done
     fi
     i=$((i + 1))
   done
+}
+
+# play NAME SEAT0 SEAT1 SEAT2 SEAT3: unpaced, until the host has seen ROUNDS rounds end.
+play() {
+  local name=$1
+  shift
+  start_seats "$name" --no-pacing "$@"
   local deadline=$((SECONDS + LIMIT))
-  while kill -0 "${pids[0]}" 2>/dev/null; do
+  while kill -0 "${PIDS[0]}" 2>/dev/null; do
     if [ $SECONDS -ge $deadline ]; then
       echo "  (stopped after $LIMIT s)"
-      kill -9 "${pids[@]}" 2>/dev/null
+      { kill -9 "${PIDS[@]}"; wait "${PIDS[@]}"; } 2>/dev/null
       break
     fi
     sleep 0.5
   done
-  wait "${pids[@]}" 2>/dev/null
+  wait "${PIDS[@]}" 2>/dev/null
 }
 
 # report NAME LABEL0..LABEL3: win shares by slot, draws, round lengths.
@@ -92,3 +103,31 @@ echo "== c. hard, normal, easy and a random bot, $ROUNDS rounds"
 play c ai:hard ai:normal ai:easy bot
 report c hard normal easy bot
 verdict "$(share c 0) > $(share c 1) && $(share c 1) > $(share c 2) && $(share c 2) > $(share c 3)" "wins ordered hard > normal > easy > random"
+
+# paced LABEL SEAT...: each process's share of one core over SECS seconds of paced play.
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
+paced() {
+  local label=$1
+  shift
+  ROUNDS=1000000 start_seats "d-$label" "" "$@"
+  sleep 3  # joining and the first handshake
+  local hz p k=0 w0 w1
+  hz=$(getconf CLK_TCK)
+  declare -A t0
+  for p in "${PIDS[@]}"; do t0[$p]=$(ticks "$p"); done
+  w0=$EPOCHREALTIME
+  sleep "$SECS"
+  w1=$EPOCHREALTIME
+  for p in "${PIDS[@]}"; do
+    awk -v a="${t0[$p]}" -v b="$(ticks "$p")" -v hz="$hz" -v w0="$w0" -v w1="$w1" -v k=$k -v l="$label" \
+      'BEGIN { printf "  %s, slot %d (%s): %.2f %% of one core\n", l, k, k == 0 ? "host" : "client", 100 * (b - a) / hz / (w1 - w0) }'
+    k=$((k + 1))
+  done
+  { kill -9 "${PIDS[@]}"; wait "${PIDS[@]}"; } 2>/dev/null
+}
+
+echo "== d. at the game's own pace for $SECS s: four hard computer players, then four random bots"
+paced "hard" ai:hard ai:hard ai:hard ai:hard
+paced "random bot" bot bot bot bot
+echo "  (goal: a computer player's process at most 2 % of one core; the random bots show what the"
+echo "   process costs without it)"
