@@ -26,7 +26,7 @@ done
 "$GAME" --headless --host --port "$PORT" --ai hard --results "$WORK/no/such/dir/r.txt" --frames 50 \
   >"$WORK/bad.log" 2>&1
 status=$?
-[ $status -ne 0 ] || fail "an unwritable results file ended with status 0"
+[ $status -eq 3 ] || fail "an unwritable results file ended with status $status, not 3"
 grep -q "cannot write the results" "$WORK/bad.log" || fail "no message for the unwritable results file"
 [ "$(wc -l <"$WORK/bad.log")" -eq 1 ] || fail "more than one line for the unwritable results file"
 echo "ok: $(cat "$WORK/host.res" | tr '\n' ';')"
