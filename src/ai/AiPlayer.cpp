@@ -18,7 +18,6 @@ constexpr int NewBombFuse = 94;
 // Off its cell's centre by at most this, a character laying a bomb while it starts to
 // walk away still lays it on its own cell.
 constexpr int LayingSlack = 8;
-constexpr int MaxStyleWander = 100;
 
 // What goals are worth, in frames of walking.
 constexpr int SoftBlockValue = 30;
@@ -244,7 +243,6 @@ uint16_t TowardsCentre(const TPlayer& p) {
 uint16_t Follow(TAiPlayer& ai, const TLook& look, const TPathSearch& paths, int32_t goal, bool layAtGoal) {
   if (goal != ai.Goal) ai.GoalSince = ai.RoundFrame;
   ai.Goal = goal;
-  ai.LayAtGoal = layAtGoal;
   // The way, from the goal back to the start.
   std::array<int16_t, 48> back{};
   int n = 0;
@@ -348,7 +346,7 @@ uint16_t Think(TAiPlayer& ai, int32_t slot) {
 
   // Otherwise the goal worth most for the walk it takes.
   const bool wander = ai.Style.WanderPercent > 0 &&
-                      ai.Random.Below(MaxStyleWander) < static_cast<uint32_t>(ai.Style.WanderPercent);
+                      ai.Random.Below(100) < static_cast<uint32_t>(ai.Style.WanderPercent);
   int32_t best = paths.Start;
   int bestScore = 0;
   bool bestLay = false;

@@ -46,12 +46,10 @@ struct TAiPlayer {
   int ThinkIn = 0;
   int HuntDistance = 2;
 
-  // The way it follows: cells from where it stood when it last thought to its goal, and
-  // the round frame in which each step may begin.
+  // The way it follows between looks: cells from where it stood when it last thought to
+  // its goal, and the goal and since when (round frame) it has walked to it.
   std::array<int16_t, 48> Way{};
-  std::array<int16_t, 48> WayDepart{};
   int WayLength = 0;
-  bool LayAtGoal = false;
   int32_t Goal = -1;
   int GoalSince = 0;
   // A cell where laying a bomb was found to leave no way out, and until when to keep off it.
