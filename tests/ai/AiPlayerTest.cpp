@@ -139,8 +139,6 @@ TEST_F(AiPlayerTest, NoLevelBlowsItselfUpBreakingBlocks) {
       const int ran = Drive(ai, 0, 900);
       EXPECT_EQ(Players[0].State, psPlaying)
           << "level " << static_cast<int>(level) << " layout " << layout << ": hit in frame " << ran;
-      int soft = 0;
-      for (uint8_t t : FieldMap) soft += t == tiSoftBlock;
       EXPECT_GT(MostBombsOut, 0) << "level " << static_cast<int>(level) << " layout " << layout << ": laid no bomb";
     }
   }
