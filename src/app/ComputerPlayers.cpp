@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Options.h"
 #include "battle/Characters.h"
 #include "net/Sockets.h"
 #include "platform/ChildProcess.h"
@@ -31,8 +32,10 @@ void StartPractice() {
   const char* level = PracticeLevelKeys[static_cast<size_t>(PracticeLevel) % PracticeLevelKeys.size()];
   ++BattlesStarted;
   for (int k = 1; k <= PracticeCount && k <= PracticeMaxCount; ++k) {
-    const std::vector<std::string> args = {"--headless", "--join", "127.0.0.1", "--port", port, "--ai", level,
-                                           "--bot", std::to_string(ComputerPlayerSeed(k, BattlesStarted))};
+    std::vector<std::string> args = {"--headless", "--join", "127.0.0.1", "--port", port, "--ai", level,
+                                     "--bot", std::to_string(ComputerPlayerSeed(k, BattlesStarted))};
+    // Unpaced practice (benchmarks, tests) is unpaced on every machine of it.
+    if (Options.NoPacing) args.push_back("--no-pacing");
     std::string error;
     const int pid = StartChildProcess(program, args, error);
     if (pid < 0) {
