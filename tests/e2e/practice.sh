@@ -8,7 +8,8 @@
 computer_players() {
   local f n=0
   for f in /proc/[0-9]*/cmdline; do
-    tr '\0' ' ' <"$f" 2>/dev/null | grep -q -- "--join 127.0.0.1 --port $PORT --ai" && n=$((n + 1))
+    # A process may end between the listing and the read.
+    { tr '\0' ' ' <"$f"; } 2>/dev/null | grep -q -- "--join 127.0.0.1 --port $PORT --ai" && n=$((n + 1))
   done
   echo "$n"
 }
