@@ -180,6 +180,8 @@ void StartScriptedRun() {
     ParseAiLevel(Options.AiLevel, level);
     StartAi(Ai, level, seed);
     TakeComputerIdentity(seed);
+    // Nobody looks at a computer player's picture unless a screenshot asks for it.
+    if (Options.Headless && Options.Screenshots.empty()) Main->Device.SetDiscard(true);
     Bot.State = seed * 2654435761ull + 1;
     Main->DI.SetSource(AiKeys);
   } else if (Options.Bot) {
