@@ -10,6 +10,7 @@
 #include "app/Options.h"
 #include "common/Form.h"
 #include "net/BattleScene.h"
+#include "net/Silence.h"
 #include "net/Sockets.h"
 #include "platform/Clock.h"
 #include "platform/Png.h"
@@ -125,6 +126,7 @@ bool OpenTrace() {
 
 void StartScriptedRun() {
   SessionPort = Options.Port;
+  SilenceLimitMs = static_cast<uint32_t>(Options.SilenceLimitS) * 1000u;
   if (Options.Bot) {
     Bot.State = Options.BotSeed * 2654435761ull + 1;
     Main->DI.SetSource(BotKeys);
