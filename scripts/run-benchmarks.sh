@@ -16,3 +16,5 @@ echo "== battle rules"
 "$BUILD/bench/bench_rules"
 echo "== lockstep: one host and nine bot clients"
 bench/lockstep.sh "$BUILD/bin/kerblam" 20000 10
+echo "== lockstep over a simulated network: frame rate against the round trip"
+bench/latency.sh "$BUILD/bin/kerblam"
