@@ -25,7 +25,8 @@ for rtt in "${RTTS[@]}"; do
   measured=$(rtt_ms c1 h)
   start_battle 1000000
   wait_for 60 has_line "$WORK/h.trace" 1 || fail "no round started at $rtt ms"
-  sample_trace 0.05 "$SECS" "$PID_h" "$WORK/h.trace" >"$WORK/samples-$rtt"
+  # Samples far apart enough that a frame lands in each, even at 10 frames per second.
+  sample_trace 0.5 "$SECS" "$PID_h" "$WORK/h.trace" >"$WORK/samples-$rtt"
   rate=$(frames_per_second_while_running "$WORK/samples-$rtt" | awk '{ print $1 }')
   for p in "$PID_h" "$PID_c1" "$PID_c2" "$PID_c3"; do kill -9 "$p" 2>/dev/null; done
   wait 2>/dev/null

@@ -9,6 +9,8 @@ NS_TAG=$NS_PREFIX-$$
 SW=$NS_TAG-sw
 NET=10.15.0
 NS_MADE=()
+# Rounds over a slow link take longer than on loopback.
+[ "$LIMIT" -ge 400 ] || LIMIT=400
 
 skip() {
   echo "skipped: $*"
@@ -46,7 +48,7 @@ need_network() {
   [ "$(id -u)" = 0 ] || skip "network namespaces need root"
   local tool
   for tool in ip nft vde_switch wirefilter; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps.sh installs it)"
+    type -P "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps.sh installs it)"
   done
   remove_stale
   ip netns add "$SW" 2>/dev/null || skip "cannot make a network namespace here"
