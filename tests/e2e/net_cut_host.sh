@@ -15,7 +15,8 @@ for i in 1 2 3; do
   eval "pid=\$PID_c$i"
   left=$(awk -v t="$(since "$cut_at")" 'BEGIN { printf "%d", 13 - t }')
   wait_exit "$pid" "$left"
-  [ "$STATUS" = 0 ] || fail "client c$i did not go back to the title within 12 s ($STATUS)"
+  [ "$STATUS" = 0 ] || fail "client c$i did not go back to the title within 12 s ($STATUS; its last frame" \
+    "'$(tail -n 1 "$WORK/c$i.trace")', the host's '$(tail -n 1 "$WORK/h.trace")')"
   grep -q "the host has been silent" "$WORK/c$i.log" || fail "client c$i did not say why it left"
   report="$report c$i $(since "$cut_at") s"
 done
