@@ -3,7 +3,8 @@
 # R ms a battle runs at most min(33.3, 1000 / R) frames per second. For each R, a host and
 # three bot clients play paced over a simulated network (network namespaces, the host's
 # link delayed R / 2 each way); the rate while rounds run is printed against that limit.
-# Needs root (network namespaces); prints a line saying so and ends otherwise.
+# Needs root (network namespaces); prints a line saying so and ends otherwise. Exits 1
+# when a round trip's battle ran no round long enough to measure.
 # usage: bench/latency.sh path/to/kerblam [SECONDS] [RTT...]
 set -u
 GAME=${1:?usage: $0 path/to/kerblam [SECONDS] [RTT...]}
@@ -17,6 +18,7 @@ E2E_LIMIT=$((SECS + 120))
 . "$ROOT/tests/e2e/lib_netns.sh"
 . "$ROOT/bench/lib_rate.sh"
 
+status=0
 printf '%8s %10s %12s %12s %8s\n' "RTT ms" "measured" "frames/s" "limit" "share"
 for rtt in "${RTTS[@]}"; do
   four_machines
@@ -32,8 +34,10 @@ for rtt in "${RTTS[@]}"; do
   wait 2>/dev/null
   netns_cleanup
   rm -f "$WORK"/*.trace
+  [ -n "$rate" ] || { echo "latency: no round ran long enough to measure at $rtt ms" >&2; status=1; }
   awk -v r="$rtt" -v m="$measured" -v f="${rate:-0}" 'BEGIN {
     limit = 1000 / 30; if (r > 0 && 1000 / r < limit) limit = 1000 / r
     printf "%8s %10s %12.1f %12.1f %8.2f\n", r, m, f, limit, f / limit }'
 done
 echo "(share: the rate while rounds run against min(33.3, 1000 / RTT); goal at least 0.90)"
+exit $status

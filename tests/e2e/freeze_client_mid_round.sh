@@ -11,12 +11,9 @@ for i in 1 2 3; do start_paced "c$i" --join 127.0.0.1 --bot "$((i + 50))" --trac
 wait_for 120 round_running "$WORK/host.trace" 2 || fail "round 2 never ran"
 
 kill -STOP "$PID_c2"
-frozen_at=$EPOCHREALTIME
-wait_for 12 grep -q "slot .* silent for" "$WORK/host.log" || { kill -CONT "$PID_c2"; fail "the host did not drop the frozen client within 12 s"; }
-dropped_at=$(lines "$WORK/host.trace")
-grows() { [ "$(lines "$WORK/host.trace")" -gt "$dropped_at" ]; }
-wait_for 12 grows || { kill -CONT "$PID_c2"; fail "the host did not go on after dropping the frozen client"; }
-went_on=$(awk -v a="$frozen_at" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }')
+went_on_after "$WORK/host.trace" "$WORK/host.log" "slot .* silent for" 12 ||
+  { kill -CONT "$PID_c2"; fail "the host did not drop the frozen client and go on within 12 s"; }
+went_on=$WENT_ON
 kill -CONT "$PID_c2"
 awk -v t="$went_on" 'BEGIN { exit !(t < 12) }' || fail "the host went on only after $went_on s"
 wait_exit "$PID_c2" 12

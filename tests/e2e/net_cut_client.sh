@@ -13,14 +13,13 @@ wait_for 120 round_running "$WORK/h.trace" 2 || fail "round 2 never ran"
 cut_off c2
 cut_at=$(now)
 at_cut=$(lines "$WORK/h.trace")
-wait_for 12 grep -q "slot .* silent for" "$WORK/h.log" || fail "the host did not drop the cut client within 12 s"
-dropped_at=$(lines "$WORK/h.trace")
-wait_for 12 grows_past "$WORK/h.trace" "$dropped_at" || fail "the host did not go on after dropping the cut client"
-went_on=$(since "$cut_at")
-awk -v t="$went_on" 'BEGIN { exit !(t < 12) }' || fail "the host went on only after $went_on s"
+went_on_after "$WORK/h.trace" "$WORK/h.log" "slot .* silent for" 12 ||
+  fail "the host did not drop the cut client and go on within 12 s"
+went_on=$WENT_ON
 wait_exit "$PID_c2" "$(awk -v t="$went_on" 'BEGIN { printf "%d", 13 - t }')"
 [ "$STATUS" = 0 ] || fail "the cut client did not go back to the title within 12 s ($STATUS)"
 back_at=$(since "$cut_at")
+awk -v t="$back_at" 'BEGIN { exit !(t < 12) }' || fail "the cut client was back at the title only after $back_at s"
 grep -q "the host has been silent" "$WORK/c2.log" || fail "the cut client did not say why it left"
 lift_cut c2
 

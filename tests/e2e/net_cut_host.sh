@@ -18,7 +18,9 @@ for i in 1 2 3; do
   [ "$STATUS" = 0 ] || fail "client c$i did not go back to the title within 12 s ($STATUS; its last frame" \
     "'$(tail -n 1 "$WORK/c$i.trace")', the host's '$(tail -n 1 "$WORK/h.trace")')"
   grep -q "the host has been silent" "$WORK/c$i.log" || fail "client c$i did not say why it left"
-  report="$report c$i $(since "$cut_at") s"
+  back=$(since "$cut_at")
+  awk -v t="$back" 'BEGIN { exit !(t < 12) }' || fail "client c$i was back at the title only after $back s"
+  report="$report c$i $back s"
 done
 ended_ok 30 "$PID_h"
 lift_cut h
