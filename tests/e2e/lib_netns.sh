@@ -95,8 +95,9 @@ delay_link() {
     ip -n "$SW" tuntap add "tb-$name" mode tap &&
     ip -n "$SW" link set "ta-$name" master "b-$name" &&
     ip -n "$SW" link set "tb-$name" master br0 &&
-    for l in "b-$name" "ta-$name" "tb-$name"; do ip -n "$SW" link set "$l" up || return 1; done ||
-    fail "cannot make the delayed link of $name"
+    ip -n "$SW" link set "b-$name" up &&
+    ip -n "$SW" link set "ta-$name" up &&
+    ip -n "$SW" link set "tb-$name" up || fail "cannot make the delayed link of $name"
   # Both read commands on their standard input and end at its end: a sleep holds it open
   # for as long as the run may last.
   ip netns exec "$SW" setsid -f sh -c "sleep $LIMIT | timeout $LIMIT vde_switch --hub --tap ta-$name --sock $dir" \
@@ -123,9 +124,11 @@ lose_on() {  # lose_on NAME PERCENT
     nft add rule bridge kbnet forward oifname "p-$1" numgen random mod 100 "<" "$2" drop ||
     fail "cannot add loss on $1"
 }
-cut_off() {  # cut_off NAME
-  nft add rule bridge kbnet forward iifname "p-$1" drop comment "\"cut $1\"" &&
-    nft add rule bridge kbnet forward oifname "p-$1" drop comment "\"cut $1\"" || fail "cannot cut $1"
+cut_off() {  # cut_off NAME: both directions in one transaction, so neither goes first
+  nft -f - <<NFT || fail "cannot cut $1"
+add rule bridge kbnet forward iifname "p-$1" drop comment "cut $1"
+add rule bridge kbnet forward oifname "p-$1" drop comment "cut $1"
+NFT
 }
 lift_cut() {  # lift_cut NAME
   local h
