@@ -29,32 +29,22 @@ run_battle() {  # run_battle PACING_FLAG HOST_EXTRA...
   done
 }
 
-# The host's trace grows only while a round runs. sample_trace SLICE SECONDS|-: samples its
-# length every SLICE seconds (for SECONDS, or while the host runs); rate_while_running
-# then leaves out, within each stretch of samples in which it grew, the first and the last
-# interval (they straddle a round's start or end), so what remains is the rate of the
-# exchange itself, apart from joining, start-up and the round menus.
-sample_trace() {
-  local until=$((SECONDS + ${2/-/100000}))
-  while kill -0 "$HOST" 2>/dev/null && [ $SECONDS -lt $until ]; do
-    echo "$EPOCHREALTIME $(wc -l <"$WORK/host.trace" 2>/dev/null || echo 0)"
-    sleep "$1"
-  done >"$WORK/samples"
-}
+. "$(dirname "$0")/lib_rate.sh"
 rate_while_running() {
-  awk 'function close_stretch() { if (n >= 3) { busy += sum - first_d - last_d; got += gsum - first_g - last_g } n = 0; sum = gsum = 0 }
-    NR > 1 { d = $1 - t; g = $2 - lines
-      if (g > 0) { if (n == 0) { first_d = d; first_g = g } last_d = d; last_g = g; sum += d; gsum += g; ++n }
-      else close_stretch() }
-    { t = $1; lines = $2 }
-    END { close_stretch(); if (busy > 0) printf "while rounds run: %d frames in %.2f s = %.1f frames per second\n", got, busy, got / busy
-          else print "while rounds run: no round ran long enough to measure" }' "$WORK/samples"
+  local r
+  r=$(frames_per_second_while_running "$WORK/samples")
+  if [ -n "$r" ]; then
+    set -- $r
+    echo "while rounds run: $2 frames in $3 s = $(printf %.1f "$1") frames per second"
+  else
+    echo "while rounds run: no round ran long enough to measure"
+  fi
 }
 
 echo "== unpaced: $FRAMES host frames, 1 host + 9 clients"
 start=$(date +%s.%N)
 run_battle --no-pacing --frames "$FRAMES"
-sample_trace 0.005 -
+sample_trace 0.005 - "$HOST" "$WORK/host.trace" >"$WORK/samples"
 wait "$HOST"
 host_status=$?
 end=$(date +%s.%N)
@@ -74,7 +64,7 @@ sleep 3  # joining and the first handshake
 hz=$(getconf CLK_TCK)
 declare -A t0
 for p in "$HOST" "${CLIENTS[@]}"; do t0[$p]=$(ticks "$p"); done
-sample_trace 0.05 "$SECS"
+sample_trace 0.05 "$SECS" "$HOST" "$WORK/host.trace" >"$WORK/samples"
 rate_while_running
 echo "(30 ms pacing allows 33.3 frames per second)"
 for p in "$HOST" "${CLIENTS[@]}"; do

@@ -26,6 +26,8 @@ TEST_PACKAGES=(
   desktop-file-utils appstream man-db
   # the windowed end-to-end runs: a window manager, input and screen capture
   openbox xdotool imagemagick
+  # the runs over a simulated network: namespaces, delay and jitter, loss and cuts
+  iproute2 iputils-ping vde-switch vde-wirefilter nftables
 )
 
 list=0

@@ -20,3 +20,5 @@ echo "== lockstep: one host and nine bot clients"
 bench/lockstep.sh "$BUILD/bin/kerblam" 20000 10
 echo "== computer players: win shares over 100 rounds, one host and three clients"
 bench/ai_winshare.sh "$BUILD/bin/kerblam" 100
+echo "== lockstep over a simulated network: frame rate against the round trip"
+bench/latency.sh "$BUILD/bin/kerblam"

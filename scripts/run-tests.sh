@@ -20,7 +20,7 @@ cmake -S . -B "$SAN" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKERBLAM_SANITIZE=ON -DK
 cmake --build "$SAN" -j "$JOBS"
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-E2E_LIMIT=400 ctest --test-dir "$SAN" --output-on-failure -j "$JOBS" -E "${KERBLAM_ASAN_EXCLUDE:-soak}"
+E2E_LIMIT=400 ctest --test-dir "$SAN" --output-on-failure -j "$JOBS" -E "${KERBLAM_ASAN_EXCLUDE:-soak|e2e_net_}"
 
 if [ -x scripts/run-fuzz.sh ] && command -v clang++ >/dev/null; then
   echo "== fuzzing"

@@ -139,6 +139,9 @@ const TOptionRow Table[] = {
      SetNumber<&TOptions::Rounds, 1, 1000000>, "--bot --ai"},
     {"--frames", "N", G::Scripted, "exit after frame N", SetNumber<&TOptions::Frames, 1, MaxFrame>},
     {"--no-pacing", nullptr, G::Scripted, "skip the 30 ms wait between frames", SetFlag<&TOptions::NoPacing>},
+    {"--silence-limit", "SECONDS", G::Scripted,
+     "how long a peer may stay silent while a round or the start of one waits for it (10 by default)",
+     SetNumber<&TOptions::SilenceLimitS, 1, 86400>},
 
     {"--trace", "FILE", G::Diagnostics, "write ROUND FRAME HASH after every battle frame that applied inputs",
      SetText<&TOptions::TracePath>},

@@ -12,6 +12,7 @@
 #include "app/Options.h"
 #include "common/Form.h"
 #include "net/BattleScene.h"
+#include "net/Silence.h"
 #include "net/Sockets.h"
 #include "platform/Clock.h"
 #include "platform/Png.h"
@@ -173,6 +174,7 @@ bool OpenOutputs() {
 
 void StartScriptedRun() {
   SessionPort = Options.Port;
+  SilenceLimitMs = static_cast<uint32_t>(Options.SilenceLimitS) * 1000u;
   if (!Options.AiLevel.empty()) {
     // Seeded by --bot, or 1 without it.
     const uint32_t seed = Options.Bot ? Options.BotSeed : 1;

@@ -1,5 +1,6 @@
 #include "net/ClientSession.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -12,8 +13,10 @@
 #include "net/BattleScene.h"
 #include "net/PacketStream.h"
 #include "net/Packets.h"
+#include "net/Silence.h"
 #include "net/Sockets.h"
 #include "platform/MessagePump.h"
+#include "screens/Title.h"
 #include "types/GameState.h"
 
 bool StartReceived = false;
@@ -156,8 +159,14 @@ void ClientStartStep() {
     SendCommand(cmdReady);
     ScreenPhase = 3;
   } else if (GoReceived) {
-    // The round starts in the frame in which the host's start command has arrived.
-    while (!StartReceived && !Disconnected && !QuitRequested) PumpMessages(WaitSliceMs);
+    // The round starts in the frame in which the host's start command has arrived. The
+    // host sends it 30 frames after its announcement, by itself: a host silent past the
+    // limit meanwhile is gone.
+    const uint32_t waitingSince = SilenceClock();
+    while (!StartReceived && !Disconnected && !QuitRequested) {
+      PumpMessages(WaitSliceMs);
+      if (!StartReceived && SilentFor(waitingSince, ClientSilenceLimitMs())) ClientGiveUpOnSilentHost();
+    }
     if (StartReceived && !Disconnected) {
       StartReceived = false;
       ScreenPhase = 9;
@@ -183,6 +192,14 @@ void CSockRead(const uint8_t* packet, size_t size) {
     return h;
   }();
   DispatchClientPacket(packet, size, handlers);
+}
+
+void ClientGiveUpOnSilentHost() {
+  std::fprintf(stderr, "kerblam: the host has been silent for %u ms; back to the title\n",
+               static_cast<unsigned>(ClientSilenceLimitMs()));
+  TitleNotice = "ホストからの応答がありません。";
+  CloseClient();  // raises the disconnection, which leads to the title
+  if (Scene == scBattle) CSockDisconnect();  // in case the connection was already gone
 }
 
 void CSockConnect() { ConnState = cnConnected; }

@@ -11,6 +11,10 @@ void ClientStartStep();
 // Profiles and choices held back around the end of a round, once it has ended here.
 void ClientRunHeld();
 
+// The host has sent nothing past the client's silence limit while this machine waited
+// for what it sends by itself: close the connection and go back to the title, saying why.
+void ClientGiveUpOnSilentHost();
+
 // Socket notifications of the client socket.
 void CSockConnect();
 void CSockRead(const uint8_t* packet, size_t size);  // one whole packet

@@ -14,7 +14,9 @@
 #include "net/BattleScene.h"
 #include "net/PacketStream.h"
 #include "net/Packets.h"
+#include "net/Silence.h"
 #include "net/Sockets.h"
+#include "platform/MessagePump.h"
 #include "types/GameState.h"
 
 namespace {
@@ -23,6 +25,15 @@ namespace {
 // sends none; a bound keeps a hostile one from growing the queue.
 constexpr size_t MaxDeferred = 8;
 std::vector<TCommandPacket> Deferred[MaxPlayers];
+
+// What a client says by itself as soon as it is in: its profile and its request for a
+// slot number. Until both have come, the connection is on the clock from its admission.
+constexpr uint8_t saidProfile = 1, saidPlayerId = 2, saidBoth = 3;
+uint8_t Said[MaxPlayers];
+uint32_t AdmittedAt[MaxPlayers];
+// When the host last sent every client something it answers by itself: a grid, the
+// start, an input set.
+uint32_t AnswersDueSince = 0;
 
 bool AnyAckWaiting() {
   for (int s = 0; s < MaxPlayers; ++s) {
@@ -56,6 +67,7 @@ void SendCommandTo(int32_t handle, int16_t command, int32_t a = 0, int32_t b = 0
 // Every connected client now owes an acknowledgement of the grid sent to all.
 void BroadcastGrid(int32_t selector, const std::array<uint8_t, FieldCells>& cells) {
   MarkConnectedSlotsWaiting();
+  HostAnswersDue();
   TGridPacket g;
   g.Selector = selector;
   g.Cells = cells;
@@ -87,6 +99,8 @@ void HandleChoice(int s, const TCommandPacket& p) {
 }
 
 void HandleCommand(int s, int32_t handle, const TCommandPacket& p) {
+  if (p.Command == cmdProfile) Said[s] |= saidProfile;
+  if (p.Command == cmdPlayerId) Said[s] |= saidPlayerId;
   switch (p.Command) {
     case cmdProfile:
     case cmdChoice:
@@ -111,7 +125,46 @@ void HandleCommand(int s, int32_t handle, const TCommandPacket& p) {
   }
 }
 
+// What the client in slot s owes now without anyone having to decide: its introduction,
+// its input while a round waits for it, its acknowledgement of a grid; and since when.
+bool OwesAnswer(int s, uint32_t& since) {
+  if (SlotSocket[s] <= 0) return false;
+  if ((Said[s] & saidBoth) != saidBoth) {
+    since = AdmittedAt[s];
+    return true;
+  }
+  since = AnswersDueSince;
+  if (RoundRunning) return !FrameReady && Players[s].State != psEmpty && !InputArrived[s][InputParity];
+  // Steps 3 and 4 wait for the grids' acknowledgements; at step 0 an acknowledgement
+  // follows a person's choice, which has all the time it needs.
+  return (ScreenPhase == 3 || ScreenPhase == 4) && SlotAck[s] == ackWaiting;
+}
+
+bool AnyClientOverdue() {
+  uint32_t since = 0;
+  for (int s = 1; s < MaxPlayers; ++s) {
+    if (OwesAnswer(s, since) && SilentFor(since, SilenceLimitMs)) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+void HostAnswersDue() { AnswersDueSince = SilenceClock(); }
+
+void HostDropSilentClients() {
+  if (LocalPlayerId != 0 || Scene != scBattle || !AnyClientOverdue()) return;
+  // What has come meanwhile counts: this machine may itself have been held up.
+  PumpMessages(0);
+  for (int s = 1; s < MaxPlayers; ++s) {
+    if (Scene != scBattle) return;  // the last client went, and the battle with it
+    uint32_t since = 0;
+    if (!OwesAnswer(s, since) || !SilentFor(since, SilenceLimitMs)) continue;
+    std::fprintf(stderr, "kerblam: slot %d silent for %u ms; it leaves the battle\n", s,
+                 static_cast<unsigned>(SilenceClock() - since));
+    CloseConnection(SlotSocket[s]);  // leaves as any departure does
+  }
+}
 
 int SlotOfConnection(int32_t handle) {
   if (handle <= 0) return -1;
@@ -164,6 +217,8 @@ void SSockClientConnect(int32_t handle) {
       SlotSocket[s] = handle;
       SlotAck[s] = ackWaiting;
       Deferred[s].clear();
+      Said[s] = 0;
+      AdmittedAt[s] = SilenceClock();
       return;
     }
   }
@@ -222,6 +277,8 @@ void HostRunDeferred() {
 }
 
 void HostStartStep(bool& ready) {
+  HostDropSilentClients();
+  if (Scene != scBattle) return;
   switch (ScreenPhase) {
     case 0:
       ready = !AnyAckWaiting();
@@ -262,6 +319,7 @@ void HostStartStep(bool& ready) {
       }
       MarkConnectedSlotsWaiting();
       BroadcastCommand(cmdStart);
+      HostAnswersDue();
       ScreenPhase = 9;
       return;
     default:

@@ -24,5 +24,12 @@ void BroadcastItemGrid();
 // while the round ran. Runs between rounds, where no rule reads the players.
 void HostRunDeferred();
 
+// From now on every client owes the answer to what the host just sent them all.
+void HostAnswersDue();
+// Closes, as a departure, every client that has left an answer owed past the silence
+// limit (net/Silence.h): its introduction after connecting, its input while a round
+// waits for it, or its acknowledgement of a grid.
+void HostDropSilentClients();
+
 // The slot 1..9 of a connection, or -1.
 int SlotOfConnection(int32_t handle);

@@ -1,6 +1,9 @@
 #include "net/Lockstep.h"
 
+#include "net/ClientSession.h"
+#include "net/HostSession.h"
 #include "net/Packets.h"
+#include "net/Silence.h"
 #include "net/Sockets.h"
 #include "platform/MessagePump.h"
 #include "types/GameState.h"
@@ -54,7 +57,18 @@ bool SetComplete() {
 void AwaitFrameInputs() {
   if (Scene != scBattle || !RoundRunning) return;
   // A close request ends the wait too, so a vanished host cannot hold the window open.
-  while (!FrameReady && !WaitEnds()) PumpMessages(WaitSliceMs);
+  // A client that stays silent past the limit leaves the host's battle; a host that
+  // stays silent past the client's limit ends the client's.
+  const uint32_t waitingSince = SilenceClock();
+  while (!FrameReady && !WaitEnds()) {
+    PumpMessages(WaitSliceMs);
+    if (FrameReady || WaitEnds()) break;
+    if (LocalPlayerId == 0) {
+      HostDropSilentClients();
+    } else if (SilentFor(waitingSince, ClientSilenceLimitMs())) {
+      ClientGiveUpOnSilentHost();
+    }
+  }
   InputParity = 1 - InputParity;
   FrameReady = false;
   InputTaken = false;
@@ -107,6 +121,7 @@ void HostTryCompleteSet() {
   }
   BindPendingToCurrentSet();
   BroadcastToClients(EncodeInputSet(set));
+  HostAnswersDue();
   FrameReady = true;
 }
 

@@ -45,7 +45,7 @@ void TClientSocket::Open(const std::string& address, int port) {
     DueErrorCode = errno;
     return;
   }
-  SetNoDelay(Fd);
+  SetConnectionOptions(Fd);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr = ip;

@@ -69,9 +69,14 @@ void TSendQueue::Clear() {
   Head = 0;
 }
 
-void SetNoDelay(int fd) {
+void SetConnectionOptions(int fd) {
   const int on = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &KeepAliveIdleS, sizeof KeepAliveIdleS);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &KeepAliveIntervalS, sizeof KeepAliveIntervalS);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &KeepAliveProbes, sizeof KeepAliveProbes);
+  setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &UserTimeoutMs, sizeof UserTimeoutMs);
 }
 
 // ---------------------------------------------------------------- server socket
@@ -234,7 +239,7 @@ bool TServerSocket::AcceptPending() {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       return true;
     }
-    SetNoDelay(fd);
+    SetConnectionOptions(fd);
     auto conn = std::make_unique<TConnection>();
     conn->Handle = NewHandle();
     conn->Fd = fd;

@@ -49,8 +49,15 @@ class TSendQueue {
 
 constexpr size_t DefaultSendQueueLimit = 256 * 1024;
 
-// Turns off Nagle's delay: small packets every frame must leave at once.
-void SetNoDelay(int fd);
+// What every game connection runs with: no Nagle delay (small packets every frame must
+// leave at once), and the kernel's own watch for a peer that vanished without a word
+// (keepalive probes after 10 s idle, every 2 s, 5 of them; unacknowledged data given up
+// after 20 s), so a dead machine is noticed even while nobody waits for it.
+constexpr int KeepAliveIdleS = 10;
+constexpr int KeepAliveIntervalS = 2;
+constexpr int KeepAliveProbes = 5;
+constexpr unsigned UserTimeoutMs = 20000;
+void SetConnectionOptions(int fd);
 
 class TServerSocket : private TPollClient {
  public:

@@ -6,6 +6,7 @@
 #include "types/GameState.h"
 
 int32_t TitleCursor = 0;
+const char* TitleNotice = nullptr;
 const std::array<const char*, 4> TitleEntries = {"Lobby", "Host", "Client", "Setting"};
 const std::array<TScene, 4> TitleTargets = {scLobby, scHostStart, scJoin, scSetting};
 
@@ -26,6 +27,7 @@ void MenuStep() {
 void Leave() {
   RoundRunning = false;
   Disconnected = false;
+  TitleNotice = nullptr;
   Scene = TitleTargets[static_cast<size_t>(TitleCursor) & 3];
 }
 
@@ -37,6 +39,7 @@ void Draw() {
   TextOut(2, 8, "仮TITLE(開発中)");
   for (int i = 0; i < 4; ++i) TextOut(16, 32 + 16 * i, TitleEntries[static_cast<size_t>(i)]);
   TextOut(2, 32 + 16 * TitleCursor, "●");
+  if (TitleNotice != nullptr) TextOut(16, 112, TitleNotice);
   EndText();
 }
 

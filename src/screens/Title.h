@@ -14,6 +14,10 @@ extern const std::array<const char*, 4> TitleEntries;
 // The scene each entry leads to.
 extern const std::array<TScene, 4> TitleTargets;
 
+// A short message shown under the entries until the title is left (the reason a battle
+// ended, when the player did not end it); null: none.
+extern const char* TitleNotice;
+
 // One frame: fade-in (step 0), menu (1), fade-out (2) into the chosen scene; then the
 // logo and the texts.
 void TitleFrame();

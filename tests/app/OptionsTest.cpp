@@ -94,6 +94,8 @@ TEST(OptionsTest, GoodFormsSetWhatTheyName) {
          EXPECT_EQ(o.PracticeLevel, 2);
        }},
       {{"--practice", "1:easy"}, [](const TOptions& o) { EXPECT_EQ(o.PracticeLevel, 0); }},
+      {{"--silence-limit", "1"}, [](const TOptions& o) { EXPECT_EQ(o.SilenceLimitS, 1); }},
+      {{"--host"}, [](const TOptions& o) { EXPECT_EQ(o.SilenceLimitS, 10); }},
       // A single dash is no option: a file may be called "-x".
       {{"--trace", "-x"}, [](const TOptions& o) { EXPECT_EQ(o.TracePath, "-x"); }},
       // --help prints the help even beside options that need another.
@@ -135,6 +137,7 @@ TEST(OptionsTest, BadFormsAreRefusedWithOneClearLine) {
       {{"--bot", "4294967296"}, "--bot needs a seed from 0 to 4294967295"},
       {{"--bot", "1", "--clients", "10"}, "--clients needs a number from 0 to 9"},
       {{"--bot", "1", "--rounds", "0"}, "--rounds needs a number from 1 to 1000000"},
+      {{"--silence-limit", "0"}, "--silence-limit needs a number from 1 to 86400"},
       // Screenshots need a frame, a colon and a file name.
       {{"--screenshot", "10:"}, "--screenshot needs N:FILE, a frame number N from 1 to 2000000000 and a file name"},
       {{"--screenshot", "x.png"}, "--screenshot needs N:FILE, a frame number N from 1 to 2000000000 and a file name"},

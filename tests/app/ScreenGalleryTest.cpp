@@ -136,4 +136,25 @@ TEST_F(Gallery, FrontEndScreens) {
   EXPECT_EQ(LocalPlayer.Colour >> 24, 0xFFu);
 }
 
+// Why a battle ended, when the player did not end it, stays under the title's entries
+// until the title is left.
+TEST_F(Gallery, TheTitleSaysWhyTheBattleEnded) {
+  Frames(20);
+  ASSERT_EQ(Scene, scTitle);
+  ASSERT_EQ(ScreenPhase, 1);
+  EXPECT_EQ(Lit(0, 110, 320, 130), 0);
+  TitleNotice = "ホストからの応答がありません。";
+  Frame({}, "title-host-silent");
+  EXPECT_GT(Lit(0, 110, 320, 130), 100) << "the notice";
+  TitleCursor = 0;
+  Press(keys::Z);
+  Frames(40);
+  ASSERT_EQ(Scene, scLobby);
+  EXPECT_EQ(TitleNotice, nullptr);
+  Press(keys::X);
+  Frames(40);
+  ASSERT_EQ(Scene, scTitle);
+  EXPECT_EQ(Lit(0, 110, 320, 130), 0);
+}
+
 }  // namespace

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# A client that connects between rounds and sends nothing owes its choice, so the
-# host's round menu stays hidden and no round starts while it is there; once it has
-# left, the battle goes on.
+# A client that connects between rounds and sends nothing owes its introduction and
+# its choice, so the host's round menu stays hidden and no round starts while it is
+# there; once the silence limit has passed since it connected, the host closes it and
+# the battle goes on.
 . "$(dirname "$0")/lib.sh"
 PEER=$(dirname "$GAME")/bad_peer
+LIMIT_S=3
 
-start host --host --clients 1 --bot 1 --rounds 2 --trace "$WORK/host.trace"
+start host --host --clients 1 --bot 1 --rounds 2 --silence-limit "$LIMIT_S" --trace "$WORK/host.trace"
 wait_for 30 listening || fail "host does not listen"
-"$PEER" client-silent --port "$PORT" --limit 60 --hold 3 >"$WORK/peer.log" 2>&1 &
+"$PEER" client-silent --port "$PORT" --limit 120 --hold 120 >"$WORK/peer.log" 2>&1 &
 PID_peer=$!
 PIDS+=($PID_peer)
 wait_for 30 grep -q "connected" "$WORK/peer.log" || fail "the silent peer did not connect"
+connected_at=$EPOCHREALTIME
 start c1 --join 127.0.0.1 --bot 91 --trace "$WORK/c1.trace"
 # A trace line seen while the peer is still there would be a round it did not hold.
 both() { awk -v p="$(printf ':%04X' "$PORT")" '$2 ~ p"$" && $4 == "01" { n++ } END { exit n < 2 }' /proc/net/tcp; }
@@ -18,16 +21,20 @@ joined=0
 while kill -0 "$PID_peer" 2>/dev/null; do
   both && kill -0 "$PID_peer" 2>/dev/null && joined=1
   if [ -s "$WORK/host.trace" ] && kill -0 "$PID_peer" 2>/dev/null; then
-    fail "a round started while the silent peer owed its choice"
+    fail "a round started while the silent peer owed its introduction"
   fi
   sleep 0.1
 done
+left_at=$EPOCHREALTIME
 [ "$joined" = 1 ] || fail "the honest client did not join while the silent peer was there"
 wait_exit "$PID_peer" 30
 [ "$STATUS" = 0 ] || fail "the silent peer ended with $STATUS: $(cat "$WORK/peer.log")"
-grep -q "closed by the host" "$WORK/peer.log" && fail "the host closed the silent peer"
+grep -q "closed by the host" "$WORK/peer.log" || fail "the host did not close the silent peer: $(cat "$WORK/peer.log")"
+held=$(awk -v a="$connected_at" -v b="$left_at" 'BEGIN { printf "%.1f", b - a }')
+awk -v h="$held" -v l="$LIMIT_S" 'BEGIN { exit !(h >= l - 0.2 && h < l + 30) }' ||
+  fail "the silent peer was closed after ${held} s, with a limit of $LIMIT_S s"
 
 ended_ok "$LIMIT" "$PID_host" "$PID_c1"
 [ "$(last_round "$WORK/host.trace")" -ge 2 ] || fail "the battle did not go on"
 same_trace "$WORK/host.trace" "$WORK/c1.trace"
-echo "ok: $(lines "$WORK/host.trace") identical frames after the silent peer left"
+echo "ok: the silent peer closed after ${held} s; $(lines "$WORK/host.trace") identical frames after it"

@@ -152,3 +152,27 @@ same_picture() {
   diff=$(compare -metric AE "$1" "$2" null: 2>&1) || true
   [ "$diff" = 0 ]
 }
+
+# went_on_after TRACE LOG PATTERN SECONDS: for a host that stalled while it waited for a
+# silent peer: waits (at most SECONDS from now) until LOG shows PATTERN and TRACE then
+# has a frame past the one it stalled at, and sets WENT_ON to the seconds that took.
+# The stall's length is read half a second before PATTERN showed, when the host had
+# long been waiting, so a frame written right after it (a round that the departure
+# ended) counts.
+went_on_after() {
+  local trace=$1 log=$2 pattern=$3 start=${EPOCHREALTIME/./} seen=()
+  local deadline=$((start + $4 * 1000000))
+  until grep -q "$pattern" "$log"; do
+    seen+=("$(lines "$trace")")
+    [ "${EPOCHREALTIME/./}" -ge $deadline ] && return 1
+    sleep 0.05
+  done
+  local n=${#seen[@]} stalled
+  stalled=${seen[$((n > 10 ? n - 10 : 0))]:-0}
+  until [ "$(lines "$trace")" -gt "$stalled" ]; do
+    [ "${EPOCHREALTIME/./}" -ge $deadline ] && return 1
+    sleep 0.05
+  done
+  local now=${EPOCHREALTIME/./}
+  WENT_ON=$(awk -v us="$((now - start))" 'BEGIN { printf "%.2f", us / 1e6 }')
+}

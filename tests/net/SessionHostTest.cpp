@@ -12,6 +12,8 @@
 
 #include "net/BattleScene.h"
 #include "net/HostSession.h"
+#include "net/Silence.h"
+#include "platform/Clock.h"
 #include "screens/RoundButtons.h"
 #include "SessionFixture.h"
 
@@ -65,6 +67,7 @@ class HostSessionTest : public ::testing::Test {
     const int s = Join();
     EXPECT_GT(s, 0);
     HostReceives(s, Command(cmdProfile, 0, 0xFF00FF00, 0));
+    HostReceives(s, Command(cmdPlayerId));
     HostReceives(s, Command(cmdChoice, s, choice));
     HostReceives(s, Command(cmdReady));
     EXPECT_TRUE(Receives(*PeerIn[s], cmdChoice));  // and with it every relay before
@@ -83,6 +86,12 @@ class HostSessionTest : public ::testing::Test {
   }
 
   // The head of one host frame, as the frame loop runs it.
+  static void HostStep() {
+    bool ready = false;
+    HostStartStep(ready);
+  }
+  int Other = 0;  // a client that stays in
+
   static void HostFrameHead(uint16_t pressed, uint16_t held) {
     ASSERT_TRUE(FrameReady);
     AwaitFrameInputs();
@@ -332,6 +341,178 @@ TEST_F(HostSessionTest, DepartureDuringARoundCompletesTheSetAndActsWithIt) {
   EXPECT_EQ(Players[b].State, psEmpty);
   EXPECT_EQ(Players[a].Held, btnLeft);
   EXPECT_EQ(Players[0].Pressed, btnA);
+}
+
+// ---------------------------------------------------------------- silence limit
+
+uint32_t FakeNow = 0;
+uint32_t FakeClock() { return FakeNow; }
+// A clock that moves on by itself, for waits that loop until the limit has passed.
+uint32_t RunningClock() { return FakeNow += 250; }
+
+class HostSilenceTest : public HostSessionTest {
+ protected:
+  void SetUp() override {
+    FakeNow = 1000000;
+    SilenceClock = FakeClock;
+    HostSessionTest::SetUp();
+  }
+  void TearDown() override {
+    HostSessionTest::TearDown();
+    SilenceClock = TickMs;
+  }
+
+  // The host's round with clients a and b in it, this frame's set owed by both.
+  void RunRound() {
+    ScreenPhase = 5;
+    StartWait = 30;
+    BattleFrame();  // sends the start; every client owes its first input from now
+    ASSERT_TRUE(RoundRunning);
+    HostFrameHead(0, 0);
+  }
+  // Whether the slot's client is still in: not closed by the host, slot still held.
+  bool StillIn(int slot) {
+    PumpMessages(0);
+    return SlotSocket[slot] > 0 && !PeerIn[slot]->Closed;
+  }
+};
+
+// Whatever a client owes by itself, it is closed once the limit has passed since the
+// answer became due, and not a millisecond sooner; the others stay.
+TEST_F(HostSilenceTest, AClientThatLeavesItsOwnAnswerOwedPastTheLimitIsClosed) {
+  struct TCase {
+    const char* What;
+    std::function<int()> Owe;  // returns the slot that owes
+  };
+  const TCase cases[] = {
+      {"its introduction after connecting", [this] { return Join(); }},
+      {"its slot request after its profile",
+       [this] {
+         const int s = Join();
+         HostReceives(s, Command(cmdProfile, 0, 0xFF00FF00, 0));
+         return s;
+       }},
+      {"its acknowledgement of the field",
+       [this] {
+         const int s = JoinAndChoose();
+         LocalPlayer.State = psPlaying;
+         ScreenPhase = 1;
+         HostStep();
+         HostStep();  // field sent
+         EXPECT_EQ(ScreenPhase, 3);
+         HostReceives(Other, Command(cmdReady));
+         return s;
+       }},
+      {"its input while the round waits",
+       [this] {
+         const int s = JoinAndChoose();
+         RunRound();
+         HostReceives(Other, Input(btnUp, btnUp));
+         EXPECT_FALSE(FrameReady);
+         return s;
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    Other = JoinAndChoose();
+    const uint32_t due = FakeNow;
+    const int s = c.Owe();
+    ASSERT_GT(s, 0);
+    FakeNow = due + SilenceLimitMs - 1;
+    HostDropSilentClients();
+    EXPECT_TRUE(StillIn(s)) << "dropped before the limit";
+    FakeNow = due + SilenceLimitMs;
+    HostDropSilentClients();
+    EXPECT_TRUE(PumpUntil([&] { return PeerIn[s]->Closed; })) << "not closed at the limit";
+    EXPECT_EQ(SlotSocket[s], -1);
+    EXPECT_TRUE(StillIn(Other));
+    EXPECT_EQ(Scene, scBattle);
+    if (RoundRunning) {
+      // A departure as any other: announced to the others, then the set it held up.
+      EXPECT_TRUE(PumpUntil([&] { return !PeerIn[Other]->InputSets().empty(); }));
+      const auto gone = PeerIn[Other]->Commands(cmdChoice);
+      ASSERT_FALSE(gone.empty());
+      EXPECT_EQ(gone.back().A, s);
+      EXPECT_EQ(gone.back().B, psEmpty);
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+// The round buttons have no limit, nor has a client that waits for the host's start;
+// a client that answers slowly but steadily, a frame every 200 ms, is never dropped.
+TEST_F(HostSilenceTest, ThinkingAtTheRoundButtonsAndSlowAnswersAreNeverSilence) {
+  const int a = JoinAndChoose();
+  Other = JoinAndChoose();
+  // Both chose long ago; after a round their next choice is awaited at the buttons.
+  for (int minute = 0; minute < 30; ++minute) {
+    FakeNow += 60000;
+    HostStep();
+  }
+  EXPECT_TRUE(StillIn(a) && StillIn(Other));
+  LocalPlayer.State = psPlaying;
+  ScreenPhase = 1;
+  HostStep();
+  HostStep();  // the field goes out; each answers just inside the limit
+  for (int phase : {3, 4}) {
+    FakeNow += SilenceLimitMs - 1;
+    HostStep();
+    EXPECT_EQ(ScreenPhase, phase);
+    HostReceives(a, Command(cmdReady));
+    HostReceives(Other, Command(cmdReady));
+    HostStep();
+  }
+  EXPECT_EQ(ScreenPhase, 5);
+  FakeNow += 3 * SilenceLimitMs;  // the clients wait for the start and say nothing
+  HostStep();
+  EXPECT_TRUE(StillIn(a) && StillIn(Other));
+
+  RunRound();
+  for (int frame = 0; frame < 150; ++frame) {
+    FakeNow += 200;
+    HostDropSilentClients();
+    HostReceives(a, Input(0, 0));
+    FakeNow += 200;
+    HostDropSilentClients();
+    HostReceives(Other, Input(0, 0));
+    ASSERT_TRUE(FrameReady) << "frame " << frame;
+    HostFrameHead(0, 0);
+  }
+  EXPECT_TRUE(StillIn(a) && StillIn(Other));
+  EXPECT_TRUE(RoundRunning);
+}
+
+// The frame loop's wait ends by itself when a client has gone silent: the silent one
+// leaves, the set goes out to the others, and the next frame begins.
+TEST_F(HostSilenceTest, TheLockstepWaitEndsWhenTheSilentClientIsDropped) {
+  const int a = JoinAndChoose();
+  Other = JoinAndChoose();
+  RunRound();
+  HostReceives(Other, Input(btnA, btnA));
+  const uint32_t from = FakeNow;
+  SilenceClock = RunningClock;
+  AwaitFrameInputs();
+  SilenceClock = FakeClock;
+  EXPECT_GE(FakeNow - from, SilenceLimitMs);
+  EXPECT_LT(FakeNow - from, SilenceLimitMs + 2000);
+  EXPECT_TRUE(PumpUntil([&] { return PeerIn[a]->Closed; }));
+  EXPECT_EQ(Scene, scBattle);
+  EXPECT_TRUE(RoundRunning);
+  EXPECT_TRUE(PumpUntil([&] { return !PeerIn[Other]->InputSets().empty(); }));
+  EXPECT_EQ(PeerIn[Other]->InputSets().back().Entries[Other].Pressed, btnA);
+}
+
+// The last client going silent ends the hosting, as its leaving does.
+TEST_F(HostSilenceTest, TheLastClientGoingSilentEndsTheHosting) {
+  JoinAndChoose();
+  RunRound();
+  SilenceClock = RunningClock;
+  AwaitFrameInputs();
+  SilenceClock = FakeClock;
+  EXPECT_EQ(Scene, scTitle);
+  EXPECT_FALSE(RoundRunning);
+  EXPECT_TRUE(Disconnected);
 }
 
 }  // namespace

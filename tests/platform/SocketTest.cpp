@@ -3,12 +3,14 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <chrono>
 #include <functional>
@@ -441,3 +443,70 @@ TEST(ClientSocket, AReadHandlerMayCloseAndReopenTheSocket) {
 }
 
 }  // namespace
+
+namespace {
+
+// The keepalive timer of the loopback TCP socket whose local (or remote) port is `port`,
+// from /proc/net/tcp: the seconds until it fires, or -1 when that socket runs no such
+// timer (or is not there).
+double KeepAliveDueS(int port, bool local) {
+  FILE* f = std::fopen("/proc/net/tcp", "r");
+  if (f == nullptr) return -1;
+  char line[512];
+  double due = -1;
+  std::fgets(line, sizeof line, f);  // the heading
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    unsigned localPort = 0, remotePort = 0, state = 0, timer = 0;
+    unsigned long when = 0;
+    if (std::sscanf(line, " %*d: %*8x:%4x %*8x:%4x %2x %*x:%*x %2x:%lx", &localPort, &remotePort, &state, &timer,
+                    &when) != 5) {
+      continue;
+    }
+    if (state != 1 || (local ? localPort : remotePort) != static_cast<unsigned>(port)) continue;
+    if (timer == 2) due = static_cast<double>(when) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+  std::fclose(f);
+  return due;
+}
+
+}  // namespace
+
+// A machine that vanishes without a word must be noticed by the kernel as well: both
+// ends of a game connection probe an idle peer after 10 s and give up on unacknowledged
+// data after 20 s.
+TEST(Sockets, BothEndsOfAConnectionWatchForAVanishedPeer) {
+  TServer server;
+  TClient client;
+  Connect(client, server);
+  const int port = server.Socket.Port();
+  for (const bool accepted : {true, false}) {
+    SCOPED_TRACE(accepted ? "the accepted end" : "the connecting end");
+    const double due = KeepAliveDueS(port, accepted);
+    EXPECT_GT(due, KeepAliveIdleS - 3.0);
+    EXPECT_LE(due, KeepAliveIdleS + 0.5);
+  }
+
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  SetConnectionOptions(fd);
+  struct TOption {
+    int Level, Name;
+    unsigned Expected;
+    const char* What;
+  };
+  const TOption options[] = {
+      {IPPROTO_TCP, TCP_NODELAY, 1, "no Nagle delay"},
+      {SOL_SOCKET, SO_KEEPALIVE, 1, "keepalive"},
+      {IPPROTO_TCP, TCP_KEEPIDLE, 10, "idle seconds before probing"},
+      {IPPROTO_TCP, TCP_KEEPINTVL, 2, "seconds between probes"},
+      {IPPROTO_TCP, TCP_KEEPCNT, 5, "probes"},
+      {IPPROTO_TCP, TCP_USER_TIMEOUT, 20000, "ms of unacknowledged data"},
+  };
+  for (const TOption& o : options) {
+    unsigned value = 0;
+    socklen_t len = sizeof value;
+    ASSERT_EQ(getsockopt(fd, o.Level, o.Name, &value, &len), 0) << o.What;
+    EXPECT_EQ(value, o.Expected) << o.What;
+  }
+  close(fd);
+}
