@@ -13,6 +13,7 @@ RUN_PACKAGES=(
   build-essential cmake pkg-config
   libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev
   fonts-ipafont-gothic
+  gettext
 )
 DEB_PACKAGES=(
   "${RUN_PACKAGES[@]}"

@@ -9,6 +9,7 @@
 #include "app/FrameLoop.h"
 #include "app/MainForm.h"
 #include "app/Options.h"
+#include "app/Preferences.h"
 #include "app/Scripted.h"
 #include "common/Form.h"
 #include "common/Graphics.h"
@@ -59,6 +60,7 @@ int RunApplication(int argc, char** argv) {
     return exitOk;
   }
   if (!OpenOutputs()) return exitNotWritten;
+  StartPreferences(Options);
   if (SDL_Init(0) != 0) {
     std::fprintf(stderr, "kerblam: cannot start SDL: %s\n", SDL_GetError());
     return exitCannotStart;

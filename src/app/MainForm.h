@@ -35,5 +35,8 @@ void DXDestroy();
 // this frame, and shows the frame in the window.
 void PresentFormFrame();
 
+// The directory that holds the program file, where the bitmaps lie.
+std::string ProgramDirectory();
+
 // "中の人" followed by 1 to 1000, drawn from the program's generator.
 std::string DefaultPlayerName();

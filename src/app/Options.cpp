@@ -108,6 +108,15 @@ bool SetAi(TOptions& o, std::string_view v, std::string& needs) {
   return true;
 }
 
+bool SetLanguage(TOptions& o, std::string_view v, std::string& needs) {
+  if (v != "ja" && v != "en") {
+    needs = "needs ja or en";
+    return false;
+  }
+  o.Language = v;
+  return true;
+}
+
 using G = TOptionGroup;
 
 // Every option, in the order --help lists them within each group. A new option is one
@@ -120,6 +129,9 @@ const TOptionRow Table[] = {
     {"--practice", "N[:LEVEL]", G::Play, "start as a host with N computer players (child processes), easy, normal or hard",
      SetPractice, nullptr, "--join"},
     {"--port", "N", G::Play, "TCP port instead of 8931, on both sides", SetNumber<&TOptions::Port, 1, 65535>},
+    {"--config", "FILE", G::Play, "read and write this settings file (headless and scripted runs use none otherwise)",
+     SetText<&TOptions::ConfigPath>},
+    {"--lang", "ja|en", G::Play, "the screens' language, over the locale", SetLanguage},
     {"--help", nullptr, G::Play, "print this help and exit (also -h)", SetFlag<&TOptions::Help>},
     {"--version", nullptr, G::Play, "print the version and exit", SetFlag<&TOptions::Version>},
 
@@ -217,6 +229,11 @@ std::string HelpText() {
 }
 
 const char* VersionText() { return "kerblam " KERBLAM_VERSION "\n"; }
+
+bool ScriptedRun(const TOptions& o) {
+  return o.Headless || o.Host || o.Join || o.Clients != 0 || o.Bot || o.Rounds != 0 || o.Frames != 0 || o.NoPacing ||
+         !o.TracePath.empty() || !o.Screenshots.empty();
+}
 
 bool ParseOptions(int argc, char** argv, TOptions& o, std::string& error) {
   std::vector<std::string_view> given;

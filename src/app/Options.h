@@ -33,6 +33,8 @@ struct TOptions {
   int PracticeLevel = 1;    // 0 easy, 1 normal, 2 hard
   bool Help = false;        // print the help and exit
   bool Version = false;     // print the version and exit
+  std::string ConfigPath;   // the settings file to read and write; empty: the person's own, or none
+  std::string Language;     // "ja" or "en"; empty: the locale's choice
 };
 
 // The groups --help and the README list the options under, in this order.
@@ -61,5 +63,8 @@ bool ParseOptions(int argc, char** argv, TOptions& options, std::string& error);
 std::string HelpText();
 // "kerblam 0.2" and a line feed.
 const char* VersionText();
+// A run for tests, benchmarks or bots (any option of those is given): it keeps no
+// settings unless --config names a file.
+bool ScriptedRun(const TOptions& options);
 
 extern TOptions Options;

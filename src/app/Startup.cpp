@@ -4,6 +4,7 @@
 
 #include "app/AssetFolders.h"
 #include "app/MainForm.h"
+#include "app/Preferences.h"
 #include "battle/Bombs.h"
 #include "battle/Characters.h"
 #include "battle/Random.h"
@@ -29,13 +30,6 @@ namespace {
 const char* const BitmapFiles[12] = {"test.bmp",    "item.bmp",    "zindrel.bmp", "face.bmp",
                                      "body.bmp",    "logo.bmp",    "floor00.bmp", "floor01.bmp",
                                      "floor02.bmp", "floor10.bmp", "floor11.bmp", "floor12.bmp"};
-
-// The directory that holds the program file.
-std::string ProgramDirectory() {
-  const std::string p = OwnProgramPath();
-  const size_t slash = p.rfind('/');
-  return slash == std::string::npos ? std::string(".") : p.substr(0, slash);
-}
 
 TFolderList PictureLookup() {
   if (!AssetDirectory.empty()) return {AssetDirectory};
@@ -111,6 +105,12 @@ void bNameChangeClick() {
 
 }  // namespace
 
+std::string ProgramDirectory() {
+  const std::string p = OwnProgramPath();
+  const size_t slash = p.rfind('/');
+  return slash == std::string::npos ? std::string(".") : p.substr(0, slash);
+}
+
 void DXInit() {
   SeedRandom(TickMs());
   Main->Device.SetViewport(0, 0, TDevice::Width, TDevice::Height, 0.0f, 1.0f);
@@ -133,6 +133,7 @@ void DXInit() {
   const std::string name = DefaultPlayerName();
   const TNameBytes bytes = StoreName(name);
   SetLocalPlayer(bytes.data(), 0, 0xFFFFFFFFu);
+  ApplyRememberedCharacter();
   BuildFixedQuads();
   NameButtonClick = bNameChangeClick;
   InstallSocketHandlers();
@@ -145,6 +146,7 @@ void DXInit() {
 std::string DefaultPlayerName() { return "中の人" + std::to_string(Random(1000) + 1); }
 
 void FormDestroy() {
+  FinishPreferences();
   Main->DS.ReleaseWave();
   PlayExplosionSound = nullptr;
   CloseSockets();

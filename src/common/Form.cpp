@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "platform/Font.h"
+#include "prefs/Language.h"
 
 TEditBox InputBox{{112, 62, 137, 23}, 60};
 TPushButton bNameChange{{72, 62, 33, 23}, "変更"};
@@ -43,7 +44,7 @@ void ResetFormControls() {
   InputBox.SetText("123456");
   bNameChange.SetVisible(false);
   bNameChange.SetEnabled(true);
-  bNameChange.Caption = "変更";
+  bNameChange.Caption = Tr("変更");
   bNameChange.OnClick = ClickNameButton;
   InputBox.OnEnter = nullptr;
 }

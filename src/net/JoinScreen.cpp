@@ -5,6 +5,8 @@
 #include "common/Form.h"
 #include "net/ClientSession.h"
 #include "net/Sockets.h"
+#include "prefs/Language.h"
+#include "prefs/Settings.h"
 #include "screens/TextLayer.h"
 #include "types/GameState.h"
 
@@ -25,7 +27,7 @@ void HideJoinControls() {
   InputBox.OnEnter = nullptr;
   bNameChange.SetVisible(false);
   InputBox.SetVisible(false);
-  bNameChange.Caption = "変更";
+  bNameChange.Caption = Tr("変更");
   InputBox.SetText("");
   bNameChange.SetEnabled(true);
 }
@@ -36,8 +38,9 @@ void StepJoin() {
     FadeInStep({}, [] {
       ResetPlayers();
       ClearBombsAndBlasts();
-      InputBox.SetText("");
-      bNameChange.Caption = "接続";
+      // The address tried last time, when the game remembers one.
+      InputBox.SetText(RememberedSettings().JoinAddress.value_or(""));
+      bNameChange.Caption = Tr("接続");
       InputBox.SetVisible(true);
       bNameChange.SetVisible(true);
       InputBox.SetFocus();
@@ -51,13 +54,13 @@ void StepJoin() {
     return;
   }
   if (ConnState == cnConnecting) {
-    JoinStatus = InputBox.Text() + "へ接続しています・・・";
+    JoinStatus = TrFill("%sへ接続しています・・・", InputBox.Text());
     ScreenPhase = 2;
   } else if (ConnState == cnConnected) {
-    JoinStatus = "入室します";
+    JoinStatus = Tr("入室します");
     ScreenPhase = 7;
   } else if (ConnState == cnFailed) {
-    JoinStatus = "接続に失敗しました。";
+    JoinStatus = Tr("接続に失敗しました。");
     bNameChange.SetEnabled(true);
     ScreenPhase = 1;
   }
@@ -80,7 +83,7 @@ void JoinFrame() {
   StepJoin();
   DrawLogoScene();
   BeginText();
-  TextOut(2, 8, "接続するHOSTのIPアドレスを入力して[接続]を押して下さい");
+  TextOut(2, 8, Tr("接続するHOSTのIPアドレスを入力して[接続]を押して下さい"));
   if (!JoinStatus.empty()) TextOut(2, 24, JoinStatus.c_str());
   EndText();
 }
@@ -95,5 +98,6 @@ void JoinNameButtonClick() {
     ConnState = cnFailed;
     return;
   }
+  RememberJoinAddress(address);
   OpenClient(address.c_str(), SessionPort);
 }

@@ -103,6 +103,23 @@ std::string Utf8ToSjis(std::string_view utf8) {
   return out;
 }
 
+bool Utf8ToSjisExact(std::string_view utf8, std::string& sjis) {
+  sjis.clear();
+  const char* in = utf8.data();
+  size_t left = utf8.size();
+  TConverter& cv = ToSjis();
+  if (!cv.Ok()) {
+    // Without a converter only ASCII is known to have the same bytes in both.
+    for (const char c : utf8) {
+      if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    sjis.assign(utf8);
+    return true;
+  }
+  if (left == 0) return true;
+  return cv.Convert(in, left, sjis) && left == 0;
+}
+
 std::string SjisToUtf8(const uint8_t* bytes, size_t size) {
   std::string out;
   size_t n = 0;

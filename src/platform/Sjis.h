@@ -13,6 +13,9 @@ using TNameBytes = std::array<uint8_t, 32>;
 // UTF-8 to code page 932. A character with no form there, and any byte that is not
 // valid UTF-8, becomes "?".
 std::string Utf8ToSjis(std::string_view utf8);
+// The same without replacements: false when some character has no form in code page
+// 932 or the text is not valid UTF-8.
+bool Utf8ToSjisExact(std::string_view utf8, std::string& sjis);
 
 // Code page 932 to UTF-8, reading at most `size` bytes and stopping at the first zero.
 // Only whole characters are shown: a lead byte cut off at the end is dropped, and a

@@ -8,12 +8,15 @@
 #include "common/PlayerQuads.h"
 #include "common/Quad.h"
 #include "platform/Sjis.h"
+#include "prefs/Language.h"
+#include "prefs/Settings.h"
 #include "screens/TextLayer.h"
 #include "types/GameState.h"
 
 int32_t SettingCursor = 0;
 const std::array<int32_t, 5> SettingRowY = {96, 128, 144, 160, 192};
-const std::array<const char*, 4> BodyTypeNames = {"モナー", "モララー", "ギコ", "オニギリ"};
+const std::array<const char*, 4> BodyTypeNames = {TrMark("モナー"), TrMark("モララー"), TrMark("ギコ"),
+                                                   TrMark("オニギリ")};
 uint8_t EditRed = 0, EditGreen = 0, EditBlue = 0;
 TQuad PreviewFloorQuad{};
 
@@ -45,7 +48,7 @@ void SetUp() {
   SetQuadDiffuse(PreviewFloorQuad, 0x00FFFFFFu);
   SetAlpha(LocalPlayer.Colour, 0);
   InputBox.SetText(NameToUtf8(LocalPlayer.Name));
-  bNameChange.Caption = "変更";
+  bNameChange.Caption = Tr("変更");
   ScreenPhase = 1;
   TextColour = 0;  // the set-up frame shows only the black background
 }
@@ -99,21 +102,29 @@ void DrawPreview(TDevice& dx) {
   dx.EndScene();
 }
 
+// The name stands where the Japanese label's padding of full-width spaces ends, in
+// either language, clear of the name button and under the text box.
+int NameColumn() {
+  const TFont* font = TextFont();
+  return 16 + (font != nullptr ? font->TextWidth("中の人　　　　　　") : 0);
+}
+
 void DrawTexts() {
   const uint8_t body = LocalPlayer.BodyType;
   const std::string rows[6] = {
-      "中の人　　　　　　" + NameToUtf8(LocalPlayer.Name),
-      std::string("ボディタイプ　") + (body < BodyTypeNames.size() ? BodyTypeNames[body] : ""),
-      "カラー(赤)　" + std::to_string(EditRed),
-      "カラー(緑)　" + std::to_string(EditGreen),
-      "カラー(青)　" + std::to_string(EditBlue),
-      "タイトルヘ戻る",
+      Tr("中の人"),
+      std::string(Tr("ボディタイプ　")) + (body < BodyTypeNames.size() ? Tr(BodyTypeNames[body]) : ""),
+      Tr("カラー(赤)　") + std::to_string(EditRed),
+      Tr("カラー(緑)　") + std::to_string(EditGreen),
+      Tr("カラー(青)　") + std::to_string(EditBlue),
+      Tr("タイトルヘ戻る"),
   };
   const int rowY[6] = {64, SettingRowY[0], SettingRowY[1], SettingRowY[2], SettingRowY[3], SettingRowY[4]};
   BeginText();
-  TextOut(2, 8, "キャラセッティング(簡易版)");
-  TextOut(2, 24, "※カーソル上下で項目選択、左右で設定変更");
+  TextOut(2, 8, Tr("キャラセッティング(簡易版)"));
+  TextOut(2, 24, Tr("※カーソル上下で項目選択、左右で設定変更"));
   for (int i = 0; i < 6; ++i) TextOut(16, rowY[i], rows[i].c_str());
+  TextOut(NameColumn(), rowY[0], NameToUtf8(LocalPlayer.Name).c_str());
   const int cursor = SettingCursor >= 0 && SettingCursor <= LastRow ? SettingCursor : 0;
   TextOut(5, SettingRowY[cursor], "●");
   EndText();
@@ -136,7 +147,10 @@ void SettingFrame() {
       Edit();
       break;
     default:
-      FadeOutStep({{&PreviewFloorQuad}, {&LocalPlayer.Colour}}, [] { Scene = scTitle; });
+      FadeOutStep({{&PreviewFloorQuad}, {&LocalPlayer.Colour}}, [] {
+        Scene = scTitle;
+        RememberLook(LocalPlayer.BodyType, LocalPlayer.Colour);
+      });
       break;
   }
 
@@ -155,11 +169,12 @@ void SettingFrame() {
 void SettingNameButtonClick() {
   if (InputBox.Visible()) {
     InputBox.SetVisible(false);
-    bNameChange.Caption = "変更";
+    bNameChange.Caption = Tr("変更");
     const TNameBytes name = StoreName(InputBox.Text());
     std::copy(name.begin(), name.end(), LocalPlayer.Name);
+    RememberName(NameToUtf8(LocalPlayer.Name));
   } else {
     InputBox.SetVisible(true);
-    bNameChange.Caption = "決定";
+    bNameChange.Caption = Tr("決定");
   }
 }

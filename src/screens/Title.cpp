@@ -2,6 +2,7 @@
 
 #include "common/Form.h"
 #include "common/Graphics.h"
+#include "prefs/Language.h"
 #include "screens/TextLayer.h"
 #include "types/GameState.h"
 
@@ -36,7 +37,7 @@ void Draw() {
   DrawLogoScene();
 
   BeginText();
-  TextOut(2, 8, "仮TITLE(開発中)");
+  TextOut(2, 8, Tr("仮TITLE(開発中)"));
   for (int i = 0; i < 4; ++i) TextOut(16, 32 + 16 * i, TitleEntries[static_cast<size_t>(i)]);
   TextOut(2, 32 + 16 * TitleCursor, "●");
   if (TitleNotice != nullptr) TextOut(16, 112, TitleNotice);

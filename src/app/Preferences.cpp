@@ -1,0 +1,64 @@
+#include "app/Preferences.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/MainForm.h"
+#include "platform/Sjis.h"
+#include "prefs/Settings.h"
+#include "types/GameState.h"
+
+namespace {
+
+bool Absolute(const char* path) { return path != nullptr && path[0] == '/'; }
+
+}  // namespace
+
+std::string SettingsFileFor(const TOptions& options, const TGetEnv& getenv, bool& ownFolder) {
+  ownFolder = false;
+  if (!options.ConfigPath.empty()) return options.ConfigPath;
+  if (ScriptedRun(options)) return "";
+  ownFolder = true;
+  // Relative values are to be ignored, as the desktop's rules for this variable say.
+  if (const char* config = getenv("XDG_CONFIG_HOME"); Absolute(config)) {
+    return std::string(config) + "/kerblam/settings.ini";
+  }
+  if (const char* home = getenv("HOME"); Absolute(home)) return std::string(home) + "/.config/kerblam/settings.ini";
+  return "";
+}
+
+std::vector<std::string> CatalogueFolders(const std::string& programDirectory, const std::string& installedFolder) {
+  return {programDirectory + "/locale", installedFolder};
+}
+
+const char* InstalledCatalogueFolder() { return KERBLAM_LOCALE_DIR; }
+
+void StartPreferences(const TOptions& options) {
+  const TGetEnv getenv = [](const char* name) { return std::getenv(name); };
+  bool ownFolder = false;
+  const std::string path = SettingsFileFor(options, getenv, ownFolder);
+  if (path.empty() && options.ConfigPath.empty() && !ScriptedRun(options)) {
+    std::fprintf(stderr, "kerblam: neither XDG_CONFIG_HOME nor HOME names a folder; settings are not remembered\n");
+  }
+  OpenSettings(path, ownFolder);
+
+  const TLanguage language = ChooseLanguage(options.Language, getenv);
+  std::string error;
+  if (!UseLanguage(language, CatalogueFolders(ProgramDirectory(), InstalledCatalogueFolder()), error)) {
+    std::fprintf(stderr, "kerblam: the English texts are missing (%s); the screens stay in Japanese\n", error.c_str());
+  }
+}
+
+void ApplyRememberedCharacter() {
+  const TSettings& s = RememberedSettings();
+  if (s.Name) {
+    const TNameBytes name = StoreName(*s.Name);
+    std::copy(name.begin(), name.end(), LocalPlayer.Name);
+  }
+  if (s.BodyType) LocalPlayer.BodyType = *s.BodyType;
+  if (s.Colour) LocalPlayer.Colour = 0xFF000000u | *s.Colour;
+}
+
+void FinishPreferences() {
+  if (Scene == scSetting) RememberLook(LocalPlayer.BodyType, LocalPlayer.Colour);
+}

@@ -1,0 +1,29 @@
+// What a run remembers and which language its screens speak, chosen from the options
+// and the environment before the window opens.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/Options.h"
+#include "prefs/Language.h"
+
+// The settings file of a run: --config FILE when given; none for a headless or scripted
+// run, so that tests never meet a person's settings; otherwise
+// $XDG_CONFIG_HOME/kerblam/settings.ini, or ~/.config/kerblam/settings.ini when that
+// variable is unset or not an absolute path. `ownFolder` is true for the last two: the
+// game may create the folder. Empty when there is no home to keep it in.
+std::string SettingsFileFor(const TOptions& options, const TGetEnv& getenv, bool& ownFolder);
+
+// The folders searched for the catalogues, in order: beside the program (a build),
+// then where they are installed (InstalledCatalogueFolder for this build).
+std::vector<std::string> CatalogueFolders(const std::string& programDirectory, const std::string& installedFolder);
+const char* InstalledCatalogueFolder();
+
+// Opens the run's settings and switches the screens to the run's language; one line
+// on stderr for each thing that fails, and the game goes on.
+void StartPreferences(const TOptions& options);
+// The remembered character over the default one that start-up made.
+void ApplyRememberedCharacter();
+// At shut-down: the look being edited when the window was closed is kept too.
+void FinishPreferences();

@@ -1,0 +1,39 @@
+// The settings the game remembers from one run to the next: the character (name, body
+// type, colour), the address last tried on the join screen, the window, the practice
+// choices and the matchmaking server. A run opens one file for them, or none; each
+// Remember call that changes something rewrites the file at once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "prefs/SettingsFile.h"
+
+// Reads the settings of this run from `path` and keeps writing them there. An empty
+// path opens no file: the settings then live as long as the run. `makeFolder` lets a
+// write create the file's folder. A missing file gives the defaults; a file that cannot
+// be read, or has bad lines, costs one line on stderr and keeps what is good in it.
+void OpenSettings(const std::string& path, bool makeFolder);
+// What is remembered now; a field without a value takes its default.
+const TSettings& RememberedSettings();
+// The file in use; empty when none.
+const std::string& SettingsPath();
+
+// Each of these takes a value the game now has. A value the file could not hold is not
+// taken (false). When the value differs from the remembered one the file is rewritten;
+// a file that cannot be written costs one line on stderr for the whole run, and the
+// value is still remembered until the run ends.
+bool RememberName(std::string_view utf8);
+bool RememberLook(uint8_t bodyType, uint32_t rgb);
+bool RememberJoinAddress(std::string_view utf8);
+bool RememberWindow(int scale, bool fullScreen);
+bool RememberPractice(int count, TPracticeLevel level);
+bool RememberLobby(std::string_view hostPort);
+
+// The practice choices, remembered or by default (three computer players, normal).
+struct TPracticeChoice {
+  int Count;
+  TPracticeLevel Level;
+};
+TPracticeChoice PracticeChoice();

@@ -1,0 +1,398 @@
+#include "prefs/SettingsFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/Sjis.h"
+
+namespace {
+
+// A settings file is a few hundred bytes; a far larger one is not ours.
+constexpr size_t MaxSettingsBytes = 64 * 1024;
+constexpr size_t MaxJoinAddressCharacters = 60;  // what the join screen's box holds
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// Valid UTF-8 without control characters; `characters` counts them.
+bool PlainText(std::string_view s, size_t& characters) {
+  characters = 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  for (size_t i = 0; i < s.size();) {
+    const size_t len = Utf8SequenceLength(p + i, s.size() - i);
+    if (len == 0) return false;
+    if (len == 1 && (p[i] < 0x20 || p[i] == 0x7F)) return false;
+    i += len;
+    ++characters;
+  }
+  return true;
+}
+
+bool ParseInt(std::string_view s, int min, int max, int& out) {
+  int v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc{} || end != s.data() + s.size() || v < min || v > max) return false;
+  out = v;
+  return true;
+}
+
+bool ParseBool(std::string_view s, bool& out) {
+  for (const char* yes : {"yes", "true", "on", "1"}) {
+    if (s == yes) {
+      out = true;
+      return true;
+    }
+  }
+  for (const char* no : {"no", "false", "off", "0"}) {
+    if (s == no) {
+      out = false;
+      return true;
+    }
+  }
+  return false;
+}
+
+// "#rrggbb" or "rrggbb".
+bool ParseColour(std::string_view s, uint32_t& out) {
+  if (!s.empty() && s.front() == '#') s.remove_prefix(1);
+  if (s.size() != 6) return false;
+  uint32_t v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, 16);
+  if (ec != std::errc{} || end != s.data() + s.size()) return false;
+  out = v;
+  return true;
+}
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+std::string_view Unquoted(std::string_view s) {
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
+  return s;
+}
+
+// One key of the file: how its value is read into the settings (false: a bad value,
+// the settings unchanged) and written from them (nothing when the field is empty).
+struct TKey {
+  const char* Name;
+  const char* What;  // for the message about a bad value
+  bool (*Read)(std::string_view value, TSettings& s);
+  std::optional<std::string> (*Write)(const TSettings& s);
+};
+
+const TKey Keys[] = {
+    {"name", "name (UTF-8 text of at most 32 bytes in Shift-JIS)",
+     [](std::string_view v, TSettings& s) {
+       if (!ValidName(v)) return false;
+       s.Name = std::string(v);
+       return true;
+     },
+     [](const TSettings& s) { return s.Name ? std::optional(Quoted(*s.Name)) : std::nullopt; }},
+    {"body", "body type (0 to 3)",
+     [](std::string_view v, TSettings& s) {
+       int n = 0;
+       if (!ParseInt(v, 0, 3, n)) return false;
+       s.BodyType = static_cast<uint8_t>(n);
+       return true;
+     },
+     [](const TSettings& s) { return s.BodyType ? std::optional(std::to_string(*s.BodyType)) : std::nullopt; }},
+    {"colour", "colour (#rrggbb)",
+     [](std::string_view v, TSettings& s) {
+       uint32_t c = 0;
+       if (!ParseColour(v, c)) return false;
+       s.Colour = c;
+       return true;
+     },
+     [](const TSettings& s) -> std::optional<std::string> {
+       if (!s.Colour) return std::nullopt;
+       char text[8];
+       std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(*s.Colour & 0xFFFFFFu));
+       return std::string(text);
+     }},
+    {"join_address", "join address (text of at most 60 characters)",
+     [](std::string_view v, TSettings& s) {
+       if (!ValidJoinAddress(v)) return false;
+       s.JoinAddress = std::string(v);
+       return true;
+     },
+     [](const TSettings& s) { return s.JoinAddress ? std::optional(Quoted(*s.JoinAddress)) : std::nullopt; }},
+    {"scale", "scale (1 to 16)",
+     [](std::string_view v, TSettings& s) {
+       int n = 0;
+       if (!ParseInt(v, 1, 16, n)) return false;
+       s.WindowScale = n;
+       return true;
+     },
+     [](const TSettings& s) { return s.WindowScale ? std::optional(std::to_string(*s.WindowScale)) : std::nullopt; }},
+    {"fullscreen", "full screen (yes or no)",
+     [](std::string_view v, TSettings& s) {
+       bool b = false;
+       if (!ParseBool(v, b)) return false;
+       s.FullScreen = b;
+       return true;
+     },
+     [](const TSettings& s) {
+       return s.FullScreen ? std::optional(std::string(*s.FullScreen ? "yes" : "no")) : std::nullopt;
+     }},
+    {"practice_count", "practice count (1 to 9)",
+     [](std::string_view v, TSettings& s) {
+       int n = 0;
+       if (!ParseInt(v, 1, 9, n)) return false;
+       s.PracticeCount = n;
+       return true;
+     },
+     [](const TSettings& s) {
+       return s.PracticeCount ? std::optional(std::to_string(*s.PracticeCount)) : std::nullopt;
+     }},
+    {"practice_level", "practice level (easy, normal or hard)",
+     [](std::string_view v, TSettings& s) {
+       TPracticeLevel level{};
+       if (!ParsePracticeLevel(v, level)) return false;
+       s.PracticeLevel = level;
+       return true;
+     },
+     [](const TSettings& s) {
+       return s.PracticeLevel ? std::optional(std::string(PracticeLevelName(*s.PracticeLevel))) : std::nullopt;
+     }},
+    {"lobby", "lobby (HOST or HOST:PORT)",
+     [](std::string_view v, TSettings& s) {
+       if (!ValidLobby(v)) return false;
+       s.Lobby = std::string(v);
+       return true;
+     },
+     [](const TSettings& s) { return s.Lobby ? std::optional(Quoted(*s.Lobby)) : std::nullopt; }},
+};
+
+bool ValidKeyName(std::string_view key) {
+  if (key.empty()) return false;
+  for (const char c : key) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                    c == '-' || c == '.';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string Reason(const char* step) { return std::string(step) + ": " + std::strerror(errno); }
+
+// mkdir -p, new folders private to the user as the desktop's rules for this folder ask.
+bool MakeFolders(const std::string& folder, std::string& error) {
+  struct stat st{};
+  if (stat(folder.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    errno = ENOTDIR;
+    error = Reason(folder.c_str());
+    return false;
+  }
+  const std::string parent = FolderOf(folder);
+  if (parent != folder && !MakeFolders(parent, error)) return false;
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    error = Reason(folder.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ValidName(std::string_view utf8) {
+  size_t characters = 0;
+  std::string sjis;
+  return PlainText(utf8, characters) && Utf8ToSjisExact(utf8, sjis) && sjis.size() <= 32;
+}
+
+bool ValidJoinAddress(std::string_view utf8) {
+  size_t characters = 0;
+  return PlainText(utf8, characters) && characters <= MaxJoinAddressCharacters;
+}
+
+bool ValidLobby(std::string_view text) {
+  const size_t colon = text.rfind(':');
+  const std::string_view host = text.substr(0, colon);
+  if (host.empty() || host.size() > 253) return false;
+  for (const char c : host) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+    if (!ok) return false;
+  }
+  int port = 0;
+  return colon == std::string_view::npos || ParseInt(text.substr(colon + 1), 1, 65535, port);
+}
+
+const char* PracticeLevelName(TPracticeLevel level) {
+  switch (level) {
+    case TPracticeLevel::Easy:
+      return "easy";
+    case TPracticeLevel::Hard:
+      return "hard";
+    default:
+      return "normal";
+  }
+}
+
+bool ParsePracticeLevel(std::string_view name, TPracticeLevel& level) {
+  for (TPracticeLevel l : {TPracticeLevel::Easy, TPracticeLevel::Normal, TPracticeLevel::Hard}) {
+    if (name == PracticeLevelName(l)) {
+      level = l;
+      return true;
+    }
+  }
+  return false;
+}
+
+TSettings ParseSettings(std::string_view text, std::vector<std::string>& problems) {
+  TSettings s;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte order mark from an editor
+  int number = 0;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = Trim(line);
+    if (line.empty() || line.front() == '#' || line.front() == ';') continue;
+    const std::string where = "line " + std::to_string(number);
+    size_t characters = 0;
+    if (!PlainText(line, characters)) {
+      problems.push_back(where + " is not text");
+      continue;
+    }
+    if (line.front() == '[' && line.back() == ']') continue;  // a section heading: one section is all there is
+    const size_t eq = line.find('=');
+    const std::string_view key = eq == std::string_view::npos ? line : Trim(line.substr(0, eq));
+    if (eq == std::string_view::npos || !ValidKeyName(key)) {
+      problems.push_back(where + " is no KEY=VALUE");
+      continue;
+    }
+    const std::string_view raw = Trim(line.substr(eq + 1));
+    bool known = false;
+    for (const TKey& k : Keys) {
+      if (key != k.Name) continue;
+      known = true;
+      if (!k.Read(Unquoted(raw), s)) problems.push_back(where + ": bad " + k.What);
+    }
+    if (known) continue;
+    // A key of another version of the game: kept for it, and written back as it was.
+    bool replaced = false;
+    for (auto& [name, value] : s.Others) {
+      if (name == key) {
+        value = std::string(raw);
+        replaced = true;
+      }
+    }
+    if (!replaced) s.Others.emplace_back(std::string(key), std::string(raw));
+  }
+  return s;
+}
+
+std::string FormatSettings(const TSettings& s) {
+  std::string text = "# Kerblam's remembered settings, rewritten by the game whenever one changes.\n";
+  for (const TKey& k : Keys) {
+    if (const std::optional<std::string> v = k.Write(s)) text += std::string(k.Name) + "=" + *v + "\n";
+  }
+  for (const auto& [name, value] : s.Others) text += name + "=" + value + "\n";
+  return text;
+}
+
+bool ReadSettingsFile(const std::string& path, std::string& text, bool& exists, std::string& error) {
+  text.clear();
+  exists = false;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return true;
+    exists = true;
+    error = std::strerror(errno);
+    return false;
+  }
+  exists = true;
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    error = "not a regular file";
+    return false;
+  }
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+    if (text.size() > MaxSettingsBytes) {
+      close(fd);
+      text.clear();
+      error = "larger than a settings file can be";
+      return false;
+    }
+  }
+  close(fd);
+  return true;
+}
+
+bool WriteSettingsFile(const std::string& path, std::string_view text, bool makeFolder, std::string& error) {
+  const std::string folder = FolderOf(path);
+  if (makeFolder && !MakeFolders(folder, error)) return false;
+  const size_t slash = path.rfind('/');
+  std::string temp = folder + "/." + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".XXXXXX";
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    error = Reason(("cannot create a file in " + folder).c_str());
+    return false;
+  }
+  // Created readable by the user alone, as the folder is.
+  bool ok = WriteAll(fd, text);
+  if (!ok) error = Reason("write");
+  if (ok && fsync(fd) != 0) {
+    ok = false;
+    error = Reason("fsync");
+  }
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    error = Reason("close");
+  }
+  if (ok && rename(temp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    error = Reason("rename");
+  }
+  if (!ok) {
+    unlink(temp.c_str());
+    return false;
+  }
+  // The rename itself reaches the disk with the folder.
+  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return true;
+}
