@@ -17,8 +17,9 @@ class TMessageCatalogue {
 
   // The translation of `original`, or null when the catalogue has none (or an empty one).
   const char* Find(std::string_view original) const;
-  size_t Size() const { return Entries.size(); }
   bool Empty() const { return Entries.empty(); }
+  // Every original text with its translation.
+  const std::unordered_map<std::string, std::string>& All() const { return Entries; }
 
  private:
   std::unordered_map<std::string, std::string> Entries;

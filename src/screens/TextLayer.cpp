@@ -8,6 +8,7 @@
 #include "types/GameState.h"
 
 uint32_t TextColour = 0;
+void (*OnTextOut)(int x, int y, const char* utf8) = nullptr;
 
 namespace {
 
@@ -61,6 +62,7 @@ void BeginText() {
 
 void TextOut(int x, int y, const char* utf8) {
   if (!TextOpen || DX == nullptr || utf8 == nullptr) return;
+  if (OnTextOut != nullptr) OnTextOut(x, y, utf8);
   // TextColour is 0x00BBGGRR; the back buffer wants 0x00RRGGBB.
   const uint32_t rgb = ((TextColour & 0xFF) << 16) | (TextColour & 0xFF00) | ((TextColour >> 16) & 0xFF);
   Face.Draw(DX->BackBuffer(), TDevice::Width, TDevice::Height, x, y, utf8, rgb);

@@ -34,6 +34,9 @@ int TextWidth(const char* utf8);
 // Darkens a rectangle of the back buffer (right and bottom excluded) so that text
 // drawn over it reads on any picture; only while the text layer is open.
 void ShadeRect(int x0, int y0, int x1, int y1);
+// Told of every text a screen writes, where it writes it; for a watcher such as a test
+// that measures the lines. Null: nobody is told.
+extern void (*OnTextOut)(int x, int y, const char* utf8);
 
 // What a fade drives besides the logo: quads whose diffuse becomes white with the
 // fade's alpha, and colours whose alpha byte becomes the fade's alpha.

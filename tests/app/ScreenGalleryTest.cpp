@@ -3,65 +3,18 @@
 // KERBLAM_GALLERY_DIR set it also writes the pictures there as PNG files.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <set>
 #include <string>
 
-#include "app/FrameLoop.h"
-#include "app/MainForm.h"
-#include "app/Options.h"
+#include "FrontEndDriver.h"
 #include "common/Form.h"
 #include "platform/Sjis.h"
 #include "screens/Setting.h"
 #include "screens/Title.h"
-#include "types/GameState.h"
 
 namespace {
 
-std::set<int> KeysDown;
-
-class Gallery : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    static TMain form;
-    form.Headless = true;
-    Main = &form;
-    AssetDirectory = KERBLAM_BIN_DIR;
-    Options.NoPacing = true;
-    DXInit();
-    form.DI.SetSource([](std::array<uint8_t, TKeyboard::KeyCount>& keys) {
-      for (int k : KeysDown) keys[k] = 1;
-      return true;
-    });
-  }
-
-  // Runs one frame with these keys down; `shot` names a picture of it for the gallery.
-  static void Frame(std::set<int> keys = {}, const char* shot = nullptr) {
-    KeysDown = std::move(keys);
-    const char* dir = std::getenv("KERBLAM_GALLERY_DIR");
-    if (shot != nullptr && dir != nullptr) {
-      Options.Screenshots.push_back({FramesPresented + 1, std::string(dir) + "/" + shot + ".png"});
-    }
-    bool done = false;
-    AppIdle(DefaultFrameSteps(), done);
-  }
-  static void Frames(int n, std::set<int> keys = {}) {
-    for (int i = 0; i < n; ++i) Frame(keys);
-  }
-  static void Press(int key) {
-    Frame({key});
-    Frame();
-  }
-  static uint32_t Pixel(int x, int y) { return Main->Device.Pixel(x, y) & 0xFFFFFF; }
-  // Pixels in a rectangle that are not black.
-  static int Lit(int x0, int y0, int x1, int y1) {
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) n += Pixel(x, y) != 0;
-    return n;
-  }
-};
+class Gallery : public FrontEndTest {};
 
 TEST_F(Gallery, FrontEndScreens) {
   ASSERT_EQ(Scene, scTitle);

@@ -1,0 +1,195 @@
+// Every front-end screen, toured in Japanese and again in English through the real
+// frame loop: each English line must fit where its Japanese one stood (measured with
+// the game's own face), carry no Japanese left untranslated, and leave the player's
+// name as it was typed. With KERBLAM_GALLERY_DIR set the English pictures are written
+// there as PNG files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "FrontEndDriver.h"
+#include "common/Form.h"
+#include "net/JoinScreen.h"
+#include "platform/Font.h"
+#include "platform/Sjis.h"
+#include "prefs/Language.h"
+#include "prefs/MessageCatalogue.h"
+#include "screens/Setting.h"
+#include "screens/TextLayer.h"
+#include "screens/Title.h"
+
+namespace {
+
+const std::vector<std::string> Catalogues = {std::string(KERBLAM_BIN_DIR) + "/locale"};
+// A player's name that is also a text of the game: it must stay as typed.
+const char* const PlayerName = "ギコ";
+
+struct TLine {
+  int X, Y;
+  std::string Text;
+};
+
+struct TShot {
+  std::string Name;
+  std::vector<TLine> Lines;
+  std::string Caption;  // the name button's, when it is shown
+};
+
+std::vector<TLine> Drawn;
+
+void Record(int x, int y, const char* utf8) { Drawn.push_back({x, y, utf8}); }
+
+bool IsJapanese(int32_t cp) {
+  return (cp >= 0x3000 && cp <= 0x30FF) || (cp >= 0x3400 && cp <= 0x9FFF) || (cp >= 0xFF00 && cp <= 0xFFEF);
+}
+
+bool HasJapanese(const std::string& text) {
+  for (size_t pos = 0; pos < text.size();) {
+    if (IsJapanese(NextCodePoint(text, pos))) return true;
+  }
+  return false;
+}
+
+int Width(const std::string& text) { return TextFont()->TextWidth(text); }
+
+class EnglishScreens : public FrontEndTest {
+ protected:
+  void TearDown() override {
+    OnTextOut = nullptr;
+    std::string error;
+    UseLanguage(TLanguage::Japanese, {}, error);
+    TitleCursor = 0;
+  }
+
+  static TShot Shot(const std::string& prefix, const char* name) {
+    Drawn.clear();
+    Frame({}, (prefix + name).c_str());
+    return {name, Drawn, bNameChange.Visible() ? bNameChange.Caption : ""};
+  }
+
+  // One visit of every screen and every text they show.
+  static std::vector<TShot> Tour(TLanguage language) {
+    std::string error;
+    EXPECT_TRUE(UseLanguage(language, Catalogues, error)) << error;
+    const std::string prefix = std::string(LanguageCode(language)) + "-";
+    OnTextOut = Record;
+    const TNameBytes name = StoreName(PlayerName);
+    std::copy(name.begin(), name.end(), LocalPlayer.Name);
+    LocalPlayer.Colour = 0xFFFFFFFFu;  // three-digit colour values: the widest rows
+    std::vector<TShot> shots;
+
+    Scene = scTitle;
+    ScreenPhase = 0;
+    FadeCount = 0;
+    TitleCursor = 0;
+    Frames(17);
+    shots.push_back(Shot(prefix, "title"));
+
+    Press(keys::Z);
+    Frames(40);
+    EXPECT_EQ(Scene, scLobby);
+    shots.push_back(Shot(prefix, "lobby"));
+    Press(keys::X);
+    Frames(40);
+
+    Press(keys::Up);
+    Press(keys::Z);
+    Frames(40);
+    EXPECT_EQ(Scene, scSetting);
+    for (int body = 0; body < 4; ++body) {
+      shots.push_back(Shot(prefix, ("setting-body-" + std::to_string(body)).c_str()));
+      Press(keys::Right);
+    }
+    NameButtonClick();
+    shots.push_back(Shot(prefix, "setting-name-box"));
+    NameButtonClick();
+    for (int i = 0; i < 4; ++i) Press(keys::Down);
+    Press(keys::Z);
+    Frames(40);
+
+    Press(keys::Up);
+    Press(keys::Z);
+    Frames(40);
+    EXPECT_EQ(Scene, scJoin);
+    shots.push_back(Shot(prefix, "join"));
+    InputBox.SetText("255.255.255.255");
+    ConnState = cnConnecting;
+    shots.push_back(Shot(prefix, "join-connecting"));
+    ConnState = cnFailed;
+    shots.push_back(Shot(prefix, "join-failed"));
+    ConnState = cnConnected;
+    shots.push_back(Shot(prefix, "join-entering"));
+
+    // Back to the title, as if the connection had closed at once.
+    Scene = scTitle;
+    ScreenPhase = 0;
+    FadeCount = 0;
+    LocalPlayerId = 0;
+    ConnState = cnIdle;
+    ResetFormControls();
+    OnTextOut = nullptr;
+    return shots;
+  }
+};
+
+TEST_F(EnglishScreens, EveryLineFitsWhereItsJapaneseStoodAndNoJapaneseIsLeft) {
+  ASSERT_NE(TextFont(), nullptr) << "the game's face is needed to measure";
+  const std::vector<TShot> ja = Tour(TLanguage::Japanese);
+  const std::vector<TShot> en = Tour(TLanguage::English);
+  ASSERT_EQ(ja.size(), en.size());
+  for (size_t s = 0; s < ja.size(); ++s) {
+    SCOPED_TRACE(en[s].Name);
+    ASSERT_EQ(ja[s].Lines.size(), en[s].Lines.size());
+    ASSERT_FALSE(en[s].Lines.empty());
+    bool nameSeen = false;
+    for (size_t i = 0; i < en[s].Lines.size(); ++i) {
+      const TLine& j = ja[s].Lines[i];
+      const TLine& e = en[s].Lines[i];
+      SCOPED_TRACE(e.Text);
+      EXPECT_EQ(e.X, j.X);
+      EXPECT_EQ(e.Y, j.Y);
+      if (j.Text == PlayerName) {
+        EXPECT_EQ(e.Text, PlayerName) << "a player's name is never translated";
+        nameSeen = true;
+        continue;
+      }
+      EXPECT_FALSE(HasJapanese(e.Text)) << "left in Japanese";
+      EXPECT_LE(Width(e.Text), Width(j.Text)) << "wider than the Japanese \"" << j.Text << "\"";
+    }
+    if (en[s].Name.rfind("setting", 0) == 0) {
+      EXPECT_TRUE(nameSeen) << "the name row";
+    }
+    if (!en[s].Caption.empty()) {
+      EXPECT_FALSE(HasJapanese(en[s].Caption)) << en[s].Caption;
+      EXPECT_LE(Width(en[s].Caption), bNameChange.Rect.Width - 4) << "the caption fits inside the button's edges";
+    }
+  }
+  // The pictures tell the languages apart.
+  EXPECT_NE(ja[0].Lines[0].Text, en[0].Lines[0].Text);
+}
+
+// The tour reaches every text of the catalogue, so the test above measures them all:
+// each Japanese original is drawn in some line or caption of the Japanese tour.
+TEST_F(EnglishScreens, TheTourShowsEveryTextOfTheCatalogue) {
+  const std::vector<TShot> ja = Tour(TLanguage::Japanese);
+  TMessageCatalogue catalogue;
+  std::string error;
+  ASSERT_TRUE(catalogue.Load(Catalogues[0] + "/en/LC_MESSAGES/kerblam.mo", error)) << error;
+  ASSERT_FALSE(catalogue.Empty());
+  for (const auto& [japanese, english] : catalogue.All()) {
+    // A text with a value in it is looked for by its longer fixed part.
+    const size_t hole = japanese.find("%s");
+    std::string piece = japanese.substr(0, hole);
+    if (hole != std::string::npos && japanese.size() - hole - 2 > piece.size()) piece = japanese.substr(hole + 2);
+    bool shown = false;
+    for (const TShot& shot : ja) {
+      shown = shown || shot.Caption == japanese;
+      for (const TLine& line : shot.Lines) shown = shown || line.Text.find(piece) != std::string::npos;
+    }
+    EXPECT_TRUE(shown) << japanese << ": add the screen that shows it to the tour";
+  }
+}
+
+}  // namespace

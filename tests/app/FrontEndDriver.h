@@ -1,0 +1,64 @@
+// Drives the real program in this process, frame by frame through the frame loop, with
+// scripted keys: start-up as a headless run, then whatever frames a test asks for.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include "app/FrameLoop.h"
+#include "app/MainForm.h"
+#include "app/Options.h"
+#include "screens/Title.h"
+#include "types/GameState.h"
+
+class FrontEndTest : public ::testing::Test {
+ protected:
+  static std::set<int>& KeysDown() {
+    static std::set<int> keys;
+    return keys;
+  }
+
+  static void SetUpTestSuite() {
+    static TMain form;
+    form.Headless = true;
+    Main = &form;
+    AssetDirectory = KERBLAM_BIN_DIR;
+    Options.NoPacing = true;
+    DXInit();
+    TitleCursor = 0;  // as at the program's start
+    form.DI.SetSource([](std::array<uint8_t, TKeyboard::KeyCount>& keys) {
+      for (int k : KeysDown()) keys[k] = 1;
+      return true;
+    });
+  }
+
+  // Runs one frame with these keys down; `shot` names a picture of it for the gallery
+  // (written when KERBLAM_GALLERY_DIR names a folder).
+  static void Frame(std::set<int> keys = {}, const char* shot = nullptr) {
+    KeysDown() = std::move(keys);
+    const char* dir = std::getenv("KERBLAM_GALLERY_DIR");
+    if (shot != nullptr && dir != nullptr) {
+      Options.Screenshots.push_back({FramesPresented + 1, std::string(dir) + "/" + shot + ".png"});
+    }
+    bool done = false;
+    AppIdle(DefaultFrameSteps(), done);
+  }
+  static void Frames(int n, std::set<int> keys = {}) {
+    for (int i = 0; i < n; ++i) Frame(keys);
+  }
+  static void Press(int key) {
+    Frame({key});
+    Frame();
+  }
+  static uint32_t Pixel(int x, int y) { return Main->Device.Pixel(x, y) & 0xFFFFFF; }
+  // Pixels in a rectangle that are not black.
+  static int Lit(int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += Pixel(x, y) != 0;
+    return n;
+  }
+};
