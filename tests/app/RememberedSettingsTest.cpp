@@ -1,0 +1,190 @@
+// The settings a person's run remembers, across a real end of the program: each run is
+// a process of its own (forked from the test) that starts up as the game does, plays
+// the setting screen with scripted keys, and ends.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "FrontEndDriver.h"
+#include "app/Preferences.h"
+#include "common/Form.h"
+#include "platform/Sjis.h"
+#include "prefs/Settings.h"
+#include "prefs/TempFolder.h"
+#include "screens/Setting.h"
+
+namespace {
+
+// Runs `body` in a process of its own and returns its exit status; what it says on
+// failure goes to stderr.
+template <typename F>
+int InOwnProcess(F body) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const std::string failure = body();
+    if (!failure.empty()) std::fprintf(stderr, "in the forked run: %s\n", failure.c_str());
+    std::fflush(nullptr);
+    _exit(failure.empty() ? 0 : 1);
+  }
+  int status = -1;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class SettingsAcrossRuns : public FrontEndTest {
+ protected:
+  TTempFolder Config;
+
+  // Start-up as a person's run: no option on the command line, settings under
+  // XDG_CONFIG_HOME. (The frames run unpaced all the same; pacing is no setting.)
+  void StartUp() const {
+    setenv("XDG_CONFIG_HOME", Config.Path.c_str(), 1);
+    StartPreferences(TOptions{});
+    DXInit();
+    TitleCursor = 0;
+    Frames(17);
+  }
+  // From the title into the setting screen's edit step.
+  static bool EnterSetting() {
+    Press(keys::Up);
+    Press(keys::Z);
+    Frames(40);
+    return Scene == scSetting && ScreenPhase == 2;
+  }
+};
+
+TEST_F(SettingsAcrossRuns, AColourSetOnTheSettingScreenIsThereAtTheNextStart) {
+  struct Case {
+    const char* How;
+    bool LeaveTheScreen;  // or close the window while on it
+  };
+  const Case cases[] = {{"left the screen, then closed", true}, {"closed on the setting screen", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.How);
+    const std::string file = Config / "kerblam/settings.ini";
+    std::filesystem::remove(file);
+    const int first = InOwnProcess([&]() -> std::string {
+      StartUp();
+      if (!EnterSetting()) return "no setting screen";
+      Press(keys::Right);             // body type 1
+      Press(keys::Down);              // red
+      Frames(55, {keys::Left});       // 255 -> 200
+      Press(keys::Down);              // green
+      Frames(100, {keys::Left});      // 255 -> 155
+      if (LocalPlayer.Colour != 0xFFC89BFFu) return "the screen made another colour";
+      if (c.LeaveTheScreen) {
+        Press(keys::Down);
+        Press(keys::Down);
+        Press(keys::Z);
+        Frames(40);
+        if (Scene != scTitle) return "not back on the title";
+        if (TTempFolder::Read(file).find("colour=#c89bff") == std::string::npos) return "not written on leaving";
+      }
+      FormDestroy();
+      return "";
+    });
+    ASSERT_EQ(first, 0);
+    EXPECT_NE(TTempFolder::Read(file).find("colour=#c89bff"), std::string::npos) << TTempFolder::Read(file);
+
+    const int second = InOwnProcess([&]() -> std::string {
+      StartUp();
+      if (LocalPlayer.Colour != 0xFFC89BFFu || LocalPlayer.BodyType != 1) return "the character was not remembered";
+      if (!EnterSetting()) return "no setting screen";
+      if (EditRed != 200 || EditGreen != 155 || EditBlue != 255) return "the screen does not show the colour";
+      return "";
+    });
+    EXPECT_EQ(second, 0);
+  }
+}
+
+TEST_F(SettingsAcrossRuns, ANameIsRememberedOnlyOnceThePlayerConfirmsOne) {
+  const std::string file = Config / "kerblam/settings.ini";
+  ASSERT_EQ(InOwnProcess([&]() -> std::string {
+              StartUp();
+              if (!EnterSetting()) return "no setting screen";
+              for (int i = 0; i < 4; ++i) Press(keys::Down);
+              Press(keys::Z);
+              Frames(40);
+              return "";
+            }),
+            0);
+  EXPECT_EQ(TTempFolder::Read(file).find("name="), std::string::npos) << "the drawn default name is not a choice";
+
+  ASSERT_EQ(InOwnProcess([&]() -> std::string {
+              StartUp();
+              if (!EnterSetting()) return "no setting screen";
+              NameButtonClick();
+              InputBox.SetText("爆弾の名人");
+              NameButtonClick();
+              FormDestroy();
+              return "";
+            }),
+            0);
+  EXPECT_NE(TTempFolder::Read(file).find("name=\"爆弾の名人\""), std::string::npos) << TTempFolder::Read(file);
+  EXPECT_EQ(InOwnProcess([&]() -> std::string {
+              StartUp();
+              return NameToUtf8(LocalPlayer.Name) == "爆弾の名人" ? "" : "the name was not remembered";
+            }),
+            0);
+}
+
+TEST(SettingsFileFor, APersonsRunUsesTheDesktopsFolderAndScriptedRunsNone) {
+  auto env = [](std::map<std::string, std::string> vars) -> TGetEnv {
+    return [vars = std::move(vars)](const char* name) -> const char* {
+      const auto it = vars.find(name);
+      return it == vars.end() ? nullptr : it->second.c_str();
+    };
+  };
+  const std::map<std::string, std::string> desktop = {{"XDG_CONFIG_HOME", "/cfg"}, {"HOME", "/home/p"}};
+  TOptions person, headless, host, join, bot, frames, shot, config, scriptedConfig;
+  headless.Headless = true;
+  host.Host = true;
+  join.Join = true;
+  bot.Bot = true;
+  frames.Frames = 3;
+  shot.Screenshots.push_back({1, "x.png"});
+  config.ConfigPath = "mine.ini";
+  scriptedConfig = headless;
+  scriptedConfig.ConfigPath = "/tmp/test.ini";
+  struct Case {
+    const char* What;
+    const TOptions& Options;
+    std::map<std::string, std::string> Env;
+    const char* Expected;
+    bool OwnFolder;
+  };
+  const Case cases[] = {
+      {"a person's run", person, desktop, "/cfg/kerblam/settings.ini", true},
+      {"no XDG_CONFIG_HOME", person, {{"HOME", "/home/p"}}, "/home/p/.config/kerblam/settings.ini", true},
+      {"an empty XDG_CONFIG_HOME", person, {{"XDG_CONFIG_HOME", ""}, {"HOME", "/h"}}, "/h/.config/kerblam/settings.ini", true},
+      {"a relative XDG_CONFIG_HOME", person, {{"XDG_CONFIG_HOME", "cfg"}, {"HOME", "/h"}}, "/h/.config/kerblam/settings.ini", true},
+      {"no home at all", person, {}, "", true},
+      {"--headless", headless, desktop, "", false},
+      {"--host", host, desktop, "", false},
+      {"--join", join, desktop, "", false},
+      {"--bot", bot, desktop, "", false},
+      {"--frames", frames, desktop, "", false},
+      {"--screenshot", shot, desktop, "", false},
+      {"--config", config, desktop, "mine.ini", false},
+      {"--config in a scripted run", scriptedConfig, desktop, "/tmp/test.ini", false},
+  };
+  for (const Case& c : cases) {
+    bool ownFolder = !c.OwnFolder;
+    EXPECT_EQ(SettingsFileFor(c.Options, env(c.Env), ownFolder), c.Expected) << c.What;
+    EXPECT_EQ(ownFolder, c.OwnFolder) << c.What;
+  }
+}
+
+TEST(CatalogueFolders, BesideTheProgramFirstThenWhereInstalled) {
+  const std::vector<std::string> expected = {"/opt/kerblam/bin/locale", "/usr/share/locale"};
+  EXPECT_EQ(CatalogueFolders("/opt/kerblam/bin", "/usr/share/locale"), expected);
+  EXPECT_NE(std::string(InstalledCatalogueFolder()), "");
+}
+
+}  // namespace
