@@ -10,6 +10,8 @@
 #include "common/Form.h"
 #include "net/JoinScreen.h"
 #include "platform/ServerSocket.h"
+#include "prefs/Settings.h"
+#include "prefs/TempFolder.h"
 #include "SessionFixture.h"
 
 namespace {
@@ -179,5 +181,30 @@ TEST_F(JoinScreenTest, OpenConnectionEntersTheBattle) {
   }
 }
 
+
+// The address tried last is remembered (also one that failed) and offered in the box
+// when the screen opens again, in this run and the next; an empty box tries nothing
+// and forgets nothing.
+TEST_F(JoinScreenTest, TheAddressTriedLastIsOfferedNextTime) {
+  TTempFolder dir;
+  const std::string file = dir / "settings.ini";
+  OpenSettings(file, false);
+  FadeIn();
+  InputBox.SetText("no.such.address");
+  JoinNameButtonClick();
+  EXPECT_EQ(RememberedSettings().JoinAddress, "no.such.address");
+  ASSERT_TRUE(PumpUntil([] { return ConnState == cnFailed; }));
+  Frame();
+  InputBox.SetText("");
+  JoinNameButtonClick();
+  EXPECT_EQ(RememberedSettings().JoinAddress, "no.such.address");
+
+  OpenSettings(file, false);  // the next run
+  SetUp();
+  FadeIn();
+  EXPECT_EQ(InputBox.Text(), "no.such.address");
+  EXPECT_TRUE(InputBox.Focused());
+  OpenSettings("", false);
+}
 
 }  // namespace
