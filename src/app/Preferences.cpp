@@ -6,6 +6,7 @@
 #include "app/MainForm.h"
 #include "platform/Sjis.h"
 #include "prefs/Settings.h"
+#include "screens/Lobby.h"
 #include "types/GameState.h"
 
 namespace {
@@ -49,7 +50,7 @@ void StartPreferences(const TOptions& options) {
   }
 }
 
-void ApplyRememberedCharacter() {
+void ApplyRememberedSettings() {
   const TSettings& s = RememberedSettings();
   if (s.Name) {
     const TNameBytes name = StoreName(*s.Name);
@@ -57,6 +58,9 @@ void ApplyRememberedCharacter() {
   }
   if (s.BodyType) LocalPlayer.BodyType = *s.BodyType;
   if (s.Colour) LocalPlayer.Colour = 0xFF000000u | *s.Colour;
+  const TPracticeChoice practice = PracticeChoice();
+  PracticeCount = practice.Count;
+  PracticeLevel = static_cast<int32_t>(practice.Level);
 }
 
 void FinishPreferences() {

@@ -23,7 +23,8 @@ const char* InstalledCatalogueFolder();
 // Opens the run's settings and switches the screens to the run's language; one line
 // on stderr for each thing that fails, and the game goes on.
 void StartPreferences(const TOptions& options);
-// The remembered character over the default one that start-up made.
-void ApplyRememberedCharacter();
+// The remembered character over the default one that start-up made, and the practice
+// choices the lobby offers.
+void ApplyRememberedSettings();
 // At shut-down: the look being edited when the window was closed is kept too.
 void FinishPreferences();

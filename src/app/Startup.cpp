@@ -133,7 +133,7 @@ void DXInit() {
   const std::string name = DefaultPlayerName();
   const TNameBytes bytes = StoreName(name);
   SetLocalPlayer(bytes.data(), 0, 0xFFFFFFFFu);
-  ApplyRememberedCharacter();
+  ApplyRememberedSettings();
   BuildFixedQuads();
   NameButtonClick = bNameChangeClick;
   InstallSocketHandlers();

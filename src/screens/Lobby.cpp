@@ -3,6 +3,8 @@
 #include <string>
 
 #include "common/Graphics.h"
+#include "prefs/Language.h"
+#include "prefs/Settings.h"
 #include "screens/TextLayer.h"
 #include "types/GameState.h"
 
@@ -14,7 +16,7 @@ int32_t LobbyCursor = 0;
 
 namespace {
 
-const std::array<const char*, 3> LevelNames = {"よわい", "ふつう", "つよい"};
+const std::array<const char*, 3> LevelNames = {TrMark("よわい"), TrMark("ふつう"), TrMark("つよい")};
 const std::array<const char*, 10> WideDigits = {"０", "１", "２", "３", "４", "５", "６", "７", "８", "９"};
 constexpr int32_t RowY[LobbyPracticeRows] = {48, 64, 80};
 
@@ -47,6 +49,7 @@ void ListStep() {
 }
 
 void Leave() {
+  RememberPractice(PracticeCount, static_cast<TPracticeLevel>(PracticeLevel % 3));
   if (StartPractice) {
     PracticeRequested = true;
     Scene = scHostStart;
@@ -61,13 +64,15 @@ void Draw() {
   DrawLogoScene();
 
   BeginText();
-  TextOut(2, 8, "ロビー");
-  TextOut(2, 24, "※カーソル上下で選択、左右で設定変更、Zで決定、Xでタイトルへ");
-  TextOut(16, RowY[0], "コンピュータと練習する");
-  const std::string count = std::string("コンピュータの数　＜ ") +
-                            WideDigits[static_cast<size_t>(PracticeCount) % WideDigits.size()] + "人 ＞";
-  TextOut(32, RowY[1], count.c_str());
-  const std::string level = std::string("強さ　　　　　　　＜ ") + LevelNames[static_cast<size_t>(PracticeLevel) % 3] + " ＞";
+  TextOut(2, 8, Tr("ロビー"));
+  TextOut(2, 24, Tr("※カーソル上下で選択、左右で設定変更、Zで決定、Xでタイトルへ"));
+  TextOut(16, RowY[0], Tr("コンピュータと練習する"));
+  // Japanese writes the count in a full-width digit, English in its own.
+  const std::string digit = ScreenLanguage() == TLanguage::Japanese
+                                ? WideDigits[static_cast<size_t>(PracticeCount) % WideDigits.size()]
+                                : std::to_string(PracticeCount);
+  TextOut(32, RowY[1], TrFill("コンピュータの数　＜ %s人 ＞", digit).c_str());
+  const std::string level = TrFill("強さ　　　　　　　＜ %s ＞", Tr(LevelNames[static_cast<size_t>(PracticeLevel) % 3]));
   TextOut(32, RowY[2], level.c_str());
   TextOut(LobbyCursor == 0 ? 2 : 18, RowY[LobbyCursor % LobbyPracticeRows], "●");
   EndText();

@@ -5,6 +5,7 @@
 
 #include "platform/Device.h"
 #include "platform/Sjis.h"
+#include "prefs/Language.h"
 #include "screens/TextLayer.h"
 #include "types/GameState.h"
 
@@ -40,10 +41,10 @@ void DrawWinnerLine(const TRoundOutcome& outcome) {
   if (!outcome.Shown) return;
   std::string text;
   if (outcome.Winner >= 0) {
-    text = NameToUtf8(outcome.WinnerName) + " の勝ち！";
+    text = TrFill("%s の勝ち！", NameToUtf8(outcome.WinnerName));
     TextColour = PlayerTextColour(outcome.WinnerColour);
   } else {
-    text = "だれも残りませんでした";
+    text = Tr("だれも残りませんでした");
     TextColour = 0xFFFFFF;
   }
   const int w = TextWidth(text.c_str());
@@ -57,8 +58,8 @@ void DrawScoreTable(const int32_t wins[MaxPlayers]) {
   if (rows == 0) return;
   ShadeRect(TableLeft, TableTop - 4, TableRight, TableTop + RowHeight * (rows + 1) + 4);
   TextColour = 0xFFFFFF;
-  TextOut(TableLeft + 12, TableTop, "プレイヤー");
-  const char* header = "勝ち";
+  TextOut(TableLeft + 12, TableTop, Tr("プレイヤー"));
+  const char* header = Tr("勝ち");
   TextOut(TableRight - 12 - TextWidth(header), TableTop, header);
   int y = TableTop + RowHeight;
   for (int s = 0; s < MaxPlayers; ++s) {

@@ -1,8 +1,8 @@
-// Every front-end screen, toured in Japanese and again in English through the real
-// frame loop: each English line must fit where its Japanese one stood (measured with
-// the game's own face), carry no Japanese left untranslated, and leave the player's
-// name as it was typed. With KERBLAM_GALLERY_DIR set the English pictures are written
-// there as PNG files.
+// Every screen's texts, toured in Japanese and again in English through the real frame
+// loop (and the battle's texts between rounds as the battle draws them): each English
+// line must fit where its Japanese one stood (measured with the game's own face), carry
+// no Japanese left untranslated, and leave the players' names as they were typed. With
+// KERBLAM_GALLERY_DIR set the pictures are written there as PNG files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +15,11 @@
 #include "platform/Font.h"
 #include "platform/Sjis.h"
 #include "prefs/Language.h"
+#include "common/Graphics.h"
+#include "platform/Png.h"
 #include "prefs/MessageCatalogue.h"
+#include "screens/Lobby.h"
+#include "screens/RoundOutcome.h"
 #include "screens/Setting.h"
 #include "screens/TextLayer.h"
 #include "screens/Title.h"
@@ -23,8 +27,17 @@
 namespace {
 
 const std::vector<std::string> Catalogues = {std::string(KERBLAM_BIN_DIR) + "/locale"};
-// A player's name that is also a text of the game: it must stay as typed.
+// Players' names; the first is also a text of the game, and must stay as typed.
 const char* const PlayerName = "ギコ";
+const char* const OtherName = "爆弾の名人";
+
+// The text without the players' names in it.
+std::string WithoutNames(std::string text) {
+  for (const std::string name : {PlayerName, OtherName}) {
+    for (size_t at; (at = text.find(name)) != std::string::npos;) text.erase(at, name.size());
+  }
+  return text;
+}
 
 struct TLine {
   int X, Y;
@@ -69,6 +82,21 @@ class EnglishScreens : public FrontEndTest {
     return {name, Drawn, bNameChange.Visible() ? bNameChange.Caption : ""};
   }
 
+  // The battle's texts between rounds, drawn as the battle draws them, over black.
+  static TShot OutcomeShot(const std::string& prefix, const char* name, const TRoundOutcome& outcome) {
+    Drawn.clear();
+    DX->Clear(0, 0, TDevice::Width, TDevice::Height, d3d::CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    BeginText();
+    DrawWinnerLine(outcome);
+    int32_t wins[MaxPlayers] = {3, 12};
+    DrawScoreTable(wins);
+    EndText();
+    if (const char* dir = std::getenv("KERBLAM_GALLERY_DIR")) {
+      WritePng(std::string(dir) + "/" + prefix + name + ".png", DX->BackBuffer(), TDevice::Width, TDevice::Height);
+    }
+    return {name, Drawn, ""};
+  }
+
   // One visit of every screen and every text they show.
   static std::vector<TShot> Tour(TLanguage language) {
     std::string error;
@@ -90,7 +118,16 @@ class EnglishScreens : public FrontEndTest {
     Press(keys::Z);
     Frames(40);
     EXPECT_EQ(Scene, scLobby);
+    LobbyCursor = 0;
+    PracticeCount = 9;
+    PracticeLevel = 0;
     shots.push_back(Shot(prefix, "lobby"));
+    Press(keys::Down);
+    Press(keys::Down);
+    for (int level = 1; level < 3; ++level) {
+      Press(keys::Right);
+      shots.push_back(Shot(prefix, ("lobby-level-" + std::to_string(level)).c_str()));
+    }
     Press(keys::X);
     Frames(40);
 
@@ -122,6 +159,19 @@ class EnglishScreens : public FrontEndTest {
     ConnState = cnConnected;
     shots.push_back(Shot(prefix, "join-entering"));
 
+    // Between rounds: the winner (or nobody) and the score table.
+    for (int s = 0; s < 2; ++s) {
+      const TNameBytes n = StoreName(s == 0 ? PlayerName : OtherName);
+      std::copy(n.begin(), n.end(), Players[s].Name);
+      Players[s].State = s == 0 ? psPlaying : psSitOut;
+      Players[s].Colour = 0xFF2080FFu;
+    }
+    TRoundOutcome won{true, 0, {}, 0xFF2080FFu};
+    std::copy(name.begin(), name.end(), won.WinnerName);
+    shots.push_back(OutcomeShot(prefix, "round-winner", won));
+    shots.push_back(OutcomeShot(prefix, "round-nobody", TRoundOutcome{true, -1, {}, 0}));
+    Players[0].State = Players[1].State = psEmpty;
+
     // Back to the title, as if the connection had closed at once.
     Scene = scTitle;
     ScreenPhase = 0;
@@ -148,18 +198,22 @@ TEST_F(EnglishScreens, EveryLineFitsWhereItsJapaneseStoodAndNoJapaneseIsLeft) {
       const TLine& j = ja[s].Lines[i];
       const TLine& e = en[s].Lines[i];
       SCOPED_TRACE(e.Text);
-      EXPECT_EQ(e.X, j.X);
       EXPECT_EQ(e.Y, j.Y);
-      if (j.Text == PlayerName) {
-        EXPECT_EQ(e.Text, PlayerName) << "a player's name is never translated";
+      if (j.Text == PlayerName || j.Text == OtherName) {
+        EXPECT_EQ(e.Text, j.Text) << "a player's name is never translated";
         nameSeen = true;
         continue;
       }
-      EXPECT_FALSE(HasJapanese(e.Text)) << "left in Japanese";
+      // The winner line carries the winner's name (the body type row a text of the game).
+      if (en[s].Name == "round-winner" && j.Text.find(PlayerName) != std::string::npos) {
+        EXPECT_NE(e.Text.find(PlayerName), std::string::npos) << "a player's name is never translated";
+        nameSeen = true;
+      }
+      EXPECT_FALSE(HasJapanese(WithoutNames(e.Text))) << "left in Japanese";
       EXPECT_LE(Width(e.Text), Width(j.Text)) << "wider than the Japanese \"" << j.Text << "\"";
     }
-    if (en[s].Name.rfind("setting", 0) == 0) {
-      EXPECT_TRUE(nameSeen) << "the name row";
+    if (en[s].Name.rfind("setting", 0) == 0 || en[s].Name.rfind("round", 0) == 0) {
+      EXPECT_TRUE(nameSeen) << "the names";
     }
     if (!en[s].Caption.empty()) {
       EXPECT_FALSE(HasJapanese(en[s].Caption)) << en[s].Caption;

@@ -16,6 +16,7 @@
 #include "platform/Sjis.h"
 #include "prefs/Settings.h"
 #include "prefs/TempFolder.h"
+#include "screens/Lobby.h"
 #include "screens/Setting.h"
 
 namespace {
@@ -47,7 +48,8 @@ class SettingsAcrossRuns : public FrontEndTest {
     setenv("XDG_CONFIG_HOME", Config.Path.c_str(), 1);
     StartPreferences(TOptions{});
     DXInit();
-    TitleCursor = 0;
+    TitleCursor = 0;  // the menus' cursors as at the program's start
+    LobbyCursor = 0;
     Frames(17);
   }
   // From the title into the setting screen's edit step.
@@ -130,6 +132,30 @@ TEST_F(SettingsAcrossRuns, ANameIsRememberedOnlyOnceThePlayerConfirmsOne) {
   EXPECT_EQ(InOwnProcess([&]() -> std::string {
               StartUp();
               return NameToUtf8(LocalPlayer.Name) == "爆弾の名人" ? "" : "the name was not remembered";
+            }),
+            0);
+}
+
+TEST_F(SettingsAcrossRuns, ThePracticeChoicesOfTheLobbyAreThereAtTheNextStart) {
+  ASSERT_EQ(InOwnProcess([&]() -> std::string {
+              StartUp();
+              if (PracticeCount != 3 || PracticeLevel != 1) return "the defaults are not three, normal";
+              Press(keys::Z);
+              Frames(40);
+              if (Scene != scLobby) return "no lobby";
+              Press(keys::Down);
+              Press(keys::Right);
+              Press(keys::Right);  // five computer players
+              Press(keys::Down);
+              Press(keys::Right);  // hard
+              Press(keys::X);
+              Frames(40);
+              return Scene == scTitle ? "" : "not back on the title";
+            }),
+            0);
+  EXPECT_EQ(InOwnProcess([&]() -> std::string {
+              StartUp();
+              return PracticeCount == 5 && PracticeLevel == 2 ? "" : "the practice choices were not remembered";
             }),
             0);
 }
