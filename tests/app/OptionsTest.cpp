@@ -101,6 +101,11 @@ TEST(OptionsTest, GoodFormsSetWhatTheyName) {
       // --help prints the help even beside options that need another.
       {{"--help", "--rounds", "2"}, [](const TOptions& o) { EXPECT_TRUE(o.Help); }},
       {{"-h"}, [](const TOptions& o) { EXPECT_TRUE(o.Help); }},
+      {{"--lang", "en", "--config", "my settings.ini"}, [](const TOptions& o) {
+         EXPECT_EQ(o.Language, "en");
+         EXPECT_EQ(o.ConfigPath, "my settings.ini");
+       }},
+      {{"--lang", "ja"}, [](const TOptions& o) { EXPECT_EQ(o.Language, "ja"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Joined(c.Args));
@@ -158,6 +163,9 @@ TEST(OptionsTest, BadFormsAreRefusedWithOneClearLine) {
       {{"--practice", "3:expert"}, "--practice needs N[:LEVEL] with N from 1 to 9 and LEVEL easy, normal or hard"},
       {{"--practice", "3:"}, "--practice needs N[:LEVEL] with N from 1 to 9 and LEVEL easy, normal or hard"},
       {{"--practice", "2", "--join", "127.0.0.1"}, "--practice and --join exclude each other"},
+      {{"--lang", "fr"}, "--lang needs ja or en"},
+      {{"--lang", "EN"}, "--lang needs ja or en"},
+      {{"--config", ""}, "--config needs FILE, not an empty text"},
       {{"--bogus"}, "unknown option --bogus"},
       {{"headless"}, "unknown option headless"},
   };
@@ -189,7 +197,10 @@ TReadme ReadReadme() {
     if (line.starts_with("### ")) heading = line.substr(4);
     if (line.starts_with("| `-")) {
       const size_t end = line.find('`', 3);
-      r.OptionGroup[line.substr(3, end - 3)] = heading;
+      std::string option = line.substr(3, end - 3);
+      // A bar inside a table's cell is written \| ("--lang ja\|en").
+      for (size_t at; (at = option.find("\\|")) != std::string::npos;) option.erase(at, 1);
+      r.OptionGroup[option] = heading;
     } else if (heading == "Exit status" && line.size() > 2 && line[0] == '|' && std::isdigit(line[2])) {
       const size_t bar = line.find('|', 2);
       r.Statuses[std::stoi(line.substr(2))] = line.substr(bar + 2, line.size() - bar - 4);
