@@ -29,7 +29,7 @@ std::string SettingsFileFor(const TOptions& options, const TGetEnv& getenv, bool
 }
 
 std::vector<std::string> CatalogueFolders(const std::string& programDirectory, const std::string& installedFolder) {
-  return {programDirectory + "/locale", installedFolder};
+  return {programDirectory + "/locale", installedFolder, programDirectory + "/../share/locale"};
 }
 
 const char* InstalledCatalogueFolder() { return KERBLAM_LOCALE_DIR; }

@@ -16,7 +16,8 @@
 std::string SettingsFileFor(const TOptions& options, const TGetEnv& getenv, bool& ownFolder);
 
 // The folders searched for the catalogues, in order: beside the program (a build),
-// then where they are installed (InstalledCatalogueFolder for this build).
+// where they are installed (InstalledCatalogueFolder for this build), and the share
+// folder beside the program's own (an installed tree that was moved elsewhere).
 std::vector<std::string> CatalogueFolders(const std::string& programDirectory, const std::string& installedFolder);
 const char* InstalledCatalogueFolder();
 
