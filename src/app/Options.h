@@ -63,8 +63,9 @@ bool ParseOptions(int argc, char** argv, TOptions& options, std::string& error);
 std::string HelpText();
 // "kerblam 0.2" and a line feed.
 const char* VersionText();
-// A run for tests, benchmarks or bots (any option of those is given): it keeps no
-// settings unless --config names a file.
+// A run for tests, benchmarks or bots: any option of the Scripted and Diagnostics
+// groups, or one that starts a battle at once. It keeps no settings unless --config
+// names a file; a new option of those groups belongs in it.
 bool ScriptedRun(const TOptions& options);
 
 extern TOptions Options;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "FrontEndDriver.h"
 #include "app/Preferences.h"
@@ -204,6 +205,35 @@ TEST(SettingsFileFor, APersonsRunUsesTheDesktopsFolderAndScriptedRunsNone) {
     bool ownFolder = !c.OwnFolder;
     EXPECT_EQ(SettingsFileFor(c.Options, env(c.Env), ownFolder), c.Expected) << c.What;
     EXPECT_EQ(ownFolder, c.OwnFolder) << c.What;
+  }
+}
+
+// Every option of the scripted and diagnostic groups, and those that start a battle at
+// once, make a run that keeps no settings, also one added to the table later.
+TEST(SettingsFileFor, EveryScriptedOptionKeepsThePersonsFileAlone) {
+  const std::map<std::string, std::string> examples = {
+      {"N", "1"}, {"SEED", "1"}, {"FILE", "x.txt"}, {"N:FILE", "1:x.png"}, {"ADDR", "127.0.0.1"}, {"N[:LEVEL]", "1"}};
+  for (const TOptionRow& row : OptionTable()) {
+    const std::string name = row.Name;
+    const bool startsABattle = name == "--host" || name == "--join" || name == "--practice";
+    if (row.Group == TOptionGroup::Play && !startsABattle) continue;
+    std::vector<std::string> args = {"kerblam", name};
+    if (row.Value != nullptr) {
+      ASSERT_TRUE(examples.count(row.Value)) << name << ": add an example of " << row.Value << " here";
+      args.push_back(examples.at(row.Value));
+    }
+    if (row.Needs != nullptr) {
+      const std::string needs = row.Needs;
+      args.push_back(needs.substr(0, needs.find(' ')));
+      if (args.back() == "--bot") args.push_back("1");
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    TOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseOptions(static_cast<int>(argv.size()), argv.data(), o, error)) << name << ": " << error;
+    bool ownFolder = true;
+    EXPECT_EQ(SettingsFileFor(o, [](const char*) { return "/home/p"; }, ownFolder), "") << name;
   }
 }
 
