@@ -54,3 +54,14 @@ std::string DescribeFolders(const TFolderList& folders) {
 }
 
 const char* InstalledDataDir() { return KERBLAM_DATA_DIR; }
+
+TFolderList CatalogueFolders(const std::string& programDir, const std::string& localeDir) {
+  TFolderList out;
+  const fs::path dir = Folder(programDir);
+  AddOnce(out, (dir / "locale").string());
+  if (!localeDir.empty()) AddOnce(out, Folder(localeDir).string());
+  AddOnce(out, (dir.parent_path() / "share" / "locale").string());
+  return out;
+}
+
+const char* InstalledLocaleDir() { return KERBLAM_LOCALE_DIR; }

@@ -22,3 +22,10 @@ std::string DescribeFolders(const TFolderList& folders);
 
 // The data folder this program was built for (share/kerblam under its install prefix).
 const char* InstalledDataDir();
+
+// Where the message catalogues (LANG/LC_MESSAGES/kerblam.mo) are looked for: the
+// program's locale folder (a build), `localeDir` (the locale folder it was built to be
+// installed with), then ../share/locale next to it (an installed tree moved elsewhere).
+TFolderList CatalogueFolders(const std::string& programDir, const std::string& localeDir);
+// The locale folder this program was built for (share/locale under its install prefix).
+const char* InstalledLocaleDir();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/AssetFolders.h"
 #include "app/MainForm.h"
 #include "platform/Sjis.h"
 #include "prefs/Settings.h"
@@ -28,12 +29,6 @@ std::string SettingsFileFor(const TOptions& options, const TGetEnv& getenv, bool
   return "";
 }
 
-std::vector<std::string> CatalogueFolders(const std::string& programDirectory, const std::string& installedFolder) {
-  return {programDirectory + "/locale", installedFolder, programDirectory + "/../share/locale"};
-}
-
-const char* InstalledCatalogueFolder() { return KERBLAM_LOCALE_DIR; }
-
 void StartPreferences(const TOptions& options) {
   const TGetEnv getenv = [](const char* name) { return std::getenv(name); };
   bool ownFolder = false;
@@ -45,7 +40,7 @@ void StartPreferences(const TOptions& options) {
 
   const TLanguage language = ChooseLanguage(options.Language, getenv);
   std::string error;
-  if (!UseLanguage(language, CatalogueFolders(ProgramDirectory(), InstalledCatalogueFolder()), error)) {
+  if (!UseLanguage(language, CatalogueFolders(ProgramDirectory(), InstalledLocaleDir()), error)) {
     std::fprintf(stderr, "kerblam: the English texts are missing (%s); the screens stay in Japanese\n", error.c_str());
   }
 }

@@ -15,12 +15,6 @@
 // game may create the folder. Empty when there is no home to keep it in.
 std::string SettingsFileFor(const TOptions& options, const TGetEnv& getenv, bool& ownFolder);
 
-// The folders searched for the catalogues, in order: beside the program (a build),
-// where they are installed (InstalledCatalogueFolder for this build), and the share
-// folder beside the program's own (an installed tree that was moved elsewhere).
-std::vector<std::string> CatalogueFolders(const std::string& programDirectory, const std::string& installedFolder);
-const char* InstalledCatalogueFolder();
-
 // Opens the run's settings and switches the screens to the run's language; one line
 // on stderr for each thing that fails, and the game goes on.
 void StartPreferences(const TOptions& options);

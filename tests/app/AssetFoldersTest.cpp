@@ -41,6 +41,24 @@ TEST(AssetFolders, PicturesBesideTheProgramThenItsShareThenTheDataFolder) {
   }
 }
 
+TEST(AssetFolders, CataloguesBesideTheProgramThenWhereInstalledThenItsShare) {
+  struct TCase {
+    const char* What;
+    std::string ProgramDir, LocaleDir;
+    TFolderList Catalogues;
+  };
+  const std::vector<TCase> cases = {
+      {"a build tree", "/src/build/bin", "/usr/local/share/locale",
+       {"/src/build/bin/locale", "/usr/local/share/locale", "/src/build/share/locale"}},
+      {"installed where it was built for", "/usr/bin", "/usr/share/locale", {"/usr/bin/locale", "/usr/share/locale"}},
+      {"a tree moved elsewhere", "/opt/k/usr/bin/", "/usr/share/locale",
+       {"/opt/k/usr/bin/locale", "/usr/share/locale", "/opt/k/usr/share/locale"}},
+      {"no locale folder", "/a/bin", "", {"/a/bin/locale", "/a/share/locale"}},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(CatalogueFolders(c.ProgramDir, c.LocaleDir), c.Catalogues) << c.What;
+  EXPECT_NE(std::string(InstalledLocaleDir()), "");
+}
+
 // Three folders, each made to hold the file or not, in a fresh temporary tree.
 class FindAssetTest : public ::testing::Test {
  protected:

@@ -237,11 +237,4 @@ TEST(SettingsFileFor, EveryScriptedOptionKeepsThePersonsFileAlone) {
   }
 }
 
-TEST(CatalogueFolders, BesideTheProgramFirstThenWhereInstalled) {
-  const std::vector<std::string> expected = {"/opt/kerblam/bin/locale", "/usr/share/locale",
-                                             "/opt/kerblam/bin/../share/locale"};
-  EXPECT_EQ(CatalogueFolders("/opt/kerblam/bin", "/usr/share/locale"), expected);
-  EXPECT_NE(std::string(InstalledCatalogueFolder()), "");
-}
-
 }  // namespace

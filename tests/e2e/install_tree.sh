@@ -28,6 +28,7 @@ expected_files() {
   echo share/applications/org.kerblam.Kerblam.desktop
   echo share/metainfo/org.kerblam.Kerblam.metainfo.xml
   echo share/man/man6/kerblam.6.gz
+  echo share/locale/en/LC_MESSAGES/kerblam.mo
   for n in 32 48 64 128 256; do echo "share/icons/hicolor/${n}x$n/apps/kerblam.png"; done
 }
 expected_files | sort >"$WORK/expected"
@@ -78,6 +79,7 @@ runs_from_elsewhere() {
     fail "$name: the program failed"
   grep -q "cannot load" "$WORK/$name-window.log" && fail "$name: $(grep "cannot load" "$WORK/$name-window.log")"
   "$program" --version | grep -qx "kerblam [0-9][0-9.]*" || fail "$name: --version says '$("$program" --version)'"
+  "$program" --headless --frames 1 --lang en 2>&1 | grep -q "English texts" && fail "$name: no English catalogue found"
   (cd "$WORK/run-$name" && "$program" --headless --no-pacing --frames 50 --screenshot "50:$WORK/$name.png" \
     >"$WORK/$name-headless.log" 2>&1) || fail "$name: the headless run failed"
   read -r _ _ lit < <("$BIN/png_lit" "$WORK/$name.png" 448 416 640 480) || fail "$name: no screenshot"
