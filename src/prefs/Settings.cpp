@@ -5,29 +5,62 @@
 
 namespace {
 
-TSettings Current;
+TSettings Current;  // what is remembered now
+TSettings Changed;  // what this run remembered itself, written over what the file holds
 std::string Path;
 bool MakeFolder = false;
 bool WriteFailureTold = false;
 
 constexpr size_t ProblemsShown = 3;
 
+void Overlay(TSettings& base, const TSettings& over) {
+  auto put = [](auto& to, const auto& from) {
+    if (from) to = from;
+  };
+  put(base.Name, over.Name);
+  put(base.BodyType, over.BodyType);
+  put(base.Colour, over.Colour);
+  put(base.JoinAddress, over.JoinAddress);
+  put(base.WindowScale, over.WindowScale);
+  put(base.FullScreen, over.FullScreen);
+  put(base.PracticeCount, over.PracticeCount);
+  put(base.PracticeLevel, over.PracticeLevel);
+  put(base.Lobby, over.Lobby);
+}
+
+// Writes this run's changes over what the file holds now, so that what another run of
+// the game saved meanwhile (a host and a client on one desktop) is kept too.
 void Save() {
   if (Path.empty()) return;
-  std::string error;
-  if (WriteSettingsFile(Path, FormatSettings(Current), MakeFolder, error)) return;
+  std::string text, error;
+  bool exists = false;
+  TSettings next = Current;
+  if (ReadSettingsFile(Path, text, exists, error) && exists) {
+    std::vector<std::string> told;  // said at start-up; bad lines are dropped now
+    next = ParseSettings(text, told);
+    Overlay(next, Changed);
+  }
+  if (WriteSettingsFile(Path, FormatSettings(next), MakeFolder, error)) {
+    Current = next;
+    return;
+  }
   if (WriteFailureTold) return;
   WriteFailureTold = true;
   std::fprintf(stderr, "kerblam: cannot save the settings to %s (%s); they are kept until the game ends\n",
                Path.c_str(), error.c_str());
 }
 
-// Sets one field and saves when it changed.
-template <typename T, typename V>
-bool Set(std::optional<T>& field, const V& value) {
-  if (field && *field == value) return true;
-  field = value;
-  Save();
+// Sets one field; true when that changed it (the caller then saves).
+template <typename T>
+bool Put(std::optional<T> TSettings::*field, const T& value) {
+  if (Current.*field == value) return false;
+  Current.*field = value;
+  Changed.*field = value;
+  return true;
+}
+
+bool SaveIf(bool changed) {
+  if (changed) Save();
   return true;
 }
 
@@ -44,6 +77,7 @@ void TellProblems(const std::vector<std::string>& problems) {
 
 void OpenSettings(const std::string& path, bool makeFolder) {
   Current = TSettings{};
+  Changed = TSettings{};
   Path = path;
   MakeFolder = makeFolder;
   WriteFailureTold = false;
@@ -65,45 +99,33 @@ const std::string& SettingsPath() { return Path; }
 
 bool RememberName(std::string_view utf8) {
   if (!ValidName(utf8)) return false;
-  return Set(Current.Name, std::string(utf8));
+  return SaveIf(Put(&TSettings::Name, std::string(utf8)));
 }
 
 bool RememberLook(uint8_t bodyType, uint32_t rgb) {
   if (bodyType > 3) return false;
-  rgb &= 0xFFFFFFu;
-  if (Current.BodyType == bodyType && Current.Colour == rgb) return true;
-  Current.BodyType = bodyType;
-  Current.Colour = rgb;
-  Save();
-  return true;
+  // Both fields are set before the one write.
+  return SaveIf(Put(&TSettings::BodyType, bodyType) | Put(&TSettings::Colour, rgb & 0xFFFFFFu));
 }
 
 bool RememberJoinAddress(std::string_view utf8) {
   if (!ValidJoinAddress(utf8)) return false;
-  return Set(Current.JoinAddress, std::string(utf8));
+  return SaveIf(Put(&TSettings::JoinAddress, std::string(utf8)));
 }
 
 bool RememberWindow(int scale, bool fullScreen) {
   if (scale < 1 || scale > 16) return false;
-  if (Current.WindowScale == scale && Current.FullScreen == fullScreen) return true;
-  Current.WindowScale = scale;
-  Current.FullScreen = fullScreen;
-  Save();
-  return true;
+  return SaveIf(Put(&TSettings::WindowScale, scale) | Put(&TSettings::FullScreen, fullScreen));
 }
 
 bool RememberPractice(int count, TPracticeLevel level) {
   if (count < 1 || count > 9) return false;
-  if (Current.PracticeCount == count && Current.PracticeLevel == level) return true;
-  Current.PracticeCount = count;
-  Current.PracticeLevel = level;
-  Save();
-  return true;
+  return SaveIf(Put(&TSettings::PracticeCount, count) | Put(&TSettings::PracticeLevel, level));
 }
 
 bool RememberLobby(std::string_view hostPort) {
   if (!ValidLobby(hostPort)) return false;
-  return Set(Current.Lobby, std::string(hostPort));
+  return SaveIf(Put(&TSettings::Lobby, std::string(hostPort)));
 }
 
 TPracticeChoice PracticeChoice() {

@@ -64,6 +64,33 @@ TEST_F(Settings, OnlyAChangeRewritesTheFile) {
   EXPECT_TRUE(std::filesystem::exists(Path));
 }
 
+// Another run of the game (a host and a client on one desktop) saves between this
+// run's start and its next change: both runs' changes are kept, each run's own winning
+// for what it changed itself.
+TEST_F(Settings, AWriteKeepsWhatAnotherRunSavedMeanwhile) {
+  TTempFolder::Write(Path, "body=1\ncolour=#000001\npractice_count=4\n");
+  Open(Path);
+  RememberLook(2, 0x000002);
+  // The other run starts from the file as it is now and changes the address and count.
+  TTempFolder::Write(Path, "body=2\ncolour=#000002\npractice_count=7\njoin_address=\"10.0.0.9\"\nnewer=1\n");
+  RememberName("mine");
+  Open(Path);  // what the next run reads
+  EXPECT_EQ(RememberedSettings().BodyType, 2);
+  EXPECT_EQ(RememberedSettings().Colour, 0x000002u);
+  EXPECT_EQ(RememberedSettings().Name, "mine");
+  EXPECT_EQ(RememberedSettings().JoinAddress, "10.0.0.9");
+  EXPECT_EQ(RememberedSettings().PracticeCount, 7) << "the other run's change stands";
+  ASSERT_EQ(RememberedSettings().Others.size(), 1u);
+
+  // This run's own change wins over the other's for the same key.
+  RememberPractice(5, TPracticeLevel::Easy);
+  TTempFolder::Write(Path, "practice_count=8\n");
+  RememberJoinAddress("10.0.0.10");
+  Open(Path);
+  EXPECT_EQ(RememberedSettings().PracticeCount, 5);
+  EXPECT_EQ(RememberedSettings().JoinAddress, "10.0.0.10");
+}
+
 TEST_F(Settings, ValuesTheFileCouldNotHoldAreNotTaken) {
   Open(Path);
   EXPECT_FALSE(RememberName("爆弾爆弾爆弾爆弾爆弾爆弾爆弾爆弾x")) << "33 bytes of Shift-JIS";
