@@ -100,8 +100,12 @@ bool TMessageCatalogue::Parse(std::string_view b, std::string& error) {
       }
       continue;
     }
-    // A text with a context or a plural form carries a separator; the screens use neither.
-    if (original.find('\0') != std::string_view::npos || original.find('\x04') != std::string_view::npos) continue;
+    // A text with a context or plural forms carries a separator; the screens use neither,
+    // and a translation in plural forms is no translation of a single text.
+    if (original.find('\0') != std::string_view::npos || original.find('\x04') != std::string_view::npos ||
+        translation.find('\0') != std::string_view::npos) {
+      continue;
+    }
     if (!translation.empty()) entries.emplace(original, translation);
   }
   Entries = std::move(entries);

@@ -51,6 +51,7 @@ const TEntries Sample = {
     {"untranslated", ""},
     {"ctx\x04text", "in a context"},
     {std::string("one\0many", 8), std::string("plural 1\0plural 2", 17)},
+    {"single", std::string("plural 1\0plural 2", 17)},
 };
 
 TEST(MessageCatalogue, ReadsWhatMsgfmtBuilt) {
@@ -72,6 +73,7 @@ TEST(MessageCatalogue, ReadsEitherByteOrderAndSkipsWhatTheScreensDoNotUse) {
     EXPECT_STREQ(c.Find("接続"), "Go");
     EXPECT_STREQ(c.Find("入室します"), "Joining");
     EXPECT_EQ(c.Find("untranslated"), nullptr);
+    EXPECT_EQ(c.Find("single"), nullptr) << "plural forms for a single text";
     EXPECT_EQ(c.All().size(), 2u);
   }
 }
