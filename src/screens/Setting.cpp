@@ -104,10 +104,7 @@ void DrawPreview(TDevice& dx) {
 
 // The name stands where the Japanese label's padding of full-width spaces ends, in
 // either language, clear of the name button and under the text box.
-int NameColumn() {
-  const TFont* font = TextFont();
-  return 16 + (font != nullptr ? font->TextWidth("中の人　　　　　　") : 0);
-}
+int NameColumn() { return 16 + TextWidth("中の人　　　　　　"); }
 
 void DrawTexts() {
   const uint8_t body = LocalPlayer.BodyType;
