@@ -105,7 +105,9 @@ bool RememberName(std::string_view utf8) {
 bool RememberLook(uint8_t bodyType, uint32_t rgb) {
   if (bodyType > 3) return false;
   // Both fields are set before the one write.
-  return SaveIf(Put(&TSettings::BodyType, bodyType) | Put(&TSettings::Colour, rgb & 0xFFFFFFu));
+  const bool body = Put(&TSettings::BodyType, bodyType);
+  const bool colour = Put(&TSettings::Colour, rgb & 0xFFFFFFu);
+  return SaveIf(body || colour);
 }
 
 bool RememberJoinAddress(std::string_view utf8) {
@@ -115,12 +117,16 @@ bool RememberJoinAddress(std::string_view utf8) {
 
 bool RememberWindow(int scale, bool fullScreen) {
   if (scale < 1 || scale > 16) return false;
-  return SaveIf(Put(&TSettings::WindowScale, scale) | Put(&TSettings::FullScreen, fullScreen));
+  const bool size = Put(&TSettings::WindowScale, scale);
+  const bool full = Put(&TSettings::FullScreen, fullScreen);
+  return SaveIf(size || full);
 }
 
 bool RememberPractice(int count, TPracticeLevel level) {
   if (count < 1 || count > 9) return false;
-  return SaveIf(Put(&TSettings::PracticeCount, count) | Put(&TSettings::PracticeLevel, level));
+  const bool many = Put(&TSettings::PracticeCount, count);
+  const bool strong = Put(&TSettings::PracticeLevel, level);
+  return SaveIf(many || strong);
 }
 
 bool RememberLobby(std::string_view hostPort) {
