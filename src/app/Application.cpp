@@ -69,7 +69,7 @@ int RunApplication(int argc, char** argv) {
   Main = &form;
   form.Headless = Options.Headless;
   if (!form.Headless) {
-    if (!form.Window.Open("Kerblam v0.2", TDevice::Width, TDevice::Height)) {
+    if (!form.Window.Open("Kerblam v0.2", TDevice::Width, TDevice::Height, RememberedWindowMode())) {
       if (form.Window.NoDisplay()) {
         std::fprintf(stderr, "kerblam: %s; start it on a desktop, or with --headless to run without a window\n",
                      form.Window.Error().c_str());
@@ -81,6 +81,7 @@ int RunApplication(int argc, char** argv) {
       return exitCannotStart;
     }
     SetWindowEventHandler(HandleWindowEvent);
+    form.Window.OnModeChanged = RememberWindowMode;
     InputBox.TextInput = [](bool on, int x, int y, int w, int h) { Main->Window.TextInput(on, x, y, w, h); };
     form.Pads.Open();
     form.DI.SetPadSource([] { return Main->Pads.Read(); });

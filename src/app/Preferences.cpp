@@ -58,6 +58,16 @@ void ApplyRememberedSettings() {
   PracticeLevel = static_cast<int32_t>(practice.Level);
 }
 
+TWindowMode RememberedWindowMode() {
+  const TSettings& s = RememberedSettings();
+  TWindowMode mode;
+  mode.FullScreen = s.FullScreen.value_or(false);
+  mode.Scale = s.WindowScale.value_or(0);
+  return mode;
+}
+
+void RememberWindowMode(const TWindowMode& mode) { RememberWindow(mode.Scale, mode.FullScreen); }
+
 void FinishPreferences() {
   if (Scene == scSetting) RememberLook(LocalPlayer.BodyType, LocalPlayer.Colour);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/Options.h"
+#include "platform/Window.h"
 #include "prefs/Language.h"
 
 // The settings file of a run: --config FILE when given; none for a headless or scripted
@@ -23,3 +24,8 @@ void StartPreferences(const TOptions& options);
 void ApplyRememberedSettings();
 // At shut-down: the look being edited when the window was closed is kept too.
 void FinishPreferences();
+
+// The window as remembered (by default: the largest whole scale that fits, not full
+// screen), and a change of it the player made, to remember.
+TWindowMode RememberedWindowMode();
+void RememberWindowMode(const TWindowMode& mode);
