@@ -230,10 +230,7 @@ std::string HelpText() {
 
 const char* VersionText() { return "kerblam " KERBLAM_VERSION "\n"; }
 
-bool ScriptedRun(const TOptions& o) {
-  return o.Headless || o.Host || o.Join || o.Clients != 0 || o.Bot || o.Rounds != 0 || o.Frames != 0 || o.NoPacing ||
-         !o.TracePath.empty() || !o.Screenshots.empty();
-}
+bool ScriptedRun(const TOptions& o) { return o.Scripted; }
 
 bool ParseOptions(int argc, char** argv, TOptions& o, std::string& error) {
   std::vector<std::string_view> given;
@@ -268,6 +265,10 @@ bool ParseOptions(int argc, char** argv, TOptions& o, std::string& error) {
       return false;
     }
     given.push_back(row->Name);
+    const std::string_view name = row->Name;
+    if (row->Group != TOptionGroup::Play || name == "--host" || name == "--join" || name == "--practice") {
+      o.Scripted = true;
+    }
   }
   if (o.Help || o.Version) return true;
   const auto wasGiven = [&](std::string_view name) { return std::find(given.begin(), given.end(), name) != given.end(); };

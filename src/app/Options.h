@@ -35,6 +35,9 @@ struct TOptions {
   bool Version = false;     // print the version and exit
   std::string ConfigPath;   // the settings file to read and write; empty: the person's own, or none
   std::string Language;     // "ja" or "en"; empty: the locale's choice
+  // An option of the Scripted or Diagnostics groups was given, or one that starts a
+  // battle at once (--host, --join, --practice).
+  bool Scripted = false;
 };
 
 // The groups --help and the README list the options under, in this order.
@@ -64,8 +67,8 @@ std::string HelpText();
 // "kerblam 0.2" and a line feed.
 const char* VersionText();
 // A run for tests, benchmarks or bots: any option of the Scripted and Diagnostics
-// groups, or one that starts a battle at once. It keeps no settings unless --config
-// names a file; a new option of those groups belongs in it.
+// groups was given, or one that starts a battle at once. It keeps no settings unless
+// --config names a file.
 bool ScriptedRun(const TOptions& options);
 
 extern TOptions Options;

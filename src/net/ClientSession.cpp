@@ -16,6 +16,7 @@
 #include "net/Silence.h"
 #include "net/Sockets.h"
 #include "platform/MessagePump.h"
+#include "prefs/Language.h"
 #include "screens/Title.h"
 #include "types/GameState.h"
 
@@ -197,7 +198,7 @@ void CSockRead(const uint8_t* packet, size_t size) {
 void ClientGiveUpOnSilentHost() {
   std::fprintf(stderr, "kerblam: the host has been silent for %u ms; back to the title\n",
                static_cast<unsigned>(ClientSilenceLimitMs()));
-  TitleNotice = "ホストからの応答がありません。";
+  TitleNotice = TrMark("ホストからの応答がありません。");
   CloseClient();  // raises the disconnection, which leads to the title
   if (Scene == scBattle) CSockDisconnect();  // in case the connection was already gone
 }

@@ -40,7 +40,7 @@ void Draw() {
   TextOut(2, 8, Tr("仮TITLE(開発中)"));
   for (int i = 0; i < 4; ++i) TextOut(16, 32 + 16 * i, TitleEntries[static_cast<size_t>(i)]);
   TextOut(2, 32 + 16 * TitleCursor, "●");
-  if (TitleNotice != nullptr) TextOut(16, 112, TitleNotice);
+  if (TitleNotice != nullptr) TextOut(16, 112, Tr(TitleNotice));
   EndText();
 }
 

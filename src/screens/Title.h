@@ -15,7 +15,8 @@ extern const std::array<const char*, 4> TitleEntries;
 extern const std::array<TScene, 4> TitleTargets;
 
 // A short message shown under the entries until the title is left (the reason a battle
-// ended, when the player did not end it); null: none.
+// ended, when the player did not end it), in Japanese and marked with TrMark: the title
+// shows it in the screens' language. Null: none.
 extern const char* TitleNotice;
 
 // One frame: fade-in (step 0), menu (1), fade-out (2) into the chosen scene; then the

@@ -114,6 +114,10 @@ class EnglishScreens : public FrontEndTest {
     TitleCursor = 0;
     Frames(17);
     shots.push_back(Shot(prefix, "title"));
+    // The reason a battle ended, as the client session leaves it for the title.
+    TitleNotice = TrMark("ホストからの応答がありません。");
+    shots.push_back(Shot(prefix, "title-notice"));
+    TitleNotice = nullptr;
 
     Press(keys::Z);
     Frames(40);

@@ -161,6 +161,16 @@ TEST_F(SettingsAcrossRuns, ThePracticeChoicesOfTheLobbyAreThereAtTheNextStart) {
             0);
 }
 
+TOptions Parsed(std::vector<std::string> args) {
+  args.insert(args.begin(), "kerblam");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  TOptions o;
+  std::string error;
+  EXPECT_TRUE(ParseOptions(static_cast<int>(argv.size()), argv.data(), o, error)) << error;
+  return o;
+}
+
 TEST(SettingsFileFor, APersonsRunUsesTheDesktopsFolderAndScriptedRunsNone) {
   auto env = [](std::map<std::string, std::string> vars) -> TGetEnv {
     return [vars = std::move(vars)](const char* name) -> const char* {
@@ -169,16 +179,11 @@ TEST(SettingsFileFor, APersonsRunUsesTheDesktopsFolderAndScriptedRunsNone) {
     };
   };
   const std::map<std::string, std::string> desktop = {{"XDG_CONFIG_HOME", "/cfg"}, {"HOME", "/home/p"}};
-  TOptions person, headless, host, join, bot, frames, shot, config, scriptedConfig;
-  headless.Headless = true;
-  host.Host = true;
-  join.Join = true;
-  bot.Bot = true;
-  frames.Frames = 3;
-  shot.Screenshots.push_back({1, "x.png"});
-  config.ConfigPath = "mine.ini";
-  scriptedConfig = headless;
-  scriptedConfig.ConfigPath = "/tmp/test.ini";
+  const TOptions person = Parsed({}), headless = Parsed({"--headless"}), host = Parsed({"--host"}),
+                 join = Parsed({"--join", "127.0.0.1"}), bot = Parsed({"--bot", "1"}), frames = Parsed({"--frames", "3"}),
+                 shot = Parsed({"--screenshot", "1:x.png"}), port = Parsed({"--port", "9000", "--lang", "en"}),
+                 config = Parsed({"--config", "mine.ini"}),
+                 scriptedConfig = Parsed({"--headless", "--config", "/tmp/test.ini"});
   struct Case {
     const char* What;
     const TOptions& Options;
@@ -198,6 +203,7 @@ TEST(SettingsFileFor, APersonsRunUsesTheDesktopsFolderAndScriptedRunsNone) {
       {"--bot", bot, desktop, "", false},
       {"--frames", frames, desktop, "", false},
       {"--screenshot", shot, desktop, "", false},
+      {"--port and --lang: still a person's run", port, desktop, "/cfg/kerblam/settings.ini", true},
       {"--config", config, desktop, "mine.ini", false},
       {"--config in a scripted run", scriptedConfig, desktop, "/tmp/test.ini", false},
   };
@@ -212,12 +218,13 @@ TEST(SettingsFileFor, APersonsRunUsesTheDesktopsFolderAndScriptedRunsNone) {
 // once, make a run that keeps no settings, also one added to the table later.
 TEST(SettingsFileFor, EveryScriptedOptionKeepsThePersonsFileAlone) {
   const std::map<std::string, std::string> examples = {
-      {"N", "1"}, {"SEED", "1"}, {"FILE", "x.txt"}, {"N:FILE", "1:x.png"}, {"ADDR", "127.0.0.1"}, {"N[:LEVEL]", "1"}};
+      {"N", "1"}, {"SEED", "1"}, {"FILE", "x.txt"}, {"N:FILE", "1:x.png"}, {"ADDR", "127.0.0.1"}, {"N[:LEVEL]", "1"},
+      {"LEVEL", "easy"},   {"SECONDS", "5"}};
   for (const TOptionRow& row : OptionTable()) {
     const std::string name = row.Name;
     const bool startsABattle = name == "--host" || name == "--join" || name == "--practice";
     if (row.Group == TOptionGroup::Play && !startsABattle) continue;
-    std::vector<std::string> args = {"kerblam", name};
+    std::vector<std::string> args = {name};
     if (row.Value != nullptr) {
       ASSERT_TRUE(examples.count(row.Value)) << name << ": add an example of " << row.Value << " here";
       args.push_back(examples.at(row.Value));
@@ -227,11 +234,7 @@ TEST(SettingsFileFor, EveryScriptedOptionKeepsThePersonsFileAlone) {
       args.push_back(needs.substr(0, needs.find(' ')));
       if (args.back() == "--bot") args.push_back("1");
     }
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    TOptions o;
-    std::string error;
-    ASSERT_TRUE(ParseOptions(static_cast<int>(argv.size()), argv.data(), o, error)) << name << ": " << error;
+    const TOptions o = Parsed(args);
     bool ownFolder = true;
     EXPECT_EQ(SettingsFileFor(o, [](const char*) { return "/home/p"; }, ownFolder), "") << name;
   }
