@@ -14,6 +14,13 @@ mkdir -p "$CFG/kerblam"
 printf 'body=2\ncolour=#nothex\n' >"$FILE"
 cp "$FILE" "$WORK/original.ini"
 said_once() { [ "$(grep -c "settings.ini" "$1")" = 1 ]; }
+# catches_term PID: the game handles SIGTERM by now (SDL turns it into a quit once its
+# events have started); before that a TERM would kill it outright.
+catches_term() {
+  local mask
+  mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$1/status" 2>/dev/null) || return 1
+  [ -n "$mask" ] && (((0x$mask >> 14) & 1))
+}
 
 # A person's run: the bad key costs one line naming the file; nothing changed, so
 # nothing is written; the end of the session ends it cleanly.
@@ -21,6 +28,7 @@ XDG_CONFIG_HOME=$CFG "$GAME" >"$WORK/person.log" 2>&1 &
 pid=$!
 PIDS+=($pid)
 wait_for 60 grep -q "settings.ini: line 2: bad colour" "$WORK/person.log" || fail "the person's run did not read $FILE"
+wait_for 60 catches_term "$pid" || fail "the person's run never started its events"
 kill -TERM "$pid"
 wait_exit "$pid" 60
 [ "$STATUS" = 0 ] || fail "the person's run ended with $STATUS"
@@ -32,6 +40,7 @@ env -u HOME "$GAME" >"$WORK/homeless.log" 2>&1 &
 pid=$!
 PIDS+=($pid)
 wait_for 60 grep -q "settings are not remembered" "$WORK/homeless.log" || fail "no word about the missing home"
+wait_for 60 catches_term "$pid" || fail "the homeless run never started its events"
 kill -TERM "$pid"
 wait_exit "$pid" 60
 [ "$STATUS" = 0 ] || fail "the homeless run ended with $STATUS"
