@@ -6,6 +6,7 @@
 
 #include "app/ComputerPlayers.h"
 #include "app/ExitStatus.h"
+#include "app/FindGames.h"
 #include "app/FrameLoop.h"
 #include "app/MainForm.h"
 #include "app/Options.h"
@@ -13,6 +14,9 @@
 #include "app/Scripted.h"
 #include "common/Form.h"
 #include "common/Graphics.h"
+#include "net/LobbyServer.h"
+#include "net/Matchmaking.h"
+#include "platform/Clock.h"
 #include "platform/MessagePump.h"
 #include "screens/RoundButtons.h"
 #include "types/GameState.h"
@@ -59,6 +63,10 @@ int RunApplication(int argc, char** argv) {
     std::fputs(VersionText(), stdout);
     return exitOk;
   }
+  SetLobbyServer(Options.Lobby);
+  // Neither needs a window, a sound or a game.
+  if (Options.LobbyServer) return RunLobbyServer(Options.PortGiven ? Options.Port : LobbyServerPort);
+  if (Options.FindGamesSeconds > 0) return RunFindGames(Options.FindGamesSeconds, Options.Port);
   if (!OpenOutputs()) return exitNotWritten;
   StartPreferences(Options);
   if (SDL_Init(0) != 0) {
@@ -94,6 +102,7 @@ int RunApplication(int argc, char** argv) {
   bool done = false;
   for (;;) {
     PumpMessages(0);
+    PollAnnouncer(TickMs());
     ScriptedStep();
     ComputerPlayersStep();
     if (QuitRequested || ScriptedRunOver()) break;

@@ -18,6 +18,10 @@ struct TOptions {
   std::string JoinAddress;  // empty: not joining
   bool Join = false;
   int Port = 8931;
+  bool PortGiven = false;
+  std::string Lobby;        // HOST[:PORT] of the matchmaking server; empty: none
+  bool LobbyServer = false;  // run the matchmaking server alone
+  int FindGamesSeconds = 0;  // 0: not a scripted lobby
   int Clients = 0;          // host: first round choice only once this many clients are ready
   bool Bot = false;
   uint32_t BotSeed = 0;

@@ -2,24 +2,9 @@
 
 #include <algorithm>
 
+#include "net/LittleEndian.h"
+
 namespace {
-
-// Explicit little-endian fields: the layout is the wire's, not the compiler's.
-void Put16(uint8_t* at, uint16_t v) {
-  at[0] = static_cast<uint8_t>(v);
-  at[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Put32(uint8_t* at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint16_t Get16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
-
-uint32_t Get32(const uint8_t* at) {
-  return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) | (static_cast<uint32_t>(at[2]) << 16) |
-         (static_cast<uint32_t>(at[3]) << 24);
-}
 
 void PutInput(uint8_t* at, const TInputPacket& p) {
   Put16(at + 0, static_cast<uint16_t>(p.Kind));

@@ -1,9 +1,11 @@
 #include "net/Sockets.h"
 
+#include <cstdio>
 #include <map>
 #include <memory>
 
 #include "net/ClientSession.h"
+#include "net/Discovery.h"
 #include "net/HostSession.h"
 #include "net/PacketStream.h"
 #include "net/Packets.h"
@@ -59,10 +61,19 @@ void CloseSockets() {
   CloseClient();
 }
 
-bool OpenServer(int port) { return SSock.Open(port); }
+bool OpenServer(int port) {
+  if (SSock.IsListening()) return true;
+  if (!SSock.Open(port)) return false;
+  // Games on the local networks find this one on the same port number, over UDP.
+  if (!OpenDiscoveryResponder(SSock.Port())) {
+    std::fprintf(stderr, "kerblam: lobbies on the local network will not see this game (%s)\n", ResponderError());
+  }
+  return true;
+}
 const char* ServerError() { return SSock.LastError().c_str(); }
 
 void CloseServer() {
+  CloseDiscoveryResponder();
   SSock.Close();
   HostStreams.clear();
 }

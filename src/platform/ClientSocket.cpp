@@ -26,33 +26,57 @@ void TClientSocket::Open(const std::string& address, int port) {
   ConnectDue = false;
   Dropping = false;
   Queue.Clear();
+  Addresses.clear();
   RegisterPollClient(this);
 
-  in_addr ip{};
-  if (address.find('\0') != std::string::npos || inet_pton(AF_INET, address.c_str(), &ip) != 1) {
-    DueErrorKind = eeLookup;
-    DueErrorCode = EINVAL;
-    return;
-  }
   if (port < 1 || port > 65535) {
     DueErrorKind = eeConnect;
     DueErrorCode = EINVAL;
     return;
   }
-  Fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  // Numeric addresses first, so that a typed IPv4 address connects exactly as it always
+  // has, with no lookup.
+  std::string text = address;
+  if (text.size() >= 2 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
+  sockaddr_storage target{};
+  in_addr ip{};
+  in6_addr ip6{};
+  if (address.find('\0') != std::string::npos || text.empty() || text.size() > 253) {
+    DueErrorKind = eeLookup;
+    DueErrorCode = EINVAL;
+  } else if (inet_pton(AF_INET, text.c_str(), &ip) == 1) {
+    auto* a = reinterpret_cast<sockaddr_in*>(&target);
+    a->sin_family = AF_INET;
+    a->sin_addr = ip;
+    a->sin_port = htons(static_cast<uint16_t>(port));
+    ConnectTo(target);
+  } else if (inet_pton(AF_INET6, text.c_str(), &ip6) == 1) {
+    auto* a = reinterpret_cast<sockaddr_in6*>(&target);
+    a->sin6_family = AF_INET6;
+    a->sin6_addr = ip6;
+    a->sin6_port = htons(static_cast<uint16_t>(port));
+    ConnectTo(target);
+  } else if (text.find_first_of(" \t\r\n:[]/") != std::string::npos) {
+    DueErrorKind = eeLookup;  // no host name looks like this
+    DueErrorCode = EINVAL;
+  } else {
+    Resolver.Start(text, port);
+  }
+}
+
+void TClientSocket::ConnectTo(const sockaddr_storage& address) {
+  if (Fd >= 0) close(Fd);
+  Fd = socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (Fd < 0) {
     DueErrorKind = eeGeneral;
     DueErrorCode = errno;
     return;
   }
   SetConnectionOptions(Fd);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr = ip;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
+  const socklen_t len = address.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
   int rc;
   do {
-    rc = connect(Fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+    rc = connect(Fd, reinterpret_cast<const sockaddr*>(&address), len);
   } while (rc != 0 && errno == EINTR);
   if (rc == 0) {
     ConnectDue = true;
@@ -60,6 +84,16 @@ void TClientSocket::Open(const std::string& address, int port) {
     DueErrorKind = eeConnect;
     DueErrorCode = errno;
   }
+}
+
+bool TClientSocket::TryNextAddress() {
+  if (Addresses.empty()) return false;
+  const sockaddr_storage next = Addresses.front();
+  Addresses.erase(Addresses.begin());
+  DueErrorKind = -1;
+  DueErrorCode = 0;
+  ConnectTo(next);
+  return true;
 }
 
 void TClientSocket::Close() {
@@ -78,6 +112,8 @@ void TClientSocket::Close() {
   }
   St = TState::Closed;
   Queue.Clear();
+  Resolver.Cancel();
+  Addresses.clear();
   if (established && OnDisconnect) OnDisconnect();
 }
 
@@ -103,6 +139,10 @@ void TClientSocket::AddPollFds(std::vector<pollfd>& fds) {
   if (Polled.size() <= PolledDepth) Polled.push_back(0);
   Polled[PolledDepth++] = Attempt;
   short events = 0;
+  if (Resolver.Busy()) {
+    fds.push_back({Resolver.WakeFd(), POLLIN, 0});
+    return;
+  }
   if (St == TState::Connecting) {
     events = POLLOUT;
   } else if (!Dropping) {
@@ -129,7 +169,19 @@ void TClientSocket::HandlePoll(const pollfd* fds, size_t count) {
 }
 
 void TClientSocket::Service(short revents) {
+  if (Resolver.Busy()) {
+    std::string error;
+    if (!Resolver.Take(Addresses, error)) return;
+    if (Addresses.empty()) {
+      Fail(eeLookup, EHOSTUNREACH);
+      return;
+    }
+    TryNextAddress();
+    // Its outcome, even a failure at once, is seen from the next pump, like any attempt.
+    return;
+  }
   if (DueErrorKind >= 0) {
+    if (DueErrorKind == eeConnect && TryNextAddress()) return;
     Fail(DueErrorKind, DueErrorCode);
     return;
   }
@@ -141,6 +193,7 @@ void TClientSocket::Service(short revents) {
       if (getsockopt(Fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0) error = errno;
       if (error == 0 && (revents & POLLOUT) == 0) error = ECONNABORTED;
       if (error != 0) {
+        if (TryNextAddress()) return;
         Fail(eeConnect, error);
         return;
       }

@@ -1,11 +1,15 @@
-// The connecting TCP socket: one connection to a numeric IPv4 address, non-blocking,
-// driven by the message pump (platform/Poll.h). Knows nothing of what the bytes mean.
+// The connecting TCP socket: one connection to a host, non-blocking, driven by the
+// message pump (platform/Poll.h). Knows nothing of what the bytes mean. The host is a
+// numeric IPv4 address, a numeric IPv6 address (in brackets or not), or a name, which
+// is looked up on a thread of its own (platform/Resolver.h); a name's addresses are
+// tried in turn until one takes the connection.
 //
 // Events, all raised from inside PollSockets unless said otherwise:
 // - OnConnect(): the connection is established.
 // - OnRead(data, len): bytes arrived, cut wherever TCP cut them.
-// - OnError(eventKind, errorCode): something failed: the address text is not an IPv4
-//   address (eeLookup), the connection could not be made (eeConnect, e.g. ECONNREFUSED),
+// - OnError(eventKind, errorCode): something failed: the address text is no address and
+//   no name that resolves (eeLookup), the connection could not be made (eeConnect, e.g.
+//   ECONNREFUSED, to the last of a name's addresses),
 //   or an established connection broke (eeReceive, eeSend). The handler sets errorCode
 //   to 0 once it has dealt with it; a code left standing is written to stderr. After the
 //   handler the socket is closed, if the handler has not closed it already.
@@ -26,6 +30,7 @@
 #include <vector>
 
 #include "platform/Poll.h"
+#include "platform/Resolver.h"
 #include "platform/ServerSocket.h"
 
 // The error events, in the order the original socket components number them.
@@ -53,9 +58,9 @@ class TClientSocket : private TPollClient {
   std::function<void(int eventKind, int& errorCode)> OnError;
   std::function<void()> OnDisconnect;
 
-  // Starts connecting to `address` (dotted IPv4, no name lookup) on `port`. Every
-  // outcome, a bad address text included, is reported later from the pump. A socket
-  // that is open is closed first, by the rules of Close.
+  // Starts connecting to `address` on `port`. Every outcome, a bad address text
+  // included, is reported later from the pump. A socket that is open is closed first,
+  // by the rules of Close.
   void Open(const std::string& address, int port);
   void Close();
   bool Send(const void* data, size_t len);
@@ -70,9 +75,15 @@ class TClientSocket : private TPollClient {
   void Service(short revents);
   void Fail(int eventKind, int errorCode);
   void Depart();
+  // Starts a connection to one address; a failure is left due for the pump.
+  void ConnectTo(const sockaddr_storage& address);
+  // After a failed attempt: starts the next of a name's addresses, if any is left.
+  bool TryNextAddress();
 
   int Fd = -1;
   TState St = TState::Closed;
+  TResolver Resolver;                  // busy while a name is looked up
+  std::vector<sockaddr_storage> Addresses;  // a name's addresses not tried yet
   TSendQueue Queue;
   size_t QueueLimit = DefaultSendQueueLimit;
   int DueErrorKind = -1;  // a failure found inside Open, reported from the pump

@@ -81,6 +81,28 @@ void SetConnectionOptions(int fd) {
 
 // ---------------------------------------------------------------- server socket
 
+namespace {
+
+// The IPv6 side of a server on `port`: IPv6 only, as the IPv4 side has its own socket.
+int ListenIpv6(int port) {
+  const int fd = socket(AF_INET6, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  const int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+  sockaddr_in6 addr{};
+  addr.sin6_family = AF_INET6;
+  addr.sin6_addr = in6addr_any;
+  addr.sin6_port = htons(static_cast<uint16_t>(port));
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 5) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
 TServerSocket::~TServerSocket() {
   *Alive = false;
   Close();
@@ -113,6 +135,7 @@ bool TServerSocket::Open(int port) {
   getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
   BoundPort = ntohs(addr.sin_port);
   ListenFd = fd;
+  Listen6Fd = ListenIpv6(BoundPort);
   ++OpenSerial;
   PolledDepth = 0;
   RegisterPollClient(this);
@@ -126,6 +149,8 @@ void TServerSocket::Close() {
   PolledDepth = 0;
   close(ListenFd);
   ListenFd = -1;
+  if (Listen6Fd >= 0) close(Listen6Fd);
+  Listen6Fd = -1;
   BoundPort = 0;
   for (auto& c : Conns) {
     int error = 0;
@@ -207,6 +232,10 @@ void TServerSocket::AddPollFds(std::vector<pollfd>& fds) {
   polled.clear();
   fds.push_back({ListenFd, POLLIN, 0});
   polled.push_back(0);
+  if (Listen6Fd >= 0) {
+    fds.push_back({Listen6Fd, POLLIN, 0});
+    polled.push_back(-1);
+  }
   for (const auto& c : Conns) {
     short events = 0;
     if (!c->Dropping) events = static_cast<short>(POLLIN | (c->Queue.Empty() ? 0 : POLLOUT));
@@ -222,19 +251,24 @@ void TServerSocket::HandlePoll(const pollfd* fds, size_t count) {
     // Handlers may have closed, opened or replaced connections since the poll; each
     // result is applied only to the connection it was asked for, found by its handle.
     const int32_t handle = Polled[level][i];
-    const bool goOn = handle == 0 ? ((fds[i].revents & POLLIN) == 0 || AcceptPending())
-                                  : Service(handle, fds[i].revents);
+    bool goOn;
+    if (handle <= 0) {
+      goOn = (fds[i].revents & POLLIN) == 0 || AcceptPending(handle == 0 ? ListenFd : Listen6Fd);
+    } else {
+      goOn = Service(handle, fds[i].revents);
+    }
     // Closed or destroyed by a handler: its levels are void, touch nothing more.
     if (!goOn) return;
   }
   PolledDepth = level;
 }
 
-bool TServerSocket::AcceptPending() {
+bool TServerSocket::AcceptPending(int listenFd) {
   const auto alive = Alive;
   const uint64_t serial = OpenSerial;
   for (;;) {
-    const int fd = accept4(ListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (listenFd < 0) return true;
+    const int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       return true;

@@ -71,7 +71,8 @@ class TServerSocket : private TPollClient {
   std::function<void(int32_t handle)> OnClientDisconnect;
 
   // Listens on every IPv4 address of this machine (port 0: one the system picks), with
-  // SO_REUSEADDR and a queue of 5. A server already listening stays as it is and
+  // SO_REUSEADDR and a queue of 5, and on every IPv6 address on the same port where the
+  // machine has IPv6 (IPv4 alone otherwise, without a word). A server already listening stays as it is and
   // returns true. False when the port cannot be had; LastError() tells why.
   bool Open(int port);
   void Close();
@@ -109,19 +110,21 @@ class TServerSocket : private TPollClient {
   TConnection* Find(int32_t handle) const;
   int32_t NewHandle();
   // Each returns false when the handler it raised closed or destroyed the server.
-  bool AcceptPending();
+  bool AcceptPending(int listenFd);
   bool Service(int32_t handle, short revents);
   bool Depart(int32_t handle);
   void Remove(int32_t handle, bool flush);
 
   int ListenFd = -1;
+  int Listen6Fd = -1;  // -1: no IPv6 here
   int BoundPort = 0;
   std::string Error;
   std::vector<std::unique_ptr<TConnection>> Conns;  // accept order
   int32_t LastHandle = 0;
   size_t QueueLimit = DefaultSendQueueLimit;
 
-  // Which connections each pending AddPollFds listed (0 stands for the listener); one
+  // Which connections each pending AddPollFds listed (0 and -1 stand for the IPv4 and
+  // the IPv6 listener); one
   // level per unfinished PollSockets that included this server.
   std::vector<std::vector<int32_t>> Polled;
   size_t PolledDepth = 0;

@@ -1,0 +1,171 @@
+#include "net/Discovery.h"
+
+#include <random>
+
+#include "net/Matchmaking.h"
+#include "net/Sockets.h"
+#include "platform/Clock.h"
+#include "platform/DatagramSocket.h"
+#include "types/GameState.h"
+
+TFoundGames FoundGames;
+
+void TFoundGames::Heard(const TFoundGame& game, uint32_t now) {
+  for (TFoundGame& g : Games) {
+    if (g.Address != game.Address || g.Port != game.Port) continue;
+    const bool internet = g.Internet && game.Internet;
+    g = game;
+    g.Internet = internet;
+    g.HeardMs = now;
+    return;
+  }
+  if (Games.size() >= MaxGames) return;
+  Games.push_back(game);
+  Games.back().HeardMs = now;
+}
+
+void TFoundGames::Expire(uint32_t now) {
+  std::erase_if(Games, [now](const TFoundGame& g) { return now - g.HeardMs >= ForgetMs; });
+}
+
+bool TQueryLimiter::Allow(uint32_t source, uint32_t now) {
+  TSource* slot = nullptr;
+  for (TSource& s : Table) {
+    if (s.Used && s.Address == source) {
+      slot = &s;
+      break;
+    }
+  }
+  if (slot == nullptr) {
+    slot = &Table[0];
+    for (TSource& s : Table) {
+      if (!s.Used) {
+        slot = &s;
+        break;
+      }
+      if (now - s.LastMs > now - slot->LastMs) slot = &s;
+    }
+    *slot = {source, now, Burst * 1000, true};
+  } else {
+    const uint64_t refill = static_cast<uint64_t>(now - slot->LastMs) * PerSecond;
+    slot->TokensMilli = static_cast<uint32_t>(std::min<uint64_t>(Burst * 1000, slot->TokensMilli + refill));
+    slot->LastMs = now;
+  }
+  if (slot->TokensMilli < 1000) return false;
+  slot->TokensMilli -= 1000;
+  return true;
+}
+
+namespace {
+
+TDatagramSocket Responder;
+TQueryLimiter Limiter;
+
+TDatagramSocket Asker;
+uint32_t QueryToken = 0;
+int QueryPort = 0;
+uint32_t NextQueryMs = 0;
+constexpr uint32_t QueryEveryMs = 2000;
+
+void AnswerQuery(const uint8_t* data, size_t len, const TDatagramPeer& from) {
+  TGameRecord query;
+  if (!DecodeGameRecord(data, len, query) || query.Kind != TRecordKind::Query || from.Port == 0) return;
+  if (!Hosting() || !Limiter.Allow(from.Address, TickMs())) return;
+  TGameRecord answer = DescribeHostedGame();
+  answer.Kind = TRecordKind::Answer;
+  answer.Token = query.Token;
+  const TGameRecordBytes bytes = EncodeGameRecord(answer);
+  Responder.SendTo(from, bytes.data(), bytes.size());
+}
+
+void TakeAnswer(const uint8_t* data, size_t len, const TDatagramPeer& from) {
+  TGameRecord answer;
+  if (!DecodeGameRecord(data, len, answer) || answer.Kind != TRecordKind::Answer) return;
+  if (answer.Token != QueryToken) return;  // not an answer to this lobby
+  TFoundGame g;
+  g.Address = MappedIpv4(from.Address);
+  g.Port = answer.Port;
+  g.Players = answer.Players;
+  g.State = answer.State;
+  g.Name = answer.Name;
+  g.Internet = false;
+  FoundGames.Heard(g, TickMs());
+}
+
+void SendQueries() {
+  TGameRecord q;
+  q.Kind = TRecordKind::Query;
+  q.Token = QueryToken;
+  const TGameRecordBytes bytes = EncodeGameRecord(q);
+  for (uint32_t address : LocalQueryAddresses()) {
+    Asker.SendTo({address, static_cast<uint16_t>(QueryPort)}, bytes.data(), bytes.size());
+  }
+}
+
+}  // namespace
+
+bool Hosting() { return Scene == scBattle && LocalPlayerId == 0 && ServerListening(); }
+
+TGameRecord DescribeHostedGame() {
+  TGameRecord r;
+  r.Port = static_cast<uint16_t>(ServerPort());
+  int taken = 0;
+  for (int s = 0; s < MaxPlayers; ++s) {
+    if (SlotSocket[s] >= 0) ++taken;
+  }
+  r.Players = static_cast<uint8_t>(taken < 1 ? 1 : taken);
+  if (taken >= MaxPlayers) {
+    r.State = TGameState::Full;
+  } else if (RoundRunning || ScreenPhase != 0) {
+    r.State = TGameState::Running;  // newcomers are refused until the round's end
+  } else {
+    r.State = TGameState::Open;
+  }
+  for (size_t i = 0; i < r.Name.size(); ++i) r.Name[i] = Players[0].Name[i];
+  return r;
+}
+
+bool OpenDiscoveryResponder(int port) {
+  Responder.OnReceive = AnswerQuery;
+  return Responder.Open(port, false);
+}
+
+void CloseDiscoveryResponder() { Responder.Close(); }
+const char* ResponderError() { return Responder.LastError().c_str(); }
+
+void StartDiscovery(int gamePort) {
+  StopDiscovery();
+  FoundGames.Clear();
+  QueryPort = gamePort;
+  std::random_device random;
+  QueryToken = random();
+  Asker.OnReceive = TakeAnswer;
+  if (!Asker.Open(0, true)) return;
+  NextQueryMs = TickMs();
+  PollDiscovery(NextQueryMs);
+}
+
+void PollDiscovery(uint32_t now) {
+  if (!Asker.IsOpen()) return;
+  if (static_cast<int32_t>(now - NextQueryMs) >= 0) {
+    SendQueries();
+    AskLobbyServer();
+    NextQueryMs = now + QueryEveryMs;
+  }
+  FoundGames.Expire(now);
+}
+
+void StopDiscovery() {
+  Asker.Close();
+  StopAskingLobbyServer();
+}
+
+bool DiscoveryRunning() { return Asker.IsOpen(); }
+
+std::string JoinText(const TFoundGame& game, int defaultPort) {
+  uint32_t v4 = 0;
+  const bool ipv4 = IsMappedIpv4(game.Address, v4);
+  const std::string address = AddressText(game.Address);
+  if (game.Port == defaultPort) return address;
+  return (ipv4 ? address : "[" + address + "]") + ":" + std::to_string(game.Port);
+}

@@ -1,0 +1,66 @@
+// The one record of the discovery datagrams and of the matchmaking server's
+// connections, 64 bytes, little-endian, laid out at fixed offsets:
+//
+//   0  4 bytes  magic "KBLM"
+//   4  uint8    version, 1
+//   5  uint8    kind (TRecordKind)
+//   6  uint16   spare, 0
+//   8  uint32   token: a query's, echoed in its answers; 0 elsewhere
+//  12  uint16   the game's TCP port
+//  14  uint8    players present, 1..10
+//  15  uint8    state: 0 open, 1 running, 2 full
+//  16  32 bytes the host player's name, as on the wire (code page 932, zero-filled)
+//  48  16 bytes the game's address, IPv6 form (IPv4 as ::ffff:a.b.c.d); only in the
+//               server's list entries, 0 elsewhere (a game is always listed at the
+//               address its datagram or announcement came from)
+//
+// A query is as large as an answer, so no answer is ever larger than what asked for it.
+// Anything that is not exactly such a record, of a known kind with sane fields, is
+// not ours and is dropped.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+constexpr size_t GameRecordSize = 64;
+constexpr uint8_t GameRecordVersion = 1;
+// The matchmaking server's TCP port unless told otherwise.
+constexpr int LobbyServerPort = 8932;
+
+enum class TRecordKind : uint8_t {
+  Query = 1,        // a lobby asks the local networks, by UDP
+  Answer = 2,       // a host answers it
+  Announce = 3,     // a host tells the matchmaking server of its game, by TCP
+  ListRequest = 4,  // a lobby asks the server for its games
+  ListEntry = 5,    // the server: one game
+  ListEnd = 6,      // the server: no more games
+};
+
+enum class TGameState : uint8_t { Open = 0, Running = 1, Full = 2 };
+
+struct TGameRecord {
+  TRecordKind Kind = TRecordKind::Query;
+  uint32_t Token = 0;
+  uint16_t Port = 0;
+  uint8_t Players = 0;
+  TGameState State = TGameState::Open;
+  std::array<uint8_t, 32> Name{};
+  std::array<uint8_t, 16> Address{};
+};
+
+using TGameRecordBytes = std::array<uint8_t, GameRecordSize>;
+
+TGameRecordBytes EncodeGameRecord(const TGameRecord& r);
+// False for anything that is not a well-formed record of this version.
+bool DecodeGameRecord(const uint8_t* data, size_t size, TGameRecord& out);
+
+// The word a state is printed as: "open", "running", "full".
+const char* GameStateWord(TGameState s);
+
+// IPv4 addresses (host byte order) in the record's IPv6 form, and back.
+std::array<uint8_t, 16> MappedIpv4(uint32_t address);
+bool IsMappedIpv4(const std::array<uint8_t, 16>& a, uint32_t& address);
+// Printable text of an address in the record's form: dotted IPv4 or IPv6.
+std::string AddressText(const std::array<uint8_t, 16>& a);

@@ -1,0 +1,120 @@
+#include "net/Matchmaking.h"
+
+#include <cstdio>
+
+#include "net/Discovery.h"
+#include "platform/ClientSocket.h"
+#include "platform/Clock.h"
+#include "platform/Resolver.h"
+
+namespace {
+
+std::string ServerText;
+std::string ServerHost;
+int ServerPortNumber = LobbyServerPort;
+
+constexpr uint32_t AnnounceEveryMs = 5000;
+TClientSocket Announcer;
+bool AnnouncerStarted = false;
+uint32_t NextAnnounceMs = 0;
+
+TClientSocket Lister;
+TGameRecordBytes Incoming{};
+size_t IncomingBytes = 0;
+bool ListerWired = false;
+
+// One line on the first failure in a row, so a server that is down does not fill the log.
+bool AnnounceFailing = false;
+
+void WireAnnouncer() {
+  Announcer.OnConnect = [] {
+    AnnounceFailing = false;
+    TGameRecord r = DescribeHostedGame();
+    r.Kind = TRecordKind::Announce;
+    const TGameRecordBytes bytes = EncodeGameRecord(r);
+    Announcer.Send(bytes.data(), bytes.size());
+    Announcer.Close();  // what was sent still goes out
+  };
+  Announcer.OnError = [](int, int& code) {
+    if (!AnnounceFailing) {
+      std::fprintf(stderr, "kerblam: cannot announce to the lobby server %s\n", ServerText.c_str());
+    }
+    AnnounceFailing = true;
+    code = 0;
+  };
+}
+
+void TakeListRecord() {
+  TGameRecord r;
+  if (!DecodeGameRecord(Incoming.data(), Incoming.size(), r) ||
+      (r.Kind != TRecordKind::ListEntry && r.Kind != TRecordKind::ListEnd)) {
+    Lister.Close();  // not a server of ours
+    return;
+  }
+  if (r.Kind == TRecordKind::ListEnd) {
+    Lister.Close();
+    return;
+  }
+  TFoundGame g;
+  g.Address = r.Address;
+  g.Port = r.Port;
+  g.Players = r.Players;
+  g.State = r.State;
+  g.Name = r.Name;
+  g.Internet = true;
+  FoundGames.Heard(g, TickMs());
+}
+
+void WireLister() {
+  if (ListerWired) return;
+  ListerWired = true;
+  Lister.OnConnect = [] {
+    IncomingBytes = 0;
+    TGameRecord r;
+    r.Kind = TRecordKind::ListRequest;
+    const TGameRecordBytes bytes = EncodeGameRecord(r);
+    Lister.Send(bytes.data(), bytes.size());
+  };
+  Lister.OnRead = [](const uint8_t* data, size_t len) {
+    // The socket may be closed by a record; what follows in this read is dropped then.
+    for (size_t i = 0; i < len && Lister.IsConnected(); ++i) {
+      Incoming[IncomingBytes++] = data[i];
+      if (IncomingBytes < Incoming.size()) continue;
+      IncomingBytes = 0;
+      TakeListRecord();
+    }
+  };
+  Lister.OnError = [](int, int& code) { code = 0; };
+}
+
+}  // namespace
+
+void SetLobbyServer(const std::string& text) {
+  ServerText = text;
+  ServerHost.clear();
+  if (!text.empty() && !SplitHostPort(text, LobbyServerPort, ServerHost, ServerPortNumber)) ServerHost.clear();
+}
+
+const std::string& LobbyServerText() { return ServerText; }
+
+void PollAnnouncer(uint32_t now) {
+  if (ServerHost.empty() || !Hosting()) {
+    AnnouncerStarted = false;
+    return;
+  }
+  if (AnnouncerStarted && static_cast<int32_t>(now - NextAnnounceMs) < 0) return;
+  if (!AnnouncerStarted) WireAnnouncer();
+  AnnouncerStarted = true;
+  NextAnnounceMs = now + AnnounceEveryMs;
+  // An attempt still under way after 5 s is given up for the new one.
+  Announcer.Open(ServerHost, ServerPortNumber);
+}
+
+void AskLobbyServer() {
+  if (ServerHost.empty()) return;
+  WireLister();
+  IncomingBytes = 0;
+  Lister.Open(ServerHost, ServerPortNumber);
+}
+
+void StopAskingLobbyServer() { Lister.Close(); }

@@ -1,0 +1,59 @@
+// A UDP socket on IPv4, non-blocking, driven by the message pump (platform/Poll.h):
+// datagrams out to an address, datagrams in with the address they came from. Knows
+// nothing of what the bytes mean.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Poll.h"
+
+// An IPv4 address in host byte order, with a port.
+struct TDatagramPeer {
+  uint32_t Address = 0;
+  uint16_t Port = 0;
+};
+
+class TDatagramSocket : private TPollClient {
+ public:
+  TDatagramSocket() = default;
+  TDatagramSocket(const TDatagramSocket&) = delete;
+  TDatagramSocket& operator=(const TDatagramSocket&) = delete;
+  ~TDatagramSocket() override;
+
+  // Raised from inside PollSockets, once per datagram (at most a bounded number per
+  // pump, so a flood cannot hold the program in its handler). The handler may send,
+  // and may close the socket.
+  std::function<void(const uint8_t* data, size_t len, const TDatagramPeer& from)> OnReceive;
+
+  // Binds to every IPv4 address of this machine on `port` (0: one the system picks);
+  // `broadcast` allows sending to broadcast addresses. False with LastError() set.
+  bool Open(int port, bool broadcast);
+  void Close();
+  bool IsOpen() const { return Fd >= 0; }
+  int Port() const { return BoundPort; }
+  const std::string& LastError() const { return Error; }
+  // One datagram; false when the system refused it (no route, say). Never blocks.
+  bool SendTo(const TDatagramPeer& to, const void* data, size_t len);
+
+ private:
+  void AddPollFds(std::vector<pollfd>& fds) override;
+  void HandlePoll(const pollfd* fds, size_t count) override;
+
+  int Fd = -1;
+  int BoundPort = 0;
+  uint64_t OpenSerial = 0;
+  std::string Error;
+};
+
+// Where a query for the games on the local networks goes: the limited broadcast
+// address, every IPv4 interface's broadcast address that is up, and the address of a
+// loopback interface (which has no broadcast address), for games on this machine. No
+// address appears twice.
+std::vector<uint32_t> LocalQueryAddresses();
+
+// Dotted text of an IPv4 address in host byte order.
+std::string Ipv4Text(uint32_t address);
