@@ -1,5 +1,8 @@
 #include "net/Discovery.h"
 
+#include <netinet/in.h>
+
+#include <algorithm>
 #include <random>
 
 #include "net/Matchmaking.h"
@@ -65,6 +68,9 @@ TDatagramSocket Asker;
 uint32_t QueryToken = 0;
 int QueryPort = 0;
 uint32_t NextQueryMs = 0;
+// This machine's own addresses: a game here answers through each of them, and is
+// listed once, at the loopback address.
+std::vector<uint32_t> OwnAddresses;
 constexpr uint32_t QueryEveryMs = 2000;
 
 void AnswerQuery(const uint8_t* data, size_t len, const TDatagramPeer& from) {
@@ -83,7 +89,8 @@ void TakeAnswer(const uint8_t* data, size_t len, const TDatagramPeer& from) {
   if (!DecodeGameRecord(data, len, answer) || answer.Kind != TRecordKind::Answer) return;
   if (answer.Token != QueryToken) return;  // not an answer to this lobby
   TFoundGame g;
-  g.Address = MappedIpv4(from.Address);
+  const bool own = std::find(OwnAddresses.begin(), OwnAddresses.end(), from.Address) != OwnAddresses.end();
+  g.Address = MappedIpv4(own ? INADDR_LOOPBACK : from.Address);
   g.Port = answer.Port;
   g.Players = answer.Players;
   g.State = answer.State;
@@ -97,6 +104,7 @@ void SendQueries() {
   q.Kind = TRecordKind::Query;
   q.Token = QueryToken;
   const TGameRecordBytes bytes = EncodeGameRecord(q);
+  OwnAddresses = LocalAddresses();
   for (uint32_t address : LocalQueryAddresses()) {
     Asker.SendTo({address, static_cast<uint16_t>(QueryPort)}, bytes.data(), bytes.size());
   }

@@ -5,6 +5,7 @@
 #include "common/Form.h"
 #include "net/ClientSession.h"
 #include "net/Sockets.h"
+#include "platform/Resolver.h"
 #include "prefs/Language.h"
 #include "prefs/Settings.h"
 #include "screens/TextLayer.h"
@@ -98,6 +99,14 @@ void JoinNameButtonClick() {
     ConnState = cnFailed;
     return;
   }
+  // HOST or HOST:PORT; the host is an IPv4 or IPv6 address or a name. A text that is
+  // neither fails as any other attempt that finds no host.
+  std::string host;
+  int port = SessionPort;
+  if (!SplitHostPort(address, SessionPort, host, port)) {
+    ConnState = cnFailed;
+    return;
+  }
   RememberJoinAddress(address);
-  OpenClient(address.c_str(), SessionPort);
+  OpenClient(host.c_str(), port);
 }

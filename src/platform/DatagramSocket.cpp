@@ -121,6 +121,18 @@ std::vector<uint32_t> LocalQueryAddresses() {
   return out;
 }
 
+std::vector<uint32_t> LocalAddresses() {
+  std::vector<uint32_t> out;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return out;
+  for (const ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
+    if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET || (i->ifa_flags & IFF_UP) == 0) continue;
+    out.push_back(ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr));
+  }
+  freeifaddrs(list);
+  return out;
+}
+
 std::string Ipv4Text(uint32_t address) {
   in_addr a{};
   a.s_addr = htonl(address);

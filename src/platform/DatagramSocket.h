@@ -55,5 +55,8 @@ class TDatagramSocket : private TPollClient {
 // address appears twice.
 std::vector<uint32_t> LocalQueryAddresses();
 
+// Every IPv4 address of this machine's interfaces that are up, host byte order.
+std::vector<uint32_t> LocalAddresses();
+
 // Dotted text of an IPv4 address in host byte order.
 std::string Ipv4Text(uint32_t address);
