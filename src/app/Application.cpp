@@ -14,6 +14,7 @@
 #include "app/Scripted.h"
 #include "common/Form.h"
 #include "common/Graphics.h"
+#include "net/Discovery.h"
 #include "net/LobbyServer.h"
 #include "net/Matchmaking.h"
 #include "platform/Clock.h"
@@ -103,6 +104,7 @@ int RunApplication(int argc, char** argv) {
   for (;;) {
     PumpMessages(0);
     PollAnnouncer(TickMs());
+    LobbyDiscoveryStep(TickMs());
     ScriptedStep();
     ComputerPlayersStep();
     if (QuitRequested || ScriptedRunOver()) break;

@@ -9,6 +9,8 @@
 #include "net/Sockets.h"
 #include "platform/Clock.h"
 #include "platform/DatagramSocket.h"
+#include "platform/Sjis.h"
+#include "screens/Lobby.h"
 #include "types/GameState.h"
 
 TFoundGames FoundGames;
@@ -169,6 +171,27 @@ void StopDiscovery() {
 }
 
 bool DiscoveryRunning() { return Asker.IsOpen(); }
+
+void LobbyDiscoveryStep(uint32_t now) {
+  if (Scene != scLobby) {
+    if (DiscoveryRunning()) StopDiscovery();
+    LobbyGames.clear();
+    return;
+  }
+  if (!DiscoveryRunning()) StartDiscovery(SessionPort);
+  PollDiscovery(now);
+  LobbyGames.clear();
+  for (const TFoundGame& g : FoundGames.List()) {
+    TLobbyGame shown;
+    shown.Name = NameToUtf8(g.Name.data());
+    shown.Address = AddressText(g.Address) + ":" + std::to_string(g.Port);
+    shown.JoinText = JoinText(g, SessionPort);
+    shown.Players = g.Players;
+    shown.State = static_cast<int32_t>(g.State);
+    shown.Internet = g.Internet;
+    LobbyGames.push_back(std::move(shown));
+  }
+}
 
 std::string JoinText(const TFoundGame& game, int defaultPort) {
   uint32_t v4 = 0;

@@ -82,6 +82,10 @@ void StopDiscovery();
 bool DiscoveryRunning();
 extern TFoundGames FoundGames;
 
+// Between frames: while the lobby is shown, looks for games (from its first frame on)
+// and hands the lobby its list; stops looking once it is left.
+void LobbyDiscoveryStep(uint32_t now);
+
 // What the join screen is given for a found game: its address, with ":PORT" when the
 // port is not `defaultPort` (and IPv6 addresses in brackets then).
 std::string JoinText(const TFoundGame& game, int defaultPort);

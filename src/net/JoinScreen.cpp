@@ -8,6 +8,7 @@
 #include "platform/Resolver.h"
 #include "prefs/Language.h"
 #include "prefs/Settings.h"
+#include "screens/Lobby.h"
 #include "screens/TextLayer.h"
 #include "types/GameState.h"
 
@@ -47,6 +48,12 @@ void StepJoin() {
       InputBox.SetFocus();
       InputBox.OnEnter = AddressBoxEnter;
       ConnState = cnIdle;
+      // A game chosen in the lobby: connect to it as if its address had been typed.
+      if (!LobbyJoinText.empty()) {
+        InputBox.SetText(LobbyJoinText);
+        LobbyJoinText.clear();
+        JoinNameButtonClick();
+      }
     });
     return;
   }

@@ -13,23 +13,41 @@ int32_t PracticeLevel = 1;
 const std::array<const char*, 3> PracticeLevelKeys = {"easy", "normal", "hard"};
 bool PracticeRequested = false;
 int32_t LobbyCursor = 0;
+std::vector<TLobbyGame> LobbyGames;
+std::string LobbyJoinText;
 
 namespace {
 
 const std::array<const char*, 3> LevelNames = {TrMark("よわい"), TrMark("ふつう"), TrMark("つよい")};
 const std::array<const char*, 10> WideDigits = {"０", "１", "２", "３", "４", "５", "６", "７", "８", "９"};
 constexpr int32_t RowY[LobbyPracticeRows] = {48, 64, 80};
+constexpr int GamesHeadingY = 112;
+constexpr int GamesFirstY = 148;
+const std::array<const char*, 3> StateNames = {"募集中", "対戦中", "満員"};
+// Columns of a game row: name, players, state, where, address.
+constexpr int ColName = 32, ColPlayers = 288, ColState = 352, ColWhere = 416, ColAddress = 472;
 
-// Where the fade-out leads: back to the title, or into practice.
-bool StartPractice = false;
+// Where the fade-out leads: back to the title, into practice, or to a found game.
+enum class TLeave { Title, Practice, Join };
+TLeave Leaving = TLeave::Title;
+
+int32_t RowCount() { return LobbyPracticeRows + static_cast<int32_t>(LobbyGames.size()); }
+
+// The first game shown, so that the cursor's game is always on the screen.
+size_t FirstGameShown() {
+  const int32_t game = LobbyCursor - LobbyPracticeRows;
+  return game < LobbyGameRowsShown ? 0 : static_cast<size_t>(game - LobbyGameRowsShown + 1);
+}
 
 void ListStep() {
   TextColour = 0xFFFFFF;
   const uint16_t pressed = LocalPlayer.Pressed;
+  // Games come and go: a cursor left past the end stands on the last row.
+  if (LobbyCursor >= RowCount()) LobbyCursor = RowCount() - 1;
   if (pressed & btnUp) {
-    LobbyCursor = LobbyCursor == 0 ? LobbyPracticeRows - 1 : LobbyCursor - 1;
+    LobbyCursor = LobbyCursor == 0 ? RowCount() - 1 : LobbyCursor - 1;
   } else if (pressed & btnDown) {
-    LobbyCursor = LobbyCursor == LobbyPracticeRows - 1 ? 0 : LobbyCursor + 1;
+    LobbyCursor = LobbyCursor == RowCount() - 1 ? 0 : LobbyCursor + 1;
   }
   const int step = (pressed & btnLeft) ? -1 : (pressed & btnRight) ? 1 : 0;
   if (LobbyCursor == 1 && step != 0) {
@@ -40,23 +58,69 @@ void ListStep() {
     PracticeLevel = (PracticeLevel + 3 + step) % 3;
   }
   if (pressed & btnA) {
-    StartPractice = true;
+    if (LobbyCursor < LobbyPracticeRows) {
+      Leaving = TLeave::Practice;
+    } else {
+      Leaving = TLeave::Join;
+      LobbyJoinText = LobbyGames[static_cast<size_t>(LobbyCursor - LobbyPracticeRows)].JoinText;
+    }
     ScreenPhase = 2;
   } else if (pressed & btnB) {
-    StartPractice = false;
+    Leaving = TLeave::Title;
     ScreenPhase = 2;
   }
 }
 
 void Leave() {
   RememberPractice(PracticeCount, static_cast<TPracticeLevel>(PracticeLevel % 3));
-  if (StartPractice) {
+  if (Leaving == TLeave::Practice) {
     PracticeRequested = true;
     Scene = scHostStart;
+  } else if (Leaving == TLeave::Join) {
+    Scene = scJoin;
   } else {
     Scene = scTitle;
   }
-  StartPractice = false;
+  Leaving = TLeave::Title;
+}
+
+std::string WideNumber(int32_t n) {
+  std::string out;
+  const std::string digits = std::to_string(n < 0 ? 0 : n);
+  for (char c : digits) out += WideDigits[static_cast<size_t>(c - '0')];
+  return out;
+}
+
+void DrawGames() {
+  TextOut(2, GamesHeadingY, "ネットワークのゲーム");
+  if (LobbyGames.empty()) {
+    TextOut(ColName, GamesHeadingY + 18, "ゲームを探しています・・・");
+    return;
+  }
+  TextOut(ColName, GamesHeadingY + 18, "名前");
+  TextOut(ColPlayers, GamesHeadingY + 18, "人数");
+  TextOut(ColState, GamesHeadingY + 18, "状態");
+  TextOut(ColWhere, GamesHeadingY + 18, "場所");
+  TextOut(ColAddress, GamesHeadingY + 18, "アドレス");
+  const size_t first = FirstGameShown();
+  for (size_t i = first; i < LobbyGames.size() && i < first + LobbyGameRowsShown; ++i) {
+    const TLobbyGame& g = LobbyGames[i];
+    const int y = GamesFirstY + 16 * static_cast<int>(i - first);
+    TextOut(ColName, y, g.Name.c_str());
+    TextOut(ColPlayers, y, (WideNumber(g.Players) + "/１０").c_str());
+    TextOut(ColState, y, StateNames[static_cast<size_t>(g.State) % StateNames.size()]);
+    TextOut(ColWhere, y, g.Internet ? "ネット" : "ＬＡＮ");
+    TextOut(ColAddress, y, g.Address.c_str());
+  }
+  if (first > 0) TextOut(ColWhere - 24, GamesHeadingY, "▲");
+  if (first + LobbyGameRowsShown < LobbyGames.size()) {
+    TextOut(ColWhere - 24, GamesFirstY + 16 * LobbyGameRowsShown, "▼");
+  }
+}
+
+int CursorY() {
+  if (LobbyCursor < LobbyPracticeRows) return RowY[LobbyCursor];
+  return GamesFirstY + 16 * static_cast<int>(static_cast<size_t>(LobbyCursor - LobbyPracticeRows) - FirstGameShown());
 }
 
 void Draw() {
@@ -74,7 +138,9 @@ void Draw() {
   TextOut(32, RowY[1], TrFill("コンピュータの数　＜ %s人 ＞", digit).c_str());
   const std::string level = TrFill("強さ　　　　　　　＜ %s ＞", Tr(LevelNames[static_cast<size_t>(PracticeLevel) % 3]));
   TextOut(32, RowY[2], level.c_str());
-  TextOut(LobbyCursor == 0 ? 2 : 18, RowY[LobbyCursor % LobbyPracticeRows], "●");
+  DrawGames();
+  if (LobbyCursor >= RowCount()) LobbyCursor = RowCount() - 1;
+  TextOut(LobbyCursor == 0 ? 2 : 18, CursorY(), "●");
   EndText();
 }
 

@@ -1,9 +1,12 @@
 // The lobby: a list whose first entry is practice against computer players (how many,
-// how strong), over the logo; X goes back to the title.
+// how strong), then the games found on the networks, over the logo; X goes back to the
+// title.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The practice choices the lobby offers and remembers.
 constexpr int32_t PracticeMinCount = 1;
@@ -16,10 +19,27 @@ extern const std::array<const char*, 3> PracticeLevelKeys;
 // whoever hosts starts the computer players and clears it.
 extern bool PracticeRequested;
 
-// Rows of the list: practice (Z starts it), its count and its level.
+// Rows of the list: practice (Z starts it), its count and its level, then one row per
+// found game (Z joins it).
 constexpr int32_t LobbyPracticeRows = 3;
 extern int32_t LobbyCursor;
 
-// One frame: fade-in (step 0), the list (1), fade-out (2) to the title or to practice;
-// then the logo and the texts.
+// A game found on the networks, as the lobby lists it. Whoever looks for games (net/)
+// fills LobbyGames once a frame while the lobby is shown, keeping their order.
+struct TLobbyGame {
+  std::string Name;      // the host player's name, UTF-8
+  std::string Address;   // where it is, as shown
+  std::string JoinText;  // what the join screen is given to reach it
+  int32_t Players = 0;   // present, out of ten
+  int32_t State = 0;     // 0 open, 1 running, 2 full
+  bool Internet = false;  // listed by the matchmaking server only
+};
+extern std::vector<TLobbyGame> LobbyGames;
+// Set when Z chose a found game; the join screen connects to it as if typed.
+extern std::string LobbyJoinText;
+// Game rows shown at once; the list scrolls with the cursor.
+constexpr int32_t LobbyGameRowsShown = 16;
+
+// One frame: fade-in (step 0), the list (1), fade-out (2) to the title, to practice or
+// to the join screen; then the logo and the texts.
 void LobbyFrame();
