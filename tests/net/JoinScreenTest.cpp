@@ -1,7 +1,8 @@
 // The join screen, frame by frame: the fade-in, an attempt that fails (at once for an
-// empty address, from the socket for a text that is no address), the cancel, and an
-// attempt that connects to a server of our own on 127.0.0.1, started by the button or
-// by Enter in the address box.
+// empty address or a bad port, from the socket for a name that does not resolve), the
+// cancel, attempts that connect to a server of our own on 127.0.0.1, started by the
+// button or by Enter in the address box, by IPv4 and IPv6 address and by name, with and
+// without a port, and a game chosen in the lobby.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "platform/ServerSocket.h"
 #include "prefs/Settings.h"
 #include "prefs/TempFolder.h"
+#include "screens/Lobby.h"
 #include "SessionFixture.h"
 
 namespace {
@@ -93,7 +95,9 @@ TEST_F(JoinScreenTest, FailedAttemptCanBeRetriedOrCancelled) {
     const char* Address;
     bool AtOnce;  // no attempt can start, so it fails before any message is handled
   };
-  const Case cases[] = {{"", true}, {"no.such.address", false}};
+  const Case cases[] = {{"", true},           {"127.0.0.1:0", true}, {"localhost:65536", true}, {"[::1", true},
+                        {"[::1]x", true},     {":8931", true},       {"no-such-host.invalid", false},
+                        {"no-such-host.invalid:8931", false},        {"300.1.2.3", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "address '" << c.Address << "'");
     SetUp();
@@ -141,11 +145,11 @@ TEST_F(JoinScreenTest, EnterInTheAddressBoxConnectsAsTheButtonDoes) {
   EXPECT_EQ(ConnState, cnIdle);
 
   FadeIn();
-  InputBox.SetText("no.such.address");
+  InputBox.SetText("no-such-host.invalid");
   EXPECT_TRUE(RouteFormEvent(EnterKey()));
   EXPECT_EQ(ConnState, cnConnecting);
   EXPECT_FALSE(bNameChange.Enabled());
-  EXPECT_EQ(InputBox.Text(), "no.such.address");
+  EXPECT_EQ(InputBox.Text(), "no-such-host.invalid");
   ASSERT_TRUE(PumpUntil([] { return ConnState == cnFailed; }));
   RouteFormEvent(EnterKey());  // the failure is not yet shown: the button is still disabled
   EXPECT_EQ(ConnState, cnFailed);
@@ -179,6 +183,48 @@ TEST_F(JoinScreenTest, OpenConnectionEntersTheBattle) {
     ExpectConnectsAndEntersTheBattle();
     TearDown();
   }
+}
+
+TEST_F(JoinScreenTest, ConnectsByIPv4AndIPv6AddressAndByNameWithOrWithoutAPort) {
+  TServerSocket host;
+  ASSERT_TRUE(host.Open(0)) << host.LastError();
+  const std::string port = std::to_string(host.Port());
+  // Typed with no port, the address is tried on the session's port; with one, on it.
+  struct Case {
+    std::string Text;
+    bool SessionPortIsHosts;
+  };
+  const Case cases[] = {{"127.0.0.1", true},  {"localhost", true},          {"::1", true},
+                        {"[::1]", true},      {"127.0.0.1:" + port, false}, {"localhost:" + port, false},
+                        {"[::1]:" + port, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    SetUp();
+    SessionPort = c.SessionPortIsHosts ? host.Port() : GamePort;
+    FadeIn();
+    InputBox.SetText(c.Text);
+    JoinNameButtonClick();
+    ExpectConnectsAndEntersTheBattle();
+    CloseClient();
+  }
+}
+
+// A game chosen in the lobby is connected to at the end of the fade-in, through the same
+// button as a typed address: the box shows it and the status line follows the attempt.
+TEST_F(JoinScreenTest, AGameChosenInTheLobbyIsConnectedToAsIfTyped) {
+  TServerSocket host;
+  ASSERT_TRUE(host.Open(0)) << host.LastError();
+  LobbyJoinText = "127.0.0.1:" + std::to_string(host.Port());
+  FadeIn();
+  EXPECT_EQ(LobbyJoinText, "");
+  EXPECT_EQ(InputBox.Text(), "127.0.0.1:" + std::to_string(host.Port()));
+  EXPECT_FALSE(bNameChange.Enabled());
+  Frame();
+  EXPECT_EQ(JoinStatus, InputBox.Text() + "へ接続しています・・・");
+  ASSERT_TRUE(PumpUntil([] { return ConnState == cnConnected; }));
+  Frame();
+  EXPECT_EQ(Scene, scBattle);
+  EXPECT_EQ(ConnState, cnSendProfile);
 }
 
 

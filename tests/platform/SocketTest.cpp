@@ -234,8 +234,12 @@ TEST(ClientSocket, ARefusedConnectionIsReportedThroughTheErrorEventOnly) {
   EXPECT_EQ(c.Connects + c.Disconnects, 0);
 }
 
-TEST(ClientSocket, AddressTextsThatAreNotIPv4AddressesAreReportedFromThePump) {
-  const char* texts[] = {"", "abc", "localhost", "1.2.3", "256.0.0.1", "127.0.0.1 ", " 127.0.0.1", "::1", "127.0.0.1:80"};
+TEST(ClientSocket, AddressTextsThatReachNoHostAreReportedFromThePump) {
+  // Texts no lookup is made for, and names that do not resolve (the reserved .invalid
+  // domain never does).
+  const char* texts[] = {"",          "1.2.3",       "256.0.0.1", "127.0.0.1 ", " 127.0.0.1",
+                         "127.0.0.1:80", "[::1",       "::1]",      "a b",        "nothing.invalid",
+                         "x.y.invalid"};
   for (const char* text : texts) {
     TClient c;
     c.Socket.Open(text, 1);
@@ -247,6 +251,34 @@ TEST(ClientSocket, AddressTextsThatAreNotIPv4AddressesAreReportedFromThePump) {
     EXPECT_EQ(c.Socket.State(), TClientSocket::TState::Closed) << text;
     EXPECT_EQ(c.Connects + c.Disconnects, 0) << text;
   }
+}
+
+// The server listens on IPv6 as well as IPv4; a name is looked up off the pump's thread
+// and its addresses are tried in turn.
+TEST(ClientSocket, ConnectsByIPv4AndIPv6AddressAndByName) {
+  TServer server;
+  for (const char* text : {"127.0.0.1", "::1", "[::1]", "localhost"}) {
+    TClient c;
+    c.Socket.Open(text, server.Socket.Port());
+    ASSERT_TRUE(PumpUntil([&] { return c.Socket.IsConnected() || !c.Errors.empty(); })) << text;
+    EXPECT_TRUE(c.Socket.IsConnected()) << text;
+    EXPECT_TRUE(c.Errors.empty()) << text;
+    const TBytes hello = Text(text);
+    c.Socket.Send(hello.data(), hello.size());
+    ASSERT_TRUE(PumpUntil([&] { return !server.Reads.empty() && server.Reads.back().second == hello; })) << text;
+  }
+}
+
+TEST(ClientSocket, ClosingWhileANameIsLookedUpRaisesNothingLater) {
+  TServer server;
+  TClient c;
+  c.Socket.Open("localhost", server.Socket.Port());
+  c.Socket.Close();
+  EXPECT_EQ(c.Socket.State(), TClientSocket::TState::Closed);
+  for (int i = 0; i < 20; ++i) PollSockets(5);
+  EXPECT_EQ(c.Connects + c.Disconnects, 0);
+  EXPECT_TRUE(c.Errors.empty());
+  EXPECT_TRUE(server.Connected.empty());
 }
 
 TEST(ClientSocket, ClosingAnAttemptThatNeverOpenedRaisesNothing) {

@@ -23,8 +23,12 @@ class Lobby : public ::testing::Test {
     FadeCount = 0;
     LocalPlayer.Pressed = LocalPlayer.Held = 0;
     LobbyCursor = 0;
+    LobbyGames.clear();
+    LobbyJoinText.clear();
   }
   void TearDown() override {
+    LobbyGames.clear();
+    LobbyJoinText.clear();
     DX = nullptr;
     TexLogo = nullptr;
   }
@@ -137,6 +141,86 @@ TEST_F(Lobby, TextsAreWhiteWhileWaitingAndDarkGreyInTheFirstFrame) {
   for (int i = 0; i < 16; ++i) Frame();
   EXPECT_EQ(TextColour, 0xFFFFFFu);
   EXPECT_GT(LitTextPixels(), 400);
+}
+
+TLobbyGame FoundGame(const std::string& name, const std::string& join) {
+  TLobbyGame g;
+  g.Name = name;
+  g.Address = join;
+  g.JoinText = join;
+  g.Players = 2;
+  return g;
+}
+
+TEST_F(Lobby, FoundGamesAreRowsBelowPracticeAndZJoinsTheOneUnderTheCursor) {
+  struct Case {
+    int Downs;  // from the practice row; negative: Up presses
+    const char* Join;  // empty: practice
+  };
+  const Case cases[] = {{3, "198.18.7.1"}, {4, "198.18.7.2:9000"}, {-1, "198.18.7.2:9000"}, {-2, "198.18.7.1"},
+                        {5, ""},  // wraps past the last game to practice
+                        {2, ""}};
+  for (const Case& c : cases) {
+    SetUp();
+    PracticeRequested = false;
+    LobbyGames = {FoundGame("A", "198.18.7.1"), FoundGame("B", "198.18.7.2:9000")};
+    for (int i = 0; i < 16; ++i) Frame();
+    const uint16_t key = c.Downs < 0 ? btnUp : btnDown;
+    for (int i = 0; i < (c.Downs < 0 ? -c.Downs : c.Downs); ++i) Frame(key, key), Frame();
+    Frame(btnA, btnA);
+    for (int i = 0; i < 18; ++i) Frame();
+    const bool join = c.Join[0] != '\0';
+    EXPECT_EQ(Scene, join ? scJoin : scHostStart) << c.Downs;
+    EXPECT_EQ(LobbyJoinText, c.Join) << c.Downs;
+    EXPECT_EQ(PracticeRequested, !join) << c.Downs;
+  }
+}
+
+TEST_F(Lobby, ACursorOnAGameThatLeftStandsOnTheLastRow) {
+  LobbyGames = {FoundGame("A", "a"), FoundGame("B", "b"), FoundGame("C", "c")};
+  for (int i = 0; i < 16; ++i) Frame();
+  Frame(btnUp, btnUp);  // wraps to the last game
+  EXPECT_EQ(LobbyCursor, LobbyPracticeRows + 2);
+  LobbyGames.pop_back();
+  Frame();
+  EXPECT_EQ(LobbyCursor, LobbyPracticeRows + 1);
+  LobbyGames.clear();
+  Frame();
+  EXPECT_EQ(LobbyCursor, LobbyPracticeRows - 1);
+  Frame(btnA, btnA);  // now a practice row: Z starts practice
+  for (int i = 0; i < 18; ++i) Frame();
+  EXPECT_EQ(Scene, scHostStart);
+  EXPECT_EQ(LobbyJoinText, "");
+}
+
+TEST_F(Lobby, ASearchLineWhileNothingIsFoundAndOneRowPerGameAfter) {
+  ASSERT_NE(TextFont(), nullptr) << "a Japanese face must be installed for this test";
+  auto litRows = [this](int y0, int y1) {
+    int lit = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = 32; x < 640; ++x) lit += (Device->Pixel(x, y) & 0xFFFFFF) != 0;
+    }
+    return lit;
+  };
+  for (int i = 0; i < 17; ++i) Frame();
+  const int searching = litRows(128, 146);
+  EXPECT_GT(searching, 100);
+  EXPECT_EQ(litRows(148, 400), 0);
+  for (int n = 1; n <= LobbyGameRowsShown + 4; ++n) LobbyGames.push_back(FoundGame("中の人" + std::to_string(n), "x"));
+  Frame();
+  // Headings, then sixteen rows; the rows of games beyond them wait for the cursor.
+  for (int row = 0; row < LobbyGameRowsShown; ++row) EXPECT_GT(litRows(148 + 16 * row, 164 + 16 * row), 50) << row;
+  const int bottom = litRows(148 + 16 * LobbyGameRowsShown, 148 + 16 * (LobbyGameRowsShown + 1));
+  for (int i = 0; i < LobbyPracticeRows + LobbyGameRowsShown + 2; ++i) Frame(btnDown, btnDown), Frame();
+  // The cursor's game is on the screen, in the last row shown.
+  int cursorRow = -1;
+  for (int row = 0; row < LobbyGameRowsShown; ++row) {
+    for (int x = 18; x < 30; ++x) {
+      if ((Device->Pixel(x, 148 + 16 * row + 7) & 0xFFFFFF) != 0) cursorRow = row;
+    }
+  }
+  EXPECT_EQ(cursorRow, LobbyGameRowsShown - 1);
+  EXPECT_GT(bottom, 0);  // the mark that more games lie below
 }
 
 }  // namespace
