@@ -10,9 +10,14 @@ PIDS=()
 WATCHDOGS=()
 LIMIT=${E2E_LIMIT:-240}
 
+NAMESPACES=()
+BRIDGE=
+
 cleanup() {
   for p in "${PIDS[@]}" "${WATCHDOGS[@]}"; do kill -9 "$p" 2>/dev/null; done
   wait 2>/dev/null
+  for ns in "${NAMESPACES[@]}"; do ip netns del "$ns" 2>/dev/null; done
+  [ -n "$BRIDGE" ] && ip link del "$BRIDGE" 2>/dev/null
   if [ "${KEEP_WORK:-0}" = 1 ]; then echo "kept $WORK"; else rm -rf "$WORK"; fi
 }
 trap cleanup EXIT
@@ -33,10 +38,13 @@ start() {
 
 # start_paced NAME ARGS...: the same at the game's own 30 ms a frame, for a run whose
 # rounds must last long enough for something from outside to happen in them.
+# With NS set, the game runs in that network namespace.
 start_paced() {
   local name=$1
   shift
-  "$GAME" --headless --port "$PORT" "$@" >"$WORK/$name.log" 2>&1 &
+  local here=()
+  [ -n "${NS:-}" ] && here=(ip netns exec "$NS")  # which runs the game in its own process
+  "${here[@]}" "$GAME" --headless --port "$PORT" "$@" >"$WORK/$name.log" 2>&1 &
   local pid=$!
   PIDS+=($pid)
   eval "PID_$name=$pid"
@@ -44,6 +52,49 @@ start_paced() {
   WATCHDOGS+=($!)
   disown $!
 }
+
+# in_ns COMMAND...: runs the command in the namespace NS names, or here when NS is unset.
+in_ns() {
+  if [ -n "${NS:-}" ]; then ip netns exec "$NS" "$@"; else "$@"; fi
+}
+
+# make_namespaces N: N network namespaces joined by a bridge of their own, each with its
+# loopback up and one address on the bridge, 198.18.0.1 to 198.18.0.N (a range set aside
+# for tests); NS_i and ADDR_i name them. Their names carry this shell's id, so runs side
+# by side never meet. Where namespaces cannot be made (not root, no support), says so
+# and ends the test as a success. The EXIT trap removes them, whatever happens.
+make_namespaces() {
+  local n=$1 i tag="k$$"
+  BRIDGE="${tag}br"
+  if ! ip link add "$BRIDGE" type bridge 2>/dev/null; then
+    BRIDGE=
+    echo "skipped: cannot create network namespaces"
+    exit 0
+  fi
+  ip link set "$BRIDGE" up
+  for i in $(seq 1 "$n"); do
+    local ns="${tag}n$i"
+    if ! ip netns add "$ns" 2>/dev/null; then
+      echo "skipped: cannot create network namespaces"
+      exit 0
+    fi
+    NAMESPACES+=("$ns")
+    ip link add "${tag}v$i" type veth peer name eth0 netns "$ns" || fail "cannot link namespace $ns"
+    ip link set "${tag}v$i" master "$BRIDGE" up
+    ip -n "$ns" addr add "198.18.0.$i/24" broadcast 198.18.0.255 dev eth0
+    ip -n "$ns" link set eth0 up
+    ip -n "$ns" link set lo up
+    eval "NS_$i=$ns; ADDR_$i=198.18.0.$i"
+  done
+}
+
+# listening_in NS PORT: a TCP socket listens on PORT inside namespace NS.
+listening_in() {
+  ip netns exec "$1" awk -v p="$(printf ':%04X' "$2")" '$2 ~ p"$" && $4 == "0A" { ok = 1 } END { exit !ok }' /proc/net/tcp
+}
+
+# now_ms: milliseconds of the wall clock, for bounds finer than a second.
+now_ms() { date +%s%3N; }
 
 # wait_for SECONDS COMMAND...: polls until the command succeeds.
 wait_for() {
