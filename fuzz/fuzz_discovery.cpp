@@ -1,0 +1,63 @@
+// Arbitrary datagrams and server replies through the discovery record's decoder, and
+// what it lets through into the lobby's list of found games and the matchmaking server's
+// table. Besides not crashing:
+// - a record decodes only at its one size, and encodes back to the same bytes (the
+//   spare bytes aside, and a state byte where the kind carries no game);
+// - a record that carries a game has sane fields;
+// - neither table grows past its bound, whatever is heard.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "net/Discovery.h"
+#include "net/GameRecord.h"
+#include "net/LobbyServer.h"
+
+namespace {
+
+void Require(bool ok) {
+  if (!ok) std::abort();
+}
+
+bool CarriesGame(TRecordKind k) {
+  return k == TRecordKind::Answer || k == TRecordKind::Announce || k == TRecordKind::ListEntry;
+}
+
+}  // namespace
+
+// One record as a datagram or a piece of a reply: checked, then heard by both tables.
+void Take(const uint8_t* p, size_t n, TFoundGames& found, TGameRegistry& registry, uint32_t& now) {
+  TGameRecord r;
+  if (!DecodeGameRecord(p, n, r)) return;
+  Require(n == GameRecordSize);
+  const TGameRecordBytes back = EncodeGameRecord(r);
+  for (size_t i = 0; i < GameRecordSize; ++i) {
+    if (i == 6 || i == 7 || (i == 15 && !CarriesGame(r.Kind))) continue;
+    Require(back[i] == p[i]);
+  }
+  if (!CarriesGame(r.Kind)) return;
+  Require(r.Port != 0 && r.Players >= 1 && r.Players <= 10 && static_cast<uint8_t>(r.State) <= 2);
+  TFoundGame g;
+  g.Address = r.Address;
+  g.Port = r.Port;
+  g.Players = r.Players;
+  found.Heard(g, now);
+  registry.Announce(r.Address, r, now);
+  now += r.Token % 7000;
+  found.Expire(now);
+  registry.Expire(now);
+  Require(found.List().size() <= TFoundGames::MaxGames);
+  Require(registry.Games().size() <= TGameRegistry::MaxGames);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  TFoundGames found;
+  TGameRegistry registry;
+  uint32_t now = 0;
+  Take(data, size, found, registry, now);  // the input as one datagram
+  // and as a server's reply, record after record
+  for (size_t at = 0; at < size; at += GameRecordSize) {
+    Take(data + at, size - at < GameRecordSize ? size - at : GameRecordSize, found, registry, now);
+  }
+  return 0;
+}
