@@ -110,6 +110,11 @@ void PollAnnouncer(uint32_t now) {
   Announcer.Open(ServerHost, ServerPortNumber);
 }
 
+void StopAnnouncing() {
+  Announcer.Close();
+  AnnouncerStarted = false;
+}
+
 void AskLobbyServer() {
   if (ServerHost.empty()) return;
   WireLister();

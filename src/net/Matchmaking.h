@@ -12,6 +12,7 @@ const std::string& LobbyServerText();
 
 // While this machine hosts: announces its game when due. Called between frames.
 void PollAnnouncer(uint32_t now);
+void StopAnnouncing();
 
 // Asks the server for its list, if one is set; the games it lists are added to the
 // found games as they arrive.

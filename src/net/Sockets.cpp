@@ -7,6 +7,7 @@
 #include "net/ClientSession.h"
 #include "net/Discovery.h"
 #include "net/HostSession.h"
+#include "net/Matchmaking.h"
 #include "net/PacketStream.h"
 #include "net/Packets.h"
 #include "platform/ClientSocket.h"
@@ -59,6 +60,8 @@ void InstallSocketHandlers() {
 void CloseSockets() {
   CloseServer();
   CloseClient();
+  StopDiscovery();
+  StopAnnouncing();
 }
 
 bool OpenServer(int port) {

@@ -11,7 +11,7 @@ extern int SessionPort;
 
 // Connects the socket components' notifications to the session handlers.
 void InstallSocketHandlers();
-// Closes both sockets (the form's destruction).
+// Closes both sockets, and those of discovery and matchmaking (the form's destruction).
 void CloseSockets();
 
 // Host side.
