@@ -237,9 +237,11 @@ TEST(ClientSocket, ARefusedConnectionIsReportedThroughTheErrorEventOnly) {
 TEST(ClientSocket, AddressTextsThatReachNoHostAreReportedFromThePump) {
   // Texts no lookup is made for, and names that do not resolve (the reserved .invalid
   // domain never does).
-  const char* texts[] = {"",          "1.2.3",       "256.0.0.1", "127.0.0.1 ", " 127.0.0.1",
-                         "127.0.0.1:80", "[::1",       "::1]",      "a b",        "nothing.invalid",
-                         "x.y.invalid"};
+  // Shortened and numbered forms of IPv4 addresses are refused, not looked up (the
+  // lookup would take "1.2.3" for 1.2.0.3).
+  const char* texts[] = {"",        "1.2.3",        "127.1",       "256.0.0.1", "2130706433", "0x7f000001",
+                         "0x7f.1",  "127.0.0.1.",   "127.0.0.1 ",  " 127.0.0.1", "127.0.0.1:80", "[::1",
+                         "::1]",    "a b",          "a/b",         "nothing.invalid", "x.y.invalid"};
   for (const char* text : texts) {
     TClient c;
     c.Socket.Open(text, 1);
