@@ -25,6 +25,7 @@ bool ListerWired = false;
 
 // One line on the first failure in a row, so a server that is down does not fill the log.
 bool AnnounceFailing = false;
+bool ListFailing = false;
 
 void WireAnnouncer() {
   Announcer.OnConnect = [] {
@@ -69,6 +70,7 @@ void WireLister() {
   if (ListerWired) return;
   ListerWired = true;
   Lister.OnConnect = [] {
+    ListFailing = false;
     IncomingBytes = 0;
     TGameRecord r;
     r.Kind = TRecordKind::ListRequest;
@@ -84,7 +86,11 @@ void WireLister() {
       TakeListRecord();
     }
   };
-  Lister.OnError = [](int, int& code) { code = 0; };
+  Lister.OnError = [](int, int& code) {
+    if (!ListFailing) std::fprintf(stderr, "kerblam: cannot reach the lobby server %s\n", ServerText.c_str());
+    ListFailing = true;
+    code = 0;
+  };
 }
 
 }  // namespace
