@@ -1,5 +1,7 @@
 #include "app/FindGames.h"
 
+#include "app/ExitStatus.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -28,7 +30,7 @@ int RunFindGames(int seconds, int gamePort) {
   StartDiscovery(gamePort);
   if (!DiscoveryRunning()) {
     std::fprintf(stderr, "kerblam: cannot open a UDP socket to look for games\n");
-    return 1;
+    return exitCannotStart;
   }
   const uint32_t start = TickMs();
   const uint32_t length = static_cast<uint32_t>(seconds) * 1000;
@@ -51,5 +53,5 @@ int RunFindGames(int seconds, int gamePort) {
   }
   std::fflush(stdout);
   StopDiscovery();
-  return 0;
+  return exitOk;
 }

@@ -1,13 +1,12 @@
 #include "app/Options.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 
 #include "ai/AiPlayer.h"
 #include "app/ExitStatus.h"
+#include "platform/Resolver.h"
 
 TOptions Options;
 
@@ -71,17 +70,21 @@ bool SetScreenshot(TOptions& o, std::string_view v, std::string& needs) {
   return true;
 }
 
-bool SetJoin(TOptions& o, std::string_view v, std::string& needs) {
-  // The join screen takes the text as a numeric IPv4 address and makes no name lookup.
-  const std::string address(v);
-  in_addr ip{};
-  if (address.find('\0') != std::string::npos || inet_pton(AF_INET, address.c_str(), &ip) != 1) {
-    needs = "needs a numeric IPv4 address such as 192.168.1.20, and " + address + " is malformed";
+// HOST or HOST:PORT, as the join screen takes it: a host that can be tried at all.
+bool StoreHostPort(std::string_view v, std::string& out, std::string& needs) {
+  const std::string text(v);
+  std::string host;
+  int port = 0;
+  if (!SplitHostPort(text, 1, host, port) || !IsHostText(host)) {
+    needs = "needs an IPv4 or IPv6 address or a host name, with an optional :PORT, and " + text + " is malformed";
     return false;
   }
-  o.Join = true;
-  o.JoinAddress = address;
+  out = text;
   return true;
+}
+
+bool SetJoin(TOptions& o, std::string_view v, std::string& needs) {
+  return o.Join = StoreHostPort(v, o.JoinAddress, needs);
 }
 
 bool SetPractice(TOptions& o, std::string_view v, std::string& needs) {
@@ -125,13 +128,20 @@ using G = TOptionGroup;
 // options one of which it needs and those it excludes.
 const TOptionRow Table[] = {
     {"--host", nullptr, G::Play, "start as host at once", SetFlag<&TOptions::Host>, nullptr, "--join"},
-    {"--join", "ADDR", G::Play, "start as a client of the numeric IPv4 address ADDR at once", SetJoin},
+    {"--join", "ADDR", G::Play,
+     "start as a client of ADDR at once: an IPv4 or IPv6 address or a host name, with an optional :PORT", SetJoin},
     {"--practice", "N[:LEVEL]", G::Play, "start as a host with N computer players (child processes), easy, normal or hard",
      SetPractice, nullptr, "--join"},
-    {"--port", "N", G::Play, "TCP port instead of 8931, on both sides", SetNumber<&TOptions::Port, 1, 65535>},
+    {"--port", "N", G::Play, "TCP port instead of 8931, on both sides (the lobby server's instead of 8932)",
+     [](TOptions& o, std::string_view v, std::string& n) { return o.PortGiven = StoreNumber(v, 1, 65535, o.Port, n); }},
     {"--config", "FILE", G::Play, "read and write this settings file (headless and scripted runs use none otherwise)",
      SetText<&TOptions::ConfigPath>},
     {"--lang", "ja|en", G::Play, "the screens' language, over the locale", SetLanguage},
+    {"--lobby", "HOST[:PORT]", G::Play,
+     "the matchmaking server (port 8932 unless given): hosts announce to it, lobbies list its games too",
+     [](TOptions& o, std::string_view v, std::string& n) { return StoreHostPort(v, o.Lobby, n); }},
+    {"--lobby-server", nullptr, G::Play, "run the matchmaking server alone: no window, no sound, no game",
+     SetFlag<&TOptions::LobbyServer>, nullptr, "--host --join --practice --find-games"},
     {"--help", nullptr, G::Play, "print this help and exit (also -h)", SetFlag<&TOptions::Help>},
     {"--version", nullptr, G::Play, "print the version and exit", SetFlag<&TOptions::Version>},
 
@@ -154,6 +164,9 @@ const TOptionRow Table[] = {
     {"--silence-limit", "SECONDS", G::Scripted,
      "how long a peer may stay silent while a round or the start of one waits for it (10 by default)",
      SetNumber<&TOptions::SilenceLimitS, 1, 86400>},
+    {"--find-games", "SECONDS", G::Scripted,
+     "look for games as the lobby does, print ADDRESS PORT PLAYERS STATE NAME for each, exit",
+     SetNumber<&TOptions::FindGamesSeconds, 1, 3600>, nullptr, "--host --join --practice"},
 
     {"--trace", "FILE", G::Diagnostics, "write ROUND FRAME HASH after every battle frame that applied inputs",
      SetText<&TOptions::TracePath>},

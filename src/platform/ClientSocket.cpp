@@ -9,38 +9,6 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-// Whether a text can be a host name to look up. Not when it holds characters no name has,
-// nor when its last label is a number: "1.2.3", "127.1" or "0x7f000001" are no names, and
-// the lookup would take them as shortened IPv4 addresses, which a typed address never is.
-bool LooksLikeHostName(const std::string& text) {
-  if (text.find_first_of(" \t\r\n:[]/\\") != std::string::npos) return false;
-  const size_t dot = text.find_last_of('.');
-  std::string last = dot == std::string::npos ? text : text.substr(dot + 1);
-  if (last.empty()) {  // a name may end in a dot: look at the label before it
-    const std::string rest = text.substr(0, text.size() - 1);
-    const size_t before = rest.find_last_of('.');
-    last = before == std::string::npos ? rest : rest.substr(before + 1);
-  }
-  if (last.empty()) return false;
-  size_t from = 0;
-  bool hex = false;
-  if (last.size() > 1 && last[0] == '0' && (last[1] == 'x' || last[1] == 'X')) {
-    from = 2;
-    hex = true;
-  }
-  for (size_t i = from; i < last.size(); ++i) {
-    const char c = last[i];
-    const bool digit = c >= '0' && c <= '9';
-    const bool hexDigit = digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    if (!(hex ? hexDigit : digit)) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 TClientSocket::~TClientSocket() {
   *Alive = false;
   // No handler may run for an object that is going away.
@@ -88,7 +56,7 @@ void TClientSocket::Open(const std::string& address, int port) {
     a->sin6_addr = ip6;
     a->sin6_port = htons(static_cast<uint16_t>(port));
     ConnectTo(target);
-  } else if (!LooksLikeHostName(text)) {
+  } else if (!IsHostName(text)) {
     DueErrorKind = eeLookup;
     DueErrorCode = EINVAL;
   } else {

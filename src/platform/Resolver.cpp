@@ -1,5 +1,6 @@
 #include "platform/Resolver.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 struct TResolver::TJob {
@@ -110,6 +112,35 @@ bool ParsePort(const std::string& text, int& port) {
 }
 
 }  // namespace
+
+bool IsHostName(const std::string& text) {
+  if (text.empty() || text.size() > 253 || text.find_first_of(std::string(" \t\r\n:[]/\\\0", 10)) != std::string::npos) {
+    return false;
+  }
+  std::string_view name(text);
+  if (name.back() == '.') name.remove_suffix(1);  // a name may end in a dot
+  const size_t dot = name.find_last_of('.');
+  std::string_view last = dot == std::string_view::npos ? name : name.substr(dot + 1);
+  if (last.empty()) return false;
+  bool hex = false;
+  if (last.size() > 1 && last[0] == '0' && (last[1] == 'x' || last[1] == 'X')) {
+    last.remove_prefix(2);
+    hex = true;
+  }
+  for (const char c : last) {
+    const bool digit = c >= '0' && c <= '9';
+    const bool hexDigit = digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!(hex ? hexDigit : digit)) return true;
+  }
+  return false;
+}
+
+bool IsHostText(const std::string& host) {
+  in_addr ip{};
+  in6_addr ip6{};
+  return inet_pton(AF_INET, host.c_str(), &ip) == 1 || inet_pton(AF_INET6, host.c_str(), &ip6) == 1 ||
+         IsHostName(host);
+}
 
 bool SplitHostPort(const std::string& text, int defaultPort, std::string& host, int& port) {
   port = defaultPort;

@@ -33,6 +33,14 @@ class TResolver {
   std::shared_ptr<TJob> Job;
 };
 
+// Whether a text can name a host to look up: not when it holds characters no name has,
+// nor when its last label is a number ("1.2.3", "127.1", "0x7f000001" are no names; the
+// lookup would take them for shortened IPv4 addresses, which a typed address never is).
+bool IsHostName(const std::string& text);
+// Whether a host text (without a port) can be tried at all: a numeric IPv4 address of four
+// parts, a numeric IPv6 address, or a host name.
+bool IsHostText(const std::string& host);
+
 // Splits what a user typed as a host into the host and a port: "name", "name:PORT",
 // "1.2.3.4", "1.2.3.4:PORT", "::1" (an IPv6 address has no port unless in brackets),
 // "[::1]" and "[::1]:PORT". The port is `defaultPort` when none is given. False when the

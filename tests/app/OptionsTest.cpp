@@ -96,6 +96,21 @@ TEST(OptionsTest, GoodFormsSetWhatTheyName) {
       {{"--practice", "1:easy"}, [](const TOptions& o) { EXPECT_EQ(o.PracticeLevel, 0); }},
       {{"--silence-limit", "1"}, [](const TOptions& o) { EXPECT_EQ(o.SilenceLimitS, 1); }},
       {{"--host"}, [](const TOptions& o) { EXPECT_EQ(o.SilenceLimitS, 10); }},
+      // Names and IPv6 addresses, with or without a port, as the join screen takes them.
+      {{"--join", "localhost"}, [](const TOptions& o) { EXPECT_EQ(o.JoinAddress, "localhost"); }},
+      {{"--join", "[::1]:9000"}, [](const TOptions& o) { EXPECT_EQ(o.JoinAddress, "[::1]:9000"); }},
+      {{"--join", "fe80::1"}, [](const TOptions& o) { EXPECT_EQ(o.JoinAddress, "fe80::1"); }},
+      {{"--join", "192.168.1.20:9000"}, [](const TOptions& o) { EXPECT_EQ(o.JoinAddress, "192.168.1.20:9000"); }},
+      {{"--lobby-server", "--port", "9000"}, [](const TOptions& o) {
+         EXPECT_TRUE(o.LobbyServer);
+         EXPECT_TRUE(o.PortGiven);
+         EXPECT_EQ(o.Port, 9000);
+       }},
+      {{"--find-games", "3", "--lobby", "lobby.example.org"}, [](const TOptions& o) {
+         EXPECT_EQ(o.FindGamesSeconds, 3);
+         EXPECT_EQ(o.Lobby, "lobby.example.org");
+         EXPECT_FALSE(o.PortGiven);
+       }},
       // A single dash is no option: a file may be called "-x".
       {{"--trace", "-x"}, [](const TOptions& o) { EXPECT_EQ(o.TracePath, "-x"); }},
       // --help prints the help even beside options that need another.
@@ -149,9 +164,18 @@ TEST(OptionsTest, BadFormsAreRefusedWithOneClearLine) {
       {{"--screenshot", "0:x.png"}, "--screenshot needs N:FILE, a frame number N from 1 to 2000000000 and a file name"},
       {{"--screenshot", ":x.png"}, "--screenshot needs N:FILE, a frame number N from 1 to 2000000000 and a file name"},
       // An address the join screen would never connect to is malformed, not unreachable.
-      {{"--join", "1.2.3"}, "--join needs a numeric IPv4 address such as 192.168.1.20, and 1.2.3 is malformed"},
-      {{"--join", "localhost"}, "--join needs a numeric IPv4 address such as 192.168.1.20, and localhost is malformed"},
-      {{"--join", "1.2.3.256"}, "--join needs a numeric IPv4 address such as 192.168.1.20, and 1.2.3.256 is malformed"},
+      {{"--join", "1.2.3"}, "--join needs an IPv4 or IPv6 address or a host name, with an optional :PORT, and 1.2.3 is malformed"},
+      {{"--join", "1.2.3.256"},
+       "--join needs an IPv4 or IPv6 address or a host name, with an optional :PORT, and 1.2.3.256 is malformed"},
+      {{"--join", "host:0"}, "--join needs an IPv4 or IPv6 address or a host name, with an optional :PORT, and host:0 is malformed"},
+      {{"--join", "[::1"}, "--join needs an IPv4 or IPv6 address or a host name, with an optional :PORT, and [::1 is malformed"},
+      {{"--join", "a b"}, "--join needs an IPv4 or IPv6 address or a host name, with an optional :PORT, and a b is malformed"},
+      {{"--lobby", "x:65536"},
+       "--lobby needs an IPv4 or IPv6 address or a host name, with an optional :PORT, and x:65536 is malformed"},
+      {{"--find-games", "0"}, "--find-games needs a number from 1 to 3600"},
+      {{"--find-games", "3", "--host"}, "--find-games and --host exclude each other"},
+      {{"--lobby-server", "--practice", "2"}, "--lobby-server and --practice exclude each other"},
+      {{"--lobby-server", "--find-games", "2"}, "--lobby-server and --find-games exclude each other"},
       // Options that only a bot acts on, and options that exclude each other.
       {{"--host", "--clients", "2"}, "--clients does nothing without --bot or --ai"},
       {{"--join", "127.0.0.1", "--rounds", "2"}, "--rounds does nothing without --bot or --ai"},
