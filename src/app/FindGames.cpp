@@ -1,11 +1,10 @@
 #include "app/FindGames.h"
 
-#include "app/ExitStatus.h"
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "app/ExitStatus.h"
 #include "net/Discovery.h"
 #include "platform/Clock.h"
 #include "platform/MessagePump.h"
