@@ -101,8 +101,6 @@ void SetLobbyServer(const std::string& text) {
   if (!text.empty() && !SplitHostPort(text, LobbyServerPort, ServerHost, ServerPortNumber)) ServerHost.clear();
 }
 
-const std::string& LobbyServerText() { return ServerText; }
-
 void PollAnnouncer(uint32_t now) {
   if (ServerHost.empty() || !Hosting()) {
     AnnouncerStarted = false;

@@ -8,7 +8,6 @@
 
 // HOST[:PORT] of the matchmaking server; empty: none.
 void SetLobbyServer(const std::string& text);
-const std::string& LobbyServerText();
 
 // While this machine hosts: announces its game when due. Called between frames.
 void PollAnnouncer(uint32_t now);
