@@ -31,6 +31,11 @@ list "$WORK/three.txt"
 for i in 1 2 3; do listed "$WORK/three.txt" "$((PORT + i))" || fail "host $i missing: $(cat "$WORK/three.txt")"; done
 [ "$(wc -l <"$WORK/three.txt")" = 3 ] || fail "not three games: $(cat "$WORK/three.txt")"
 
+# Meanwhile a connection that begins a request and never finishes it is closed after 10 s.
+ip netns exec "$NS" bash -c 'exec 5<>"/dev/tcp/127.0.0.1/$1" || exit 1; printf KBLM >&5
+  start=$SECONDS; timeout 40 cat <&5 >/dev/null; echo $((SECONDS - start))' idle "$LOBBY" >"$WORK/idle.txt" 2>&1 &
+PID_idle=$!
+PIDS+=($PID_idle)
 kill -9 "$PID_h2"
 killed=$SECONDS
 wait_for 40 grep -q "game goes: 127.0.0.1 $((PORT + 2)) " "$WORK/lobby.log" || fail "the killed host is still listed"
@@ -38,6 +43,10 @@ forgot=$((SECONDS - killed))
 list "$WORK/two.txt"
 listed "$WORK/two.txt" "$((PORT + 2))" && fail "the killed host is still in the list"
 for i in 1 3; do listed "$WORK/two.txt" "$((PORT + i))" || fail "host $i went with the killed one"; done
+
+wait_exit "$PID_idle" 60
+idle=$(cat "$WORK/idle.txt")
+[ "$idle" -ge 9 ] && [ "$idle" -le 30 ] || fail "a half-sent request was closed after $idle s, not 10"
 
 # The flood, from another loopback address; the list is asked for while it holds its
 # 2,000 connections and after it has gone.
@@ -56,4 +65,4 @@ for f in during after; do
   [ "$flooder" -le 16 ] || fail "$flooder games of one source listed"
   grep -q "1\.2\.3\.4" "$WORK/$f.txt" && fail "a claimed address was listed"
 done
-echo "ok: three listed; the killed one forgotten after ${forgot} s; $(tr '\n' ';' <"$WORK/flood.log") others still listed"
+echo "ok: three listed; the killed one forgotten after ${forgot} s; a half request closed after ${idle} s; $(tr '\n' ';' <"$WORK/flood.log") others still listed"
