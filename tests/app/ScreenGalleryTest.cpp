@@ -9,6 +9,7 @@
 #include "FrontEndDriver.h"
 #include "common/Form.h"
 #include "platform/Sjis.h"
+#include "screens/Lobby.h"
 #include "screens/Setting.h"
 #include "screens/Title.h"
 
@@ -35,6 +36,22 @@ TEST_F(Gallery, FrontEndScreens) {
   ASSERT_EQ(Scene, scLobby);
   Frame({}, "lobby");
   EXPECT_GT(Lit(0, 0, 320, 80), 300);
+  EXPECT_GT(Lit(32, 130, 320, 146), 100) << "the line that says it is searching";
+  // With two games found (the list as discovery fills it between frames).
+  TLobbyGame lan;
+  lan.Name = "中の人458";
+  lan.Address = "198.18.7.1:8931";
+  lan.Players = 3;
+  TLobbyGame internet = lan;
+  internet.Name = "遠くの人";
+  internet.Address = "203.0.113.9:9000";
+  internet.State = 1;
+  internet.Internet = true;
+  LobbyGames = {lan, internet};
+  Frame({}, "lobby-games");
+  EXPECT_GT(Lit(32, 148, 640, 164), 200) << "first game";
+  EXPECT_GT(Lit(32, 164, 640, 180), 200) << "second game";
+  LobbyGames.clear();
   Press(keys::X);
   Frames(40);
   ASSERT_EQ(Scene, scTitle);
