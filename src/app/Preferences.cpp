@@ -5,6 +5,8 @@
 
 #include "app/AssetFolders.h"
 #include "app/MainForm.h"
+#include "app/Options.h"
+#include "net/Matchmaking.h"
 #include "platform/Sjis.h"
 #include "prefs/Settings.h"
 #include "screens/Lobby.h"
@@ -56,6 +58,13 @@ void ApplyRememberedSettings() {
   const TPracticeChoice practice = PracticeChoice();
   PracticeCount = practice.Count;
   PracticeLevel = static_cast<int32_t>(practice.Level);
+  // The matchmaking server: --lobby names it for this run and is remembered for the next;
+  // without it, the one remembered is used.
+  if (!Options.Lobby.empty()) {
+    RememberLobby(Options.Lobby);
+  } else if (s.Lobby) {
+    SetLobbyServer(*s.Lobby);
+  }
 }
 
 TWindowMode RememberedWindowMode() {
