@@ -23,7 +23,7 @@ const std::array<const char*, 10> WideDigits = {"０", "１", "２", "３", "４
 constexpr int32_t RowY[LobbyPracticeRows] = {48, 64, 80};
 constexpr int GamesHeadingY = 112;
 constexpr int GamesFirstY = 148;
-const std::array<const char*, 3> StateNames = {"募集中", "対戦中", "満員"};
+const std::array<const char*, 3> StateNames = {TrMark("募集中"), TrMark("対戦中"), TrMark("いっぱい")};
 // Columns of a game row: name, players, state, where, address.
 constexpr int ColName = 32, ColPlayers = 288, ColState = 352, ColWhere = 416, ColAddress = 472;
 
@@ -84,32 +84,34 @@ void Leave() {
   Leaving = TLeave::Title;
 }
 
-std::string WideNumber(int32_t n) {
-  std::string out;
+// Japanese writes numbers in full-width digits, English in its own.
+std::string ShownNumber(int32_t n) {
   const std::string digits = std::to_string(n < 0 ? 0 : n);
+  if (ScreenLanguage() != TLanguage::Japanese) return digits;
+  std::string out;
   for (char c : digits) out += WideDigits[static_cast<size_t>(c - '0')];
   return out;
 }
 
 void DrawGames() {
-  TextOut(2, GamesHeadingY, "ネットワークのゲーム");
+  TextOut(2, GamesHeadingY, Tr("ネットワークのゲーム"));
   if (LobbyGames.empty()) {
-    TextOut(ColName, GamesHeadingY + 18, "ゲームを探しています・・・");
+    TextOut(ColName, GamesHeadingY + 18, Tr("ゲームを探しています・・・"));
     return;
   }
-  TextOut(ColName, GamesHeadingY + 18, "名前");
-  TextOut(ColPlayers, GamesHeadingY + 18, "人数");
-  TextOut(ColState, GamesHeadingY + 18, "状態");
-  TextOut(ColWhere, GamesHeadingY + 18, "場所");
-  TextOut(ColAddress, GamesHeadingY + 18, "アドレス");
+  TextOut(ColName, GamesHeadingY + 18, Tr("ホスト"));
+  TextOut(ColPlayers, GamesHeadingY + 18, Tr("参加数"));
+  TextOut(ColState, GamesHeadingY + 18, Tr("ようす"));
+  TextOut(ColWhere, GamesHeadingY + 18, Tr("場所"));
+  TextOut(ColAddress, GamesHeadingY + 18, Tr("アドレス"));
   const size_t first = FirstGameShown();
   for (size_t i = first; i < LobbyGames.size() && i < first + LobbyGameRowsShown; ++i) {
     const TLobbyGame& g = LobbyGames[i];
     const int y = GamesFirstY + 16 * static_cast<int>(i - first);
     TextOut(ColName, y, g.Name.c_str());
-    TextOut(ColPlayers, y, (WideNumber(g.Players) + "/１０").c_str());
-    TextOut(ColState, y, StateNames[static_cast<size_t>(g.State) % StateNames.size()]);
-    TextOut(ColWhere, y, g.Internet ? "ネット" : "ＬＡＮ");
+    TextOut(ColPlayers, y, (ShownNumber(g.Players) + "/" + ShownNumber(MaxPlayers)).c_str());
+    TextOut(ColState, y, Tr(StateNames[static_cast<size_t>(g.State) % StateNames.size()]));
+    TextOut(ColWhere, y, g.Internet ? Tr("ネット") : Tr("ＬＡＮ"));
     TextOut(ColAddress, y, g.Address.c_str());
   }
   if (first > 0) TextOut(ColWhere - 24, GamesHeadingY, "▲");

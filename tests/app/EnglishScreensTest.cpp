@@ -132,6 +132,18 @@ class EnglishScreens : public FrontEndTest {
       Press(keys::Right);
       shots.push_back(Shot(prefix, ("lobby-level-" + std::to_string(level)).c_str()));
     }
+    // Games found, in each state, on the local network and from the matchmaking server.
+    for (int32_t state = 0; state < 3; ++state) {
+      TLobbyGame g;
+      g.Name = state == 0 ? PlayerName : OtherName;
+      g.Address = "198.18.0." + std::to_string(state + 1) + ":8931";
+      g.Players = 1 + 4 * state;
+      g.State = state;
+      g.Internet = state == 2;
+      LobbyGames.push_back(g);
+    }
+    shots.push_back(Shot(prefix, "lobby-games"));
+    LobbyGames.clear();
     Press(keys::X);
     Frames(40);
 
