@@ -62,6 +62,14 @@ bool BotKeys(std::array<uint8_t, TKeyboard::KeyCount>& k) {
   return true;
 }
 
+// How many clients a scripted host awaits before its first round: those it was told of,
+// or in practice every computer player once started and still running (one that gave up
+// is not waited for in vain).
+int ClientsAwaited() {
+  if (Options.Practice == 0 || Options.Clients > 0) return Options.Clients;
+  return PracticeRequested ? MaxPlayers : RunningComputerPlayers();
+}
+
 int ReadyClients() {
   int n = 0;
   for (int s = 1; s < MaxPlayers; ++s) {
@@ -113,7 +121,7 @@ void BotRoundMenu() {
     return;
   }
   if (LocalPlayerId == 0) {
-    if (BattleRoundsStarted == 0 && ReadyClients() < Options.Clients) return;
+    if (BattleRoundsStarted == 0 && ReadyClients() < ClientsAwaited()) return;
     if (!RoundButtonEnabled(0)) return;  // alone: wait for someone to join
     ClickButton(0);
     return;
@@ -196,8 +204,6 @@ void StartScriptedRun() {
     PracticeCount = Options.Practice;
     PracticeLevel = Options.PracticeLevel;
     PracticeRequested = true;
-    // A scripted host starts its first round once every computer player is in.
-    if (Options.Clients == 0) Options.Clients = Options.Practice;
   }
   if (Options.Host) Scene = scHostStart;
   if (Options.Join) Scene = scJoin;

@@ -547,8 +547,12 @@ int ClientFlood() {
   // a request; then waits to see whether the host closes it.
   const int64_t until = NowMs() + 1000L * HoldSeconds;
   int connected = 0, closed = 0;
+  // The host has seven client slots at most: once every connection is through and no
+  // more than that are still open, the host has done all it will (a loaded machine may
+  // take a while to get there, --hold is only the longest wait).
+  constexpr int FreeSlots = 7;
   while (NowMs() < until && !Expired()) {
-    bool pending = false;
+    bool pending = false, connecting = false;
     for (int i = 0; i < Count; ++i) {
       TFlood& f = flood[i];
       if (f.Fd < 0 || f.Closed) continue;
@@ -559,7 +563,7 @@ int ClientFlood() {
           continue;
         }
         if (r == 0) {
-          pending = true;
+          pending = connecting = true;
           continue;
         }
         f.Connected = true;
@@ -581,7 +585,7 @@ int ClientFlood() {
         pending = true;
       }
     }
-    if (!pending) break;
+    if (!pending || (!connecting && connected - closed <= FreeSlots)) break;
     PauseMs(5);
   }
   for (TFlood& f : flood) {

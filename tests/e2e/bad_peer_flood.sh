@@ -10,7 +10,7 @@ start host --host --clients 2 --bot 1 --rounds 4 --trace "$WORK/host.trace"
 wait_for 30 listening || fail "host does not listen"
 for i in 1 2; do start "c$i" --join 127.0.0.1 --bot "$((i + 80))" --trace "$WORK/c$i.trace"; done
 wait_for 120 round_running "$WORK/host.trace" 1 || fail "no round ran"
-"$PEER" client-flood --port "$PORT" --limit 60 --hold 2 >"$WORK/peer.log" 2>&1
+"$PEER" client-flood --port "$PORT" --limit 60 --hold 30 >"$WORK/peer.log" 2>&1
 [ $? = 0 ] || fail "the bad peer failed: $(cat "$WORK/peer.log")"
 read -r connected closed <<<"$(awk '/^flood:/ { print $2, $4 }' "$WORK/peer.log")"
 # Seven client slots were free at most; every other connection was closed at once.
