@@ -28,6 +28,16 @@ fail() {
   exit 1
 }
 
+# watch_game NAME PID: a game just started, as PID_NAME, killed by a watchdog after LIMIT
+# seconds and by the clean-up.
+watch_game() {
+  PIDS+=($2)
+  eval "PID_$1=$2"
+  (sleep "$LIMIT"; kill -9 "$2" 2>/dev/null) >/dev/null 2>&1 &
+  WATCHDOGS+=($!)
+  disown $!
+}
+
 # start NAME ARGS...: a headless, unpaced game in the background; PID_NAME is the
 # game's own process id, and a watchdog kills it after LIMIT seconds.
 start() {
@@ -45,12 +55,7 @@ start_paced() {
   local here=()
   [ -n "${NS:-}" ] && here=(ip netns exec "$NS")  # which runs the game in its own process
   "${here[@]}" "$GAME" --headless --port "$PORT" "$@" >"$WORK/$name.log" 2>&1 &
-  local pid=$!
-  PIDS+=($pid)
-  eval "PID_$name=$pid"
-  (sleep "$LIMIT"; kill -9 "$pid" 2>/dev/null) >/dev/null 2>&1 &
-  WATCHDOGS+=($!)
-  disown $!
+  watch_game "$name" $!
 }
 
 # in_ns COMMAND...: runs the command in the namespace NS names, or here when NS is unset.
@@ -173,11 +178,7 @@ start_windowed() {
   shift
   "$GAME" --port "$PORT" "$@" >"$WORK/$name.log" 2>&1 &
   local pid=$!
-  PIDS+=($pid)
-  eval "PID_$name=$pid"
-  (sleep "$LIMIT"; kill -9 "$pid" 2>/dev/null) >/dev/null 2>&1 &
-  WATCHDOGS+=($!)
-  disown $!
+  watch_game "$name" "$pid"
   local wid=""
   local deadline=$((SECONDS + 30))
   until wid=$(xdotool search --onlyvisible --pid "$pid" --name '^Kerblam' 2>/dev/null | head -n 1) && [ -n "$wid" ]; do

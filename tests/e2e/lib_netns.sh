@@ -151,12 +151,7 @@ start_in() {
   shift
   eval "ns=\$NS_$name"
   ip netns exec "$ns" "$GAME" --headless --port "$PORT" "$@" >"$WORK/$name.log" 2>&1 &
-  local pid=$!
-  PIDS+=($pid)
-  eval "PID_$name=$pid"
-  (sleep "$LIMIT"; kill -9 "$pid" 2>/dev/null) >/dev/null 2>&1 &
-  WATCHDOGS+=($!)
-  disown $!
+  watch_game "$name" $!
 }
 
 listening_in() {  # listening_in NAME
