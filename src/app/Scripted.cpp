@@ -137,7 +137,7 @@ void WriteTraceLine() {
 
 void WriteResultLine() {
   if (Results == nullptr) return;
-  std::fprintf(Results, "%d %d %d\n", BattleRoundsStarted, LastRoundFrames, LastRoundWinner);
+  std::fprintf(Results, "%d %d %d\n", BattleRoundsStarted, LastRound.Frames, LastRound.Winner);
 }
 
 // Opens `path` for writing, line-buffered so that a watcher never reads half a line;

@@ -22,24 +22,20 @@ int32_t BattleRoundsStarted = 0;
 int32_t BattleRoundsEnded = 0;
 int32_t RoundFrameNumber = 0;
 void (*OnRuleFrameApplied)() = nullptr;
-int32_t LastRoundWinner = -1;
-int32_t LastRoundFrames = 0;
+TRoundOutcome LastRound;
 int32_t RoundWins[MaxPlayers] = {};
 void (*OnRoundEnded)() = nullptr;
 
 namespace {
-TRoundOutcome Outcome;
-
 void RecordOutcome() {
-  LastRoundWinner = RoundSurvivor();
-  LastRoundFrames = RoundFrameNumber;
-  Outcome.Shown = true;
-  Outcome.Winner = LastRoundWinner;
-  if (LastRoundWinner >= 0) {
-    const TPlayer& w = Players[static_cast<size_t>(LastRoundWinner)];
-    ++RoundWins[LastRoundWinner];
-    std::copy(std::begin(w.Name), std::end(w.Name), Outcome.WinnerName);
-    Outcome.WinnerColour = w.Colour;
+  LastRound.Shown = true;
+  LastRound.Winner = RoundSurvivor();
+  LastRound.Frames = RoundFrameNumber;
+  if (LastRound.Winner >= 0) {
+    const TPlayer& w = Players[static_cast<size_t>(LastRound.Winner)];
+    ++RoundWins[LastRound.Winner];
+    std::copy(std::begin(w.Name), std::end(w.Name), LastRound.WinnerName);
+    LastRound.WinnerColour = w.Colour;
   }
 }
 
@@ -47,7 +43,7 @@ void RecordOutcome() {
 void DrawOutcomeTexts() {
   if (RoundRunning) return;
   BeginText();
-  DrawWinnerLine(Outcome);
+  DrawWinnerLine(LastRound);
   if (RoundMenuShown) DrawScoreTable(RoundWins);
   EndText();
 }
@@ -62,10 +58,8 @@ void ResetBattleCounters() {
   BattleRoundsEnded = 0;
   RoundFrameNumber = 0;
   RoundJustEnded = false;
-  LastRoundWinner = -1;
-  LastRoundFrames = 0;
   for (int32_t& w : RoundWins) w = 0;
-  Outcome = TRoundOutcome{};
+  LastRound = TRoundOutcome{};
 }
 
 void BattleFrame() {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "screens/RoundOutcome.h"
 #include "types/Types.h"
 
 // The scene function of scBattle.
@@ -15,11 +16,10 @@ extern int32_t BattleRoundsEnded;
 extern int32_t RoundFrameNumber;
 void ResetBattleCounters();
 
-// How the last ended round came out: the surviving slot (-1: nobody left) and the
-// number of frames it ran; and the rounds each slot has won since this machine
-// entered the battle. Every machine computes them from the shared state.
-extern int32_t LastRoundWinner;
-extern int32_t LastRoundFrames;
+// How the last ended round came out (its survivor, the frames it ran, what the break
+// shows of it), and the rounds each slot has won since this machine entered the
+// battle. Every machine computes them from the shared state.
+extern TRoundOutcome LastRound;
 extern int32_t RoundWins[MaxPlayers];
 // Called once per ended round, after the outcome above is recorded.
 extern void (*OnRoundEnded)();

@@ -15,6 +15,17 @@
 
 TFoundGames FoundGames;
 
+TFoundGame FoundGameFrom(const TGameRecord& record, const std::array<uint8_t, 16>& address, bool internet) {
+  TFoundGame g;
+  g.Address = address;
+  g.Port = record.Port;
+  g.Players = record.Players;
+  g.State = record.State;
+  g.Name = record.Name;
+  g.Internet = internet;
+  return g;
+}
+
 void TFoundGames::Heard(const TFoundGame& game, uint32_t now) {
   for (TFoundGame& g : Games) {
     if (g.Address != game.Address || g.Port != game.Port) continue;
@@ -90,15 +101,8 @@ void TakeAnswer(const uint8_t* data, size_t len, const TDatagramPeer& from) {
   TGameRecord answer;
   if (!DecodeGameRecord(data, len, answer) || answer.Kind != TRecordKind::Answer) return;
   if (answer.Token != QueryToken) return;  // not an answer to this lobby
-  TFoundGame g;
   const bool own = std::find(OwnAddresses.begin(), OwnAddresses.end(), from.Address) != OwnAddresses.end();
-  g.Address = MappedIpv4(own ? INADDR_LOOPBACK : from.Address);
-  g.Port = answer.Port;
-  g.Players = answer.Players;
-  g.State = answer.State;
-  g.Name = answer.Name;
-  g.Internet = false;
-  FoundGames.Heard(g, TickMs());
+  FoundGames.Heard(FoundGameFrom(answer, MappedIpv4(own ? INADDR_LOOPBACK : from.Address), false), TickMs());
 }
 
 void SendQueries() {

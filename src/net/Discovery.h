@@ -25,6 +25,9 @@ struct TFoundGame {
   uint32_t HeardMs = 0;
 };
 
+// The game an answer or a list entry tells of, as found at `address`.
+TFoundGame FoundGameFrom(const TGameRecord& record, const std::array<uint8_t, 16>& address, bool internet);
+
 // The games found, in the order they were first heard, so that a cursor on the list
 // stays on its game while others come and go.
 class TFoundGames {

@@ -56,14 +56,7 @@ void TakeListRecord() {
     Lister.Close();
     return;
   }
-  TFoundGame g;
-  g.Address = r.Address;
-  g.Port = r.Port;
-  g.Players = r.Players;
-  g.State = r.State;
-  g.Name = r.Name;
-  g.Internet = true;
-  FoundGames.Heard(g, TickMs());
+  FoundGames.Heard(FoundGameFrom(r, r.Address, true), TickMs());
 }
 
 void WireLister() {

@@ -11,6 +11,7 @@ struct TRoundOutcome {
   int32_t Winner = -1;          // its surviving slot, -1 when nobody was left
   uint8_t WinnerName[NameBytes] = {};
   uint32_t WinnerColour = 0;
+  int32_t Frames = 0;           // the frames it ran
 };
 
 // The text colour (0x00BBGGRR) a player's ARGB colour is written in: its own hue,

@@ -48,16 +48,16 @@ TEST(RoundOutcomeTest, WinnerAndWinsComeFromTheRoundsEnd) {
   StartClientRound(4);
   ASSERT_TRUE(RoundRunning);
   EndRoundWith({2});
-  EXPECT_EQ(LastRoundWinner, 2);
+  EXPECT_EQ(LastRound.Winner, 2);
   EXPECT_EQ(RoundWins[2], 1);
-  EXPECT_GT(LastRoundFrames, 0);
+  EXPECT_GT(LastRound.Frames, 0);
   ASSERT_NE(TextFont(), nullptr) << "a Japanese face must be installed for this test";
   EXPECT_GT(SurvivorColouredPixels(), 20) << "the winner line in the winner's colour";
 
   ScreenPhase = 9;
   BattleFrame();
   EndRoundWith({});  // the last two hit by one blast
-  EXPECT_EQ(LastRoundWinner, -1);
+  EXPECT_EQ(LastRound.Winner, -1);
   EXPECT_EQ(RoundWins[2], 1) << "a round nobody survived changes no score";
 
   Players[2].State = psEmpty;  // the winner leaves; a newcomer in the slot starts at 0
