@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "net/Discovery.h"
-#include "net/GameRecord.h"
-#include "net/LobbyServer.h"
+#include "finder/Discovery.h"
+#include "wire/GameRecord.h"
+#include "lobbyd/LobbyServer.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "net/PacketStream.h"
+#include "wire/PacketStream.h"
 
 namespace {
 

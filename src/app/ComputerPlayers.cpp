@@ -7,7 +7,7 @@
 
 #include "app/Options.h"
 #include "battle/Characters.h"
-#include "net/Sockets.h"
+#include "link/Sockets.h"
 #include "platform/ChildProcess.h"
 #include "platform/Sjis.h"
 #include "screens/Lobby.h"

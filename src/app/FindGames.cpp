@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/ExitStatus.h"
-#include "net/Discovery.h"
+#include "finder/Discovery.h"
 #include "platform/Clock.h"
 #include "platform/MessagePump.h"
 #include "platform/Sjis.h"

@@ -2,10 +2,10 @@
 
 #include "app/MainForm.h"
 #include "app/Options.h"
-#include "app/Scenes.h"
+#include "scenes/Scenes.h"
 #include "common/Buttons.h"
 #include "common/Graphics.h"
-#include "net/Lockstep.h"
+#include "session/Session.h"
 #include "platform/Clock.h"
 #include "platform/MessagePump.h"
 #include "types/GameState.h"

@@ -6,7 +6,7 @@
 #include "app/AssetFolders.h"
 #include "app/MainForm.h"
 #include "app/Options.h"
-#include "net/Matchmaking.h"
+#include "finder/Matchmaking.h"
 #include "platform/Sjis.h"
 #include "prefs/Settings.h"
 #include "screens/Lobby.h"

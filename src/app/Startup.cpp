@@ -12,8 +12,12 @@
 #include "common/Graphics.h"
 #include "common/Form.h"
 #include "common/Quad.h"
-#include "net/JoinScreen.h"
-#include "net/Sockets.h"
+#include "finder/Discovery.h"
+#include "finder/Matchmaking.h"
+#include "link/Sockets.h"
+#include "scenes/HostStart.h"
+#include "scenes/JoinScreen.h"
+#include "scenes/Scenes.h"
 #include "platform/Bitmap.h"
 #include "platform/ChildProcess.h"
 #include "platform/Clock.h"
@@ -137,6 +141,7 @@ void DXInit() {
   BuildFixedQuads();
   NameButtonClick = bNameChangeClick;
   InstallSocketHandlers();
+  InstallScenes();
   NextFrameTime = TickMs();
   if (!InitTextLayer()) {
     std::fprintf(stderr, "kerblam: no Japanese font found (install fonts-ipafont-gothic); text is not shown\n");
@@ -149,7 +154,10 @@ void FormDestroy() {
   FinishPreferences();
   Main->DS.ReleaseWave();
   PlayExplosionSound = nullptr;
+  CloseHosting();
   CloseSockets();
+  StopDiscovery();
+  StopAnnouncing();
 }
 
 void DXDestroy() {

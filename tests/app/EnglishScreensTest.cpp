@@ -11,7 +11,7 @@
 
 #include "FrontEndDriver.h"
 #include "common/Form.h"
-#include "net/JoinScreen.h"
+#include "scenes/JoinScreen.h"
 #include "platform/Font.h"
 #include "platform/Sjis.h"
 #include "prefs/Language.h"

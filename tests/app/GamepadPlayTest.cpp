@@ -9,7 +9,7 @@
 #include "app/FrameLoop.h"
 #include "app/MainForm.h"
 #include "app/Options.h"
-#include "net/SessionFixture.h"
+#include "scenes/SessionFixture.h"
 #include "screens/RoundButtons.h"
 #include "screens/Setting.h"
 #include "screens/Title.h"

@@ -18,7 +18,7 @@ bool Forbidden(const std::string& header) { return std::regex_match(header, Rule
 
 TEST(LayerTest, BanListCatchesWhatItShould) {
   for (const char* h : {"SDL.h", "SDL2/SDL.h", "sys/socket.h", "netinet/in.h", "poll.h", "chrono", "ctime",
-                        "time.h", "random", "platform/Clock.h", "net/Lockstep.h"}) {
+                        "time.h", "random", "platform/Clock.h", "session/Lockstep.h"}) {
     EXPECT_TRUE(Forbidden(h)) << h;
   }
   for (const char* h : {"battle/Random.h", "common/Quad.h", "types/Types.h", "array", "cstdint"}) {

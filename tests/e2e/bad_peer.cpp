@@ -48,8 +48,8 @@
 #include <thread>
 #include <vector>
 
-#include "net/PacketStream.h"
-#include "net/Packets.h"
+#include "wire/PacketStream.h"
+#include "wire/Packets.h"
 
 namespace {
 

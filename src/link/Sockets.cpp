@@ -1,0 +1,99 @@
+#include "link/Sockets.h"
+
+#include <map>
+#include <memory>
+
+#include "platform/ClientSocket.h"
+#include "platform/Clock.h"
+#include "platform/MessagePump.h"
+#include "platform/ServerSocket.h"
+#include "session/ClientSession.h"
+#include "session/HostSession.h"
+#include "session/Transport.h"
+#include "wire/PacketStream.h"
+#include "wire/Packets.h"
+
+int SessionPort = GamePort;
+
+namespace {
+
+TServerSocket SSock;
+TClientSocket CSock;
+
+// Each connection's bytes are cut into packets before the sessions see them.
+std::map<int32_t, std::unique_ptr<TPacketStream>> HostStreams;
+TPacketStream ClientStream(TStreamSide::Client, CSockRead);
+
+TPacketStream& StreamOf(int32_t handle) {
+  std::unique_ptr<TPacketStream>& s = HostStreams[handle];
+  if (!s) {
+    s = std::make_unique<TPacketStream>(TStreamSide::Host, [handle](const uint8_t* packet, size_t size) {
+      SSockClientRead(handle, packet, size);
+    });
+  }
+  return *s;
+}
+
+class TSocketTransport final : public ISessionTransport {
+ public:
+  void SendTo(int32_t handle, const uint8_t* data, size_t size) override { SSock.Send(handle, data, size); }
+  void Broadcast(const uint8_t* data, size_t size) override { SSock.Broadcast(data, size); }
+  void Close(int32_t handle) override {
+    SSock.CloseConnection(handle);
+    HostStreams.erase(handle);
+  }
+  int ConnectionCount() override { return SSock.ActiveConnections(); }
+  void SendToHost(const uint8_t* data, size_t size) override { CSock.Send(data, size); }
+  void CloseHost() override { CSock.Close(); }
+  void Pump(int ms) override { PumpMessages(ms); }
+  bool Closing() override { return QuitRequested; }
+  uint32_t NowMs() override { return TickMs(); }
+};
+
+TSocketTransport Sockets;
+
+}  // namespace
+
+void InstallSocketHandlers() {
+  SetTransport(&Sockets);
+  SSock.OnClientConnect = [](int32_t handle) {
+    SSockClientConnect(handle);
+    if (!SSock.IsOpen(handle)) HostStreams.erase(handle);
+  };
+  SSock.OnClientRead = [](int32_t handle, const uint8_t* data, size_t len) { StreamOf(handle).Feed(data, len); };
+  SSock.OnClientDisconnect = [](int32_t handle) {
+    HostStreams.erase(handle);
+    SSockClientDisconnect(handle);
+  };
+  CSock.OnConnect = CSockConnect;
+  CSock.OnRead = [](const uint8_t* data, size_t len) { ClientStream.Feed(data, len); };
+  CSock.OnError = CSockError;
+  CSock.OnDisconnect = [] {
+    ClientStream.Reset();
+    CSockDisconnect();
+  };
+}
+
+void CloseSockets() {
+  CloseServer();
+  CloseClient();
+}
+
+bool OpenServer(int port) { return SSock.IsListening() || SSock.Open(port); }
+const char* ServerError() { return SSock.LastError().c_str(); }
+
+void CloseServer() {
+  SSock.Close();
+  HostStreams.clear();
+}
+
+bool ServerListening() { return SSock.IsListening(); }
+int ServerPort() { return SSock.Port(); }
+int HostConnectionCount() { return SSock.ActiveConnections(); }
+
+void OpenClient(const char* address, int port) {
+  ClientStream.Reset();
+  CSock.Open(address, port);
+}
+
+void CloseClient() { CSock.Close(); }

@@ -1,0 +1,42 @@
+#include "scenes/HostStart.h"
+
+#include <cstdio>
+
+#include "battle/BattlePicture.h"
+#include "finder/Discovery.h"
+#include "link/Sockets.h"
+#include "scenes/BattleScene.h"
+#include "session/HostSession.h"
+#include "types/GameState.h"
+
+bool OpenHosting(int port) {
+  if (ServerListening()) return true;
+  if (!OpenServer(port)) {
+    std::fprintf(stderr, "kerblam: cannot host (%s); back to the title\n", ServerError());
+    return false;
+  }
+  // Games on the local networks find this one on the same port number, over UDP.
+  if (!OpenDiscoveryResponder(ServerPort())) {
+    std::fprintf(stderr, "kerblam: lobbies on the local network will not see this game (%s)\n", ResponderError());
+  }
+  return true;
+}
+
+void CloseHosting() {
+  CloseDiscoveryResponder();
+  CloseServer();
+}
+
+void HostStart() {
+  HostBeginBattle();
+  ResetBattleCounters();
+  if (!OpenHosting(SessionPort)) {
+    // Nobody could join this battle: stay on the title.
+    Scene = scTitle;
+    ScreenPhase = 0;
+    return;
+  }
+  Scene = scBattle;
+  ScreenPhase = 0;
+  DrawHostStartPicture();
+}

@@ -1,0 +1,49 @@
+#include "scenes/LobbyGlue.h"
+
+#include "finder/Discovery.h"
+#include "link/Sockets.h"
+#include "platform/Sjis.h"
+#include "screens/Lobby.h"
+#include "types/GameState.h"
+
+std::optional<TGameRecord> DescribeHostedGame() {
+  if (Scene != scBattle || LocalPlayerId != 0 || !ServerListening()) return std::nullopt;
+  TGameRecord r;
+  r.Port = static_cast<uint16_t>(ServerPort());
+  int taken = 0;
+  for (int s = 0; s < MaxPlayers; ++s) {
+    if (SlotSocket[s] >= 0) ++taken;
+  }
+  r.Players = static_cast<uint8_t>(taken < 1 ? 1 : taken);
+  if (taken >= MaxPlayers) {
+    r.State = TGameState::Full;
+  } else if (RoundRunning || ScreenPhase != 0) {
+    r.State = TGameState::Running;  // newcomers are refused until the round's end
+  } else {
+    r.State = TGameState::Open;
+  }
+  for (size_t i = 0; i < r.Name.size(); ++i) r.Name[i] = Players[0].Name[i];
+  return r;
+}
+
+void LobbyDiscoveryStep(uint32_t now) {
+  if (Scene != scLobby) {
+    if (DiscoveryRunning()) StopDiscovery();
+    LobbyGames.clear();
+    return;
+  }
+  if (!DiscoveryRunning()) StartDiscovery(SessionPort);
+  PollDiscovery(now);
+  LobbyGames.clear();
+  for (const TFoundGame& g : FoundGames.List()) {
+    TLobbyGame shown;
+    shown.Name = NameToUtf8(g.Name.data());
+    shown.Address = AddressText(g.Address) + ":" + std::to_string(g.Port);
+    shown.JoinText = JoinText(g, SessionPort);
+    shown.Players = g.Players;
+    shown.State = static_cast<int32_t>(g.State);
+    shown.Internet = g.Internet;
+    LobbyGames.push_back(std::move(shown));
+  }
+}
+

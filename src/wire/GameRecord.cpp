@@ -1,0 +1,93 @@
+#include "wire/GameRecord.h"
+
+#include <arpa/inet.h>
+
+#include <cstring>
+
+#include "wire/LittleEndian.h"
+
+namespace {
+
+constexpr uint8_t Magic[4] = {'K', 'B', 'L', 'M'};
+
+bool HasGame(TRecordKind k) {
+  return k == TRecordKind::Answer || k == TRecordKind::Announce || k == TRecordKind::ListEntry;
+}
+
+}  // namespace
+
+TGameRecordBytes EncodeGameRecord(const TGameRecord& r) {
+  TGameRecordBytes b{};
+  std::memcpy(b.data(), Magic, 4);
+  b[4] = GameRecordVersion;
+  b[5] = static_cast<uint8_t>(r.Kind);
+  Put32(b.data() + 8, r.Token);
+  Put16(b.data() + 12, r.Port);
+  b[14] = r.Players;
+  b[15] = static_cast<uint8_t>(r.State);
+  std::memcpy(b.data() + 16, r.Name.data(), 32);
+  std::memcpy(b.data() + 48, r.Address.data(), 16);
+  return b;
+}
+
+bool DecodeGameRecord(const uint8_t* data, size_t size, TGameRecord& out) {
+  if (data == nullptr || size != GameRecordSize) return false;
+  if (std::memcmp(data, Magic, 4) != 0 || data[4] != GameRecordVersion) return false;
+  const uint8_t kind = data[5];
+  if (kind < static_cast<uint8_t>(TRecordKind::Query) || kind > static_cast<uint8_t>(TRecordKind::ListEnd)) {
+    return false;
+  }
+  TGameRecord r;
+  r.Kind = static_cast<TRecordKind>(kind);
+  r.Token = Get32(data + 8);
+  r.Port = Get16(data + 12);
+  r.Players = data[14];
+  const uint8_t state = data[15];
+  if (HasGame(r.Kind) && (r.Port == 0 || r.Players < 1 || r.Players > 10 || state > 2)) return false;
+  r.State = HasGame(r.Kind) ? static_cast<TGameState>(state) : TGameState::Open;
+  std::memcpy(r.Name.data(), data + 16, 32);
+  std::memcpy(r.Address.data(), data + 48, 16);
+  out = r;
+  return true;
+}
+
+const char* GameStateWord(TGameState s) {
+  switch (s) {
+    case TGameState::Open:
+      return "open";
+    case TGameState::Running:
+      return "running";
+    case TGameState::Full:
+      return "full";
+  }
+  return "open";
+}
+
+std::array<uint8_t, 16> MappedIpv4(uint32_t address) {
+  std::array<uint8_t, 16> a{};
+  a[10] = a[11] = 0xFF;
+  for (int i = 0; i < 4; ++i) a[12 + i] = static_cast<uint8_t>(address >> (24 - 8 * i));
+  return a;
+}
+
+bool IsMappedIpv4(const std::array<uint8_t, 16>& a, uint32_t& address) {
+  for (int i = 0; i < 10; ++i) {
+    if (a[i] != 0) return false;
+  }
+  if (a[10] != 0xFF || a[11] != 0xFF) return false;
+  address = (static_cast<uint32_t>(a[12]) << 24) | (static_cast<uint32_t>(a[13]) << 16) |
+            (static_cast<uint32_t>(a[14]) << 8) | a[15];
+  return true;
+}
+
+std::string AddressText(const std::array<uint8_t, 16>& a) {
+  char text[INET6_ADDRSTRLEN] = {};
+  uint32_t v4 = 0;
+  if (IsMappedIpv4(a, v4)) {
+    const in_addr ip{htonl(v4)};
+    inet_ntop(AF_INET, &ip, text, sizeof text);
+  } else {
+    inet_ntop(AF_INET6, a.data(), text, sizeof text);
+  }
+  return text;
+}

@@ -1,0 +1,163 @@
+// Small fixtures for the session tests: a drawing device with flat textures, peers
+// that connect to the host over loopback and record what it sends, and a pump that
+// waits for an event under a generous deadline.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "battle/Bombs.h"
+#include "battle/Characters.h"
+#include "battle/Field.h"
+#include "battle/FieldQuads.h"
+#include "common/Graphics.h"
+#include "session/Lockstep.h"
+#include "wire/PacketStream.h"
+#include "wire/Packets.h"
+#include "session/HostSession.h"
+#include "link/Sockets.h"
+#include "platform/ClientSocket.h"
+#include "platform/MessagePump.h"
+#include "types/GameState.h"
+
+inline bool PumpUntil(const std::function<bool()>& done, int seconds = 20) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    PumpMessages(10);
+  }
+  return true;
+}
+
+// The game's device and textures, so that scenes can draw.
+struct TDrawTarget {
+  TDevice Device;
+  std::array<TTexture, 12> Textures;
+
+  TDrawTarget() {
+    DX = &Device;
+    SetInitialDeviceState(Device);
+    UseTextures(Textures);
+  }
+  ~TDrawTarget() {
+    DX = nullptr;
+    TexField = TexItem = TexBomb = TexFace = TexBody = TexLogo = nullptr;
+    TexFloor.fill(nullptr);
+  }
+};
+
+// One packet as a client receives it.
+struct TReceived {
+  std::vector<uint8_t> Bytes;
+  int16_t Kind() const { return static_cast<int16_t>(Bytes[0] | (Bytes[1] << 8)); }
+  int16_t Command() const { return Kind() == pkCommand ? static_cast<int16_t>(Bytes[2] | (Bytes[3] << 8)) : 0; }
+  bool IsInputSet() const { return Kind() == pkInput; }
+  TCommandPacket AsCommand() const {
+    TCommandPacket p;
+    EXPECT_TRUE(DecodeCommand(Bytes.data(), Bytes.size(), p));
+    return p;
+  }
+  TInputSet AsInputSet() const {
+    TInputSet s;
+    EXPECT_TRUE(DecodeInputSet(Bytes.data(), Bytes.size(), s));
+    return s;
+  }
+};
+
+// A client of our own on 127.0.0.1 that records every packet the host sends it.
+class TPeer {
+ public:
+  std::vector<TReceived> Packets;
+  bool Connected = false;
+  bool Closed = false;  // the host closed it, or it failed
+
+  explicit TPeer(int port) : Stream(TStreamSide::Client, [this](const uint8_t* p, size_t n) {
+                               Packets.push_back({std::vector<uint8_t>(p, p + n)});
+                             }) {
+    Socket.OnConnect = [this] { Connected = true; };
+    Socket.OnRead = [this](const uint8_t* d, size_t n) { Stream.Feed(d, n); };
+    Socket.OnDisconnect = [this] { Closed = true; };
+    Socket.OnError = [this](int, int& code) {
+      code = 0;
+      Closed = true;
+    };
+    Socket.Open("127.0.0.1", port);
+  }
+  ~TPeer() { Leave(); }
+  TPeer(const TPeer&) = delete;
+  TPeer& operator=(const TPeer&) = delete;
+
+  void Leave() {
+    Socket.OnDisconnect = nullptr;
+    Socket.OnError = nullptr;
+    Socket.Close();
+  }
+
+  // The commands received so far with this command number, in order.
+  std::vector<TCommandPacket> Commands(int16_t command) const {
+    std::vector<TCommandPacket> out;
+    for (const TReceived& r : Packets) {
+      if (r.Command() == command) out.push_back(r.AsCommand());
+    }
+    return out;
+  }
+  std::vector<TInputSet> InputSets() const {
+    std::vector<TInputSet> out;
+    for (const TReceived& r : Packets) {
+      if (r.IsInputSet()) out.push_back(r.AsInputSet());
+    }
+    return out;
+  }
+
+ private:
+  TPacketStream Stream;
+  TClientSocket Socket;  // last: destroyed first, while the stream still exists
+};
+
+inline const uint8_t TestName[NameBytes] = {'p', 'e', 'e', 'r'};
+
+template <size_t N>
+void HostReceives(int slot, const std::array<uint8_t, N>& bytes) {
+  SSockClientRead(SlotSocket[slot], bytes.data(), N);
+}
+
+inline std::array<uint8_t, CommandPacketSize> Command(int16_t command, int32_t a = 0, int32_t b = 0, int32_t c = 0) {
+  return EncodeCommand(MakeCommand(command, a, b, c, TestName));
+}
+
+inline std::array<uint8_t, InputPacketSize> Input(uint16_t pressed, uint16_t held, int16_t player = 0) {
+  TInputPacket p;
+  p.Pressed = pressed;
+  p.Held = held;
+  p.Player = player;
+  return EncodeInput(p);
+}
+
+// Game state as a fresh program has it; the lockstep's own pending changes forgotten.
+inline void ResetGameState() {
+  ApplyPendingStateChanges();
+  ClearField();
+  BuildFieldQuads();
+  ResetPlayers();
+  ClearBombsAndBlasts();
+  SetLocalPlayer(TestName, 0, 0xFF808080u);
+  for (int s = 0; s < MaxPlayers; ++s) {
+    SlotSocket[s] = -1;
+    SlotAck[s] = ackNone;
+    InputTable[s][0] = InputTable[s][1] = {0, 0};
+    InputArrived[s][0] = InputArrived[s][1] = 0;
+  }
+  Scene = scTitle;
+  ScreenPhase = 0;
+  RoundRunning = FrameReady = InputTaken = Disconnected = QuitRequested = false;
+  GoReceived = false;
+  LocalPlayerId = 0;
+  InputParity = 0;
+  ConnState = cnIdle;
+}

@@ -1,0 +1,518 @@
+// The host's session with real clients of our own on 127.0.0.1: the host listens on a
+// port the system picks, admissions and departures come through its socket, and each
+// peer records what the host sends. Client packets are handed to the read handler
+// directly, so their order against the host's own steps is exact.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "scenes/BattleScene.h"
+#include "session/HostSession.h"
+#include "session/Silence.h"
+#include "platform/Clock.h"
+#include "screens/RoundButtons.h"
+#include "SessionFixture.h"
+
+namespace {
+
+class HostSessionTest : public ::testing::Test {
+ protected:
+  TDrawTarget Draw;
+  std::vector<std::unique_ptr<TPeer>> Peers;
+  TPeer* PeerIn[MaxPlayers] = {};
+
+  static void SetUpTestSuite() { InstallSocketHandlers(); }
+
+  void SetUp() override {
+    ResetGameState();
+    ASSERT_TRUE(OpenServer(0)) << ServerError();
+    HostStart();
+    ASSERT_EQ(Scene, scBattle);
+  }
+  void TearDown() override {
+    Peers.clear();
+    CloseServer();
+    ResetGameState();
+  }
+
+  static int TakenSlots() {
+    int n = 0;
+    for (int s = 1; s < MaxPlayers; ++s) n += SlotSocket[s] > 0;
+    return n;
+  }
+
+  // A new client; its slot once the host has admitted it, or -1 when it was refused.
+  int Join() {
+    int32_t before[MaxPlayers];
+    std::copy(std::begin(SlotSocket), std::end(SlotSocket), before);
+    const int taken = TakenSlots();
+    Peers.push_back(std::make_unique<TPeer>(ServerPort()));
+    TPeer& peer = *Peers.back();
+    EXPECT_TRUE(PumpUntil([&] { return TakenSlots() > taken || peer.Closed; }));
+    for (int s = 1; s < MaxPlayers; ++s) {
+      if (SlotSocket[s] != before[s]) {
+        PeerIn[s] = &peer;
+        return s;
+      }
+    }
+    return -1;
+  }
+
+  // A client with its player in the battle and its choice made.
+  int JoinAndChoose(uint8_t choice = psPlaying) {
+    const int s = Join();
+    EXPECT_GT(s, 0);
+    HostReceives(s, Command(cmdProfile, 0, 0xFF00FF00, 0));
+    HostReceives(s, Command(cmdPlayerId));
+    HostReceives(s, Command(cmdChoice, s, choice));
+    HostReceives(s, Command(cmdReady));
+    EXPECT_TRUE(Receives(*PeerIn[s], cmdChoice));  // and with it every relay before
+    return s;
+  }
+
+  void Leave(int slot) {
+    ASSERT_NE(PeerIn[slot], nullptr) << "no client of ours in slot " << slot;
+    PeerIn[slot]->Leave();
+    EXPECT_TRUE(PumpUntil([&] { return SlotSocket[slot] < 0; }));
+  }
+
+  // Waits until `peer` has received `n` packets of this command.
+  static bool Receives(const TPeer& peer, int16_t command, size_t n = 1) {
+    return PumpUntil([&] { return peer.Commands(command).size() >= n; });
+  }
+
+  // The head of one host frame, as the frame loop runs it.
+  static void HostStep() {
+    bool ready = false;
+    HostStartStep(ready);
+  }
+  int Other = 0;  // a client that stays in
+
+  static void HostFrameHead(uint16_t pressed, uint16_t held) {
+    ASSERT_TRUE(FrameReady);
+    AwaitFrameInputs();
+    LocalPlayer.Pressed = pressed;
+    LocalPlayer.Held = held;
+    InputTaken = true;
+    SendLocalInput();
+  }
+};
+
+TEST_F(HostSessionTest, AdmitsIntoTheLowestFreeSlot) {
+  for (int s = 1; s <= 5; ++s) {
+    EXPECT_EQ(Join(), s);
+    EXPECT_EQ(SlotAck[s], ackWaiting);
+  }
+  Leave(5);
+  Leave(2);
+  EXPECT_EQ(SlotAck[2], ackNone);
+  EXPECT_EQ(Scene, scBattle);
+  EXPECT_EQ(Join(), 2);
+  EXPECT_EQ(Join(), 5);
+  EXPECT_EQ(Join(), 6);
+}
+
+TEST_F(HostSessionTest, RefusesConnectionsOutsideTheBreakBetweenRounds) {
+  struct Case {
+    const char* What;
+    TScene Scene;
+    int32_t Phase;
+    bool Running;
+    bool Full;
+  };
+  const Case cases[] = {
+      {"another scene", scTitle, 0, false, false},
+      {"handshake under way", scBattle, 3, false, false},
+      {"round running", scBattle, 10, true, false},
+      {"all nine client slots taken", scBattle, 0, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    for (int s = 1; s < MaxPlayers; ++s) {
+      SlotSocket[s] = c.Full ? 1000 + s : -1;
+      SlotAck[s] = c.Full ? ackDone : ackNone;
+    }
+    Scene = c.Scene;
+    ScreenPhase = c.Phase;
+    RoundRunning = c.Running;
+    Peers.push_back(std::make_unique<TPeer>(ServerPort()));
+    EXPECT_TRUE(PumpUntil([&] { return Peers.back()->Closed; }));
+    for (int s = 1; s < MaxPlayers; ++s) {
+      EXPECT_EQ(SlotSocket[s], c.Full ? 1000 + s : -1) << "slot " << s;
+      EXPECT_EQ(SlotAck[s], c.Full ? ackDone : ackNone) << "slot " << s;
+    }
+    // A refusal is no departure: the host stays where it was.
+    EXPECT_EQ(Scene, c.Scene);
+    EXPECT_EQ(RoundRunning, c.Running);
+    EXPECT_FALSE(Disconnected);
+  }
+}
+
+// The round menu shows on the host only while no client owes its choice; a lone host
+// shows it at once, with only the leave button enabled.
+TEST_F(HostSessionTest, RoundMenuWaitsForEveryClientsChoice) {
+  int a = 0, b = 0;
+  struct Step {
+    const char* What;
+    std::function<void()> Do;
+    bool Shown;
+    bool PlayEnabled;
+  };
+  const Step steps[] = {
+      {"alone", [] {}, true, false},
+      {"a client admitted", [&] { a = Join(); }, false, true},
+      {"its profile", [&] { HostReceives(a, Command(cmdProfile, 0, 0xFF00FF00, 0)); }, false, true},
+      {"its choice", [&] { HostReceives(a, Command(cmdChoice, a, psSitOut)); }, false, true},
+      {"its acknowledgement", [&] { HostReceives(a, Command(cmdReady)); }, true, true},
+      {"a second client admitted", [&] { b = Join(); }, false, true},
+      {"the second one leaves", [&] { Leave(b); }, true, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.What);
+    step.Do();
+    BattleFrame();
+    EXPECT_EQ(RoundMenuShown, step.Shown);
+    EXPECT_EQ(ScreenPhase, 0);
+    EXPECT_EQ(RoundButtonEnabled(0), step.PlayEnabled);
+    EXPECT_EQ(RoundButtonEnabled(1), step.PlayEnabled);
+    EXPECT_TRUE(RoundButtonEnabled(2));
+  }
+}
+
+// A profile goes to everyone; the newcomer then meets every other player, in slot
+// order, and learns who sits out.
+TEST_F(HostSessionTest, ProfileIsRelayedAndTheNewcomerMeetsEveryone) {
+  const int a = JoinAndChoose(psSitOut);
+  const int b = Join();
+  HostReceives(b, Command(cmdProfile, 2, 0xFF0000FF, 0));
+  HostReceives(b, Command(cmdPlayerId));
+  HostReceives(b, Command(cmdPlayerId));
+  ASSERT_TRUE(Receives(*PeerIn[b], cmdPlayerId, 2));
+  ASSERT_TRUE(Receives(*PeerIn[a], cmdProfile, 2));
+
+  EXPECT_EQ(Players[b].State, psPlaying);
+  EXPECT_EQ(Players[b].BodyType, 2);
+  std::vector<std::vector<int32_t>> seen;  // command, A, B, C
+  for (const TReceived& r : PeerIn[b]->Packets) {
+    const TCommandPacket p = r.AsCommand();
+    seen.push_back({p.Command, p.A, p.B, p.C});
+  }
+  const std::vector<std::vector<int32_t>> expected = {
+      {cmdProfile, 2, static_cast<int32_t>(0xFF0000FF), b},
+      {cmdProfile, 0, static_cast<int32_t>(LocalPlayer.Colour), 0},
+      {cmdProfile, 0, static_cast<int32_t>(0xFF00FF00), a},
+      {cmdChoice, a, psSitOut, 0},
+      {cmdPlayerId, b, 0, 0},
+      {cmdPlayerId, b, 0, 0},
+  };
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(PeerIn[a]->Commands(cmdProfile).back().C, b);
+}
+
+// A client's profile or choice while a round runs would change a player in the middle
+// of the rules on the host alone; it is held until the round has ended.
+TEST_F(HostSessionTest, ProfileAndChoiceDuringARoundWaitForItsEnd) {
+  struct Case {
+    const char* What;
+    int16_t Command;
+    uint8_t (*Observe)(const TPlayer&);
+    uint8_t Before, After;
+  };
+  const Case cases[] = {
+      {"choice", cmdChoice, [](const TPlayer& p) { return p.State; }, psPlaying, psSitOut},
+      {"profile", cmdProfile, [](const TPlayer& p) { return p.BodyType; }, 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    const int s = JoinAndChoose();
+    const TPeer& peer = *PeerIn[s];
+    // The relays about player s, each with what it tells of the player.
+    auto relays = [&] {
+      std::vector<int32_t> told;
+      for (const TCommandPacket& p : peer.Commands(c.Command)) {
+        if (c.Command == cmdChoice && p.A == s) told.push_back(p.B);
+        if (c.Command == cmdProfile && p.C == s) told.push_back(p.A);
+      }
+      return told;
+    };
+    const size_t before = relays().size();
+    ScreenPhase = 9;
+    BattleFrame();
+    ASSERT_TRUE(RoundRunning);
+
+    HostReceives(s, c.Command == cmdChoice ? Command(cmdChoice, s, c.After) : Command(cmdProfile, c.After, 0xFF00FF00, 0));
+    // The answer to a later request shows that nothing was relayed before it.
+    HostReceives(s, Command(cmdPlayerId));
+    ASSERT_TRUE(Receives(peer, cmdPlayerId));
+    EXPECT_EQ(relays().size(), before);
+    EXPECT_EQ(c.Observe(Players[s]), c.Before);
+
+    Players[0].State = psOut;  // leaves one player in play: the round ends
+    BattleFrame();
+    ASSERT_FALSE(RoundRunning);
+    EXPECT_EQ(c.Observe(Players[s]), c.Before);
+    BattleFrame();
+    EXPECT_EQ(c.Observe(Players[s]), c.After);
+    ASSERT_TRUE(PumpUntil([&] { return relays().size() > before; }));
+    EXPECT_EQ(relays().size(), before + 1);
+    EXPECT_EQ(relays().back(), c.After);
+
+    Leave(s);
+    ResetGameState();
+    HostStart();
+  }
+}
+
+// A block still burning from the last round burns on only here while a client waits
+// for the start, so the scatter waits until every block has burnt out.
+TEST_F(HostSessionTest, ScatterWaitsUntilNoBlockBurns) {
+  auto softBlocks = [] { return std::count(FieldMap.begin(), FieldMap.end(), tiSoftBlock); };
+  LocalPlayer.State = psPlaying;
+  ScreenPhase = 1;
+  FieldMap[CellIndex(3, 1)] = tiBurnLast - 1;
+  bool ready = false;
+  for (int frame = 0; frame < 2; ++frame) {
+    HostStartStep(ready);
+    EXPECT_EQ(ScreenPhase, 1);
+    EXPECT_EQ(softBlocks(), 0);
+    TickBurningBlocks();
+  }
+  ASSERT_EQ(FieldMap[CellIndex(3, 1)], tiFloor);
+  HostStartStep(ready);
+  EXPECT_EQ(ScreenPhase, 2);
+  EXPECT_GT(softBlocks(), 0);
+}
+
+TEST_F(HostSessionTest, LeavingClosesTheServerAndEveryConnection) {
+  const int a = JoinAndChoose();
+  LocalPlayer.State = psEmpty;
+  ScreenPhase = 1;
+  bool ready = false;
+  HostStartStep(ready);
+  EXPECT_EQ(Scene, scTitle);
+  EXPECT_FALSE(ServerListening());
+  EXPECT_TRUE(PumpUntil([&] { return PeerIn[a]->Closed; }));
+}
+
+// A client leaving mid-round: the others are told first, the set it held up goes out
+// at once with zeros for every absent slot, and the player leaves the battle on every
+// machine in the frame that applies that set.
+TEST_F(HostSessionTest, DepartureDuringARoundCompletesTheSetAndActsWithIt) {
+  const int a = JoinAndChoose();
+  const int b = JoinAndChoose();
+  ScreenPhase = 9;
+  BattleFrame();
+  ASSERT_TRUE(RoundRunning);
+  for (int s = 0; s < MaxPlayers; ++s) InputTable[s][0] = InputTable[s][1] = {0x3F, 0x3F};
+
+  HostFrameHead(btnA, btnUp);
+  HostReceives(a, Input(btnLeft, btnLeft));
+  EXPECT_FALSE(FrameReady);
+  Leave(b);
+  EXPECT_TRUE(FrameReady);
+  EXPECT_EQ(Players[b].State, psPlaying);
+  ApplyFrameInputs();  // this frame applies the round start's half
+  EXPECT_EQ(Players[b].State, psPlaying);
+
+  const TPeer& peer = *PeerIn[a];
+  ASSERT_TRUE(PumpUntil([&] { return !peer.InputSets().empty(); }));
+  size_t announced = peer.Packets.size(), setAt = 0;
+  for (size_t i = 0; i < peer.Packets.size(); ++i) {
+    const TReceived& r = peer.Packets[i];
+    if (r.Command() == cmdChoice && r.AsCommand().A == b && r.AsCommand().B == psEmpty) announced = i;
+    if (r.IsInputSet()) setAt = i;
+  }
+  EXPECT_LT(announced, setAt);
+  const TInputSet set = peer.InputSets().back();
+  for (int s = 0; s < MaxPlayers; ++s) {
+    SCOPED_TRACE(testing::Message() << "slot " << s);
+    const uint16_t pressed = s == 0 ? btnA : s == a ? btnLeft : 0;
+    const uint16_t held = s == 0 ? btnUp : s == a ? btnLeft : 0;
+    EXPECT_EQ(set.Entries[s].Pressed, pressed);
+    EXPECT_EQ(set.Entries[s].Held, held);
+  }
+
+  HostFrameHead(0, 0);
+  ApplyFrameInputs();
+  EXPECT_EQ(Players[b].State, psEmpty);
+  EXPECT_EQ(Players[a].Held, btnLeft);
+  EXPECT_EQ(Players[0].Pressed, btnA);
+}
+
+// ---------------------------------------------------------------- silence limit
+
+uint32_t FakeNow = 0;
+uint32_t FakeClock() { return FakeNow; }
+// A clock that moves on by itself, for waits that loop until the limit has passed.
+uint32_t RunningClock() { return FakeNow += 250; }
+
+class HostSilenceTest : public HostSessionTest {
+ protected:
+  void SetUp() override {
+    FakeNow = 1000000;
+    SilenceClock = FakeClock;
+    HostSessionTest::SetUp();
+  }
+  void TearDown() override {
+    HostSessionTest::TearDown();
+    SilenceClock = TickMs;
+  }
+
+  // The host's round with clients a and b in it, this frame's set owed by both.
+  void RunRound() {
+    ScreenPhase = 5;
+    StartWait = 30;
+    BattleFrame();  // sends the start; every client owes its first input from now
+    ASSERT_TRUE(RoundRunning);
+    HostFrameHead(0, 0);
+  }
+  // Whether the slot's client is still in: not closed by the host, slot still held.
+  bool StillIn(int slot) {
+    PumpMessages(0);
+    return SlotSocket[slot] > 0 && !PeerIn[slot]->Closed;
+  }
+};
+
+// Whatever a client owes by itself, it is closed once the limit has passed since the
+// answer became due, and not a millisecond sooner; the others stay.
+TEST_F(HostSilenceTest, AClientThatLeavesItsOwnAnswerOwedPastTheLimitIsClosed) {
+  struct TCase {
+    const char* What;
+    std::function<int()> Owe;  // returns the slot that owes
+  };
+  const TCase cases[] = {
+      {"its introduction after connecting", [this] { return Join(); }},
+      {"its slot request after its profile",
+       [this] {
+         const int s = Join();
+         HostReceives(s, Command(cmdProfile, 0, 0xFF00FF00, 0));
+         return s;
+       }},
+      {"its acknowledgement of the field",
+       [this] {
+         const int s = JoinAndChoose();
+         LocalPlayer.State = psPlaying;
+         ScreenPhase = 1;
+         HostStep();
+         HostStep();  // field sent
+         EXPECT_EQ(ScreenPhase, 3);
+         HostReceives(Other, Command(cmdReady));
+         return s;
+       }},
+      {"its input while the round waits",
+       [this] {
+         const int s = JoinAndChoose();
+         RunRound();
+         HostReceives(Other, Input(btnUp, btnUp));
+         EXPECT_FALSE(FrameReady);
+         return s;
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    Other = JoinAndChoose();
+    const uint32_t due = FakeNow;
+    const int s = c.Owe();
+    ASSERT_GT(s, 0);
+    FakeNow = due + SilenceLimitMs - 1;
+    HostDropSilentClients();
+    EXPECT_TRUE(StillIn(s)) << "dropped before the limit";
+    FakeNow = due + SilenceLimitMs;
+    HostDropSilentClients();
+    EXPECT_TRUE(PumpUntil([&] { return PeerIn[s]->Closed; })) << "not closed at the limit";
+    EXPECT_EQ(SlotSocket[s], -1);
+    EXPECT_TRUE(StillIn(Other));
+    EXPECT_EQ(Scene, scBattle);
+    if (RoundRunning) {
+      // A departure as any other: announced to the others, then the set it held up.
+      EXPECT_TRUE(PumpUntil([&] { return !PeerIn[Other]->InputSets().empty(); }));
+      const auto gone = PeerIn[Other]->Commands(cmdChoice);
+      ASSERT_FALSE(gone.empty());
+      EXPECT_EQ(gone.back().A, s);
+      EXPECT_EQ(gone.back().B, psEmpty);
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+// The round buttons have no limit, nor has a client that waits for the host's start;
+// a client that answers slowly but steadily, a frame every 200 ms, is never dropped.
+TEST_F(HostSilenceTest, ThinkingAtTheRoundButtonsAndSlowAnswersAreNeverSilence) {
+  const int a = JoinAndChoose();
+  Other = JoinAndChoose();
+  // Both chose long ago; after a round their next choice is awaited at the buttons.
+  for (int minute = 0; minute < 30; ++minute) {
+    FakeNow += 60000;
+    HostStep();
+  }
+  EXPECT_TRUE(StillIn(a) && StillIn(Other));
+  LocalPlayer.State = psPlaying;
+  ScreenPhase = 1;
+  HostStep();
+  HostStep();  // the field goes out; each answers just inside the limit
+  for (int phase : {3, 4}) {
+    FakeNow += SilenceLimitMs - 1;
+    HostStep();
+    EXPECT_EQ(ScreenPhase, phase);
+    HostReceives(a, Command(cmdReady));
+    HostReceives(Other, Command(cmdReady));
+    HostStep();
+  }
+  EXPECT_EQ(ScreenPhase, 5);
+  FakeNow += 3 * SilenceLimitMs;  // the clients wait for the start and say nothing
+  HostStep();
+  EXPECT_TRUE(StillIn(a) && StillIn(Other));
+
+  RunRound();
+  for (int frame = 0; frame < 150; ++frame) {
+    FakeNow += 200;
+    HostDropSilentClients();
+    HostReceives(a, Input(0, 0));
+    FakeNow += 200;
+    HostDropSilentClients();
+    HostReceives(Other, Input(0, 0));
+    ASSERT_TRUE(FrameReady) << "frame " << frame;
+    HostFrameHead(0, 0);
+  }
+  EXPECT_TRUE(StillIn(a) && StillIn(Other));
+  EXPECT_TRUE(RoundRunning);
+}
+
+// The frame loop's wait ends by itself when a client has gone silent: the silent one
+// leaves, the set goes out to the others, and the next frame begins.
+TEST_F(HostSilenceTest, TheLockstepWaitEndsWhenTheSilentClientIsDropped) {
+  const int a = JoinAndChoose();
+  Other = JoinAndChoose();
+  RunRound();
+  HostReceives(Other, Input(btnA, btnA));
+  const uint32_t from = FakeNow;
+  SilenceClock = RunningClock;
+  AwaitFrameInputs();
+  SilenceClock = FakeClock;
+  EXPECT_GE(FakeNow - from, SilenceLimitMs);
+  EXPECT_LT(FakeNow - from, SilenceLimitMs + 2000);
+  EXPECT_TRUE(PumpUntil([&] { return PeerIn[a]->Closed; }));
+  EXPECT_EQ(Scene, scBattle);
+  EXPECT_TRUE(RoundRunning);
+  EXPECT_TRUE(PumpUntil([&] { return !PeerIn[Other]->InputSets().empty(); }));
+  EXPECT_EQ(PeerIn[Other]->InputSets().back().Entries[Other].Pressed, btnA);
+}
+
+// The last client going silent ends the hosting, as its leaving does.
+TEST_F(HostSilenceTest, TheLastClientGoingSilentEndsTheHosting) {
+  JoinAndChoose();
+  RunRound();
+  SilenceClock = RunningClock;
+  AwaitFrameInputs();
+  SilenceClock = FakeClock;
+  EXPECT_EQ(Scene, scTitle);
+  EXPECT_FALSE(RoundRunning);
+  EXPECT_TRUE(Disconnected);
+}
+
+}  // namespace
