@@ -43,6 +43,7 @@ class TSocketTransport final : public ISessionTransport {
     HostStreams.erase(handle);
   }
   int ConnectionCount() override { return SSock.ActiveConnections(); }
+  void CloseAll() override { CloseServer(); }
   void SendToHost(const uint8_t* data, size_t size) override { CSock.Send(data, size); }
   void CloseHost() override { CSock.Close(); }
   void Pump(int ms) override { PumpMessages(ms); }

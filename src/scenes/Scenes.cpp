@@ -12,6 +12,7 @@
 #include "screens/Setting.h"
 #include "screens/Title.h"
 #include "session/SessionEnd.h"
+#include "session/Transport.h"
 #include "types/Types.h"
 
 namespace {
@@ -44,6 +45,6 @@ const std::array<void (*)(), 6> SceneFunctions = {
 };
 
 void InstallScenes() {
-  ServerConnectionCount = HostConnectionCount;
+  ServerConnectionCount = [] { return Transport().ConnectionCount(); };
   SetHostedGameSource(DescribeHostedGame);
 }

@@ -267,6 +267,7 @@ THostStep HostStartStep() {
       return AnyAckWaiting() ? THostStep::Busy : THostStep::MenuReady;
     case 1:
       if (LocalPlayer.State == psEmpty) {
+        Transport().CloseAll();
         EndSession(TSessionEnd::Left);
         return THostStep::Left;
       }

@@ -17,7 +17,7 @@ void SSockClientDisconnect(int32_t handle);
 
 // What one step of the start handshake came to: nothing for the scene to do, the round
 // buttons may be shown (no client owes an acknowledgement), or this machine's player left
-// (the session has ended; the scene stops hosting).
+// (every connection is closed and the session has ended; the scene stops hosting).
 enum class THostStep { Busy, MenuReady, Left };
 THostStep HostStartStep();
 void BroadcastFieldMap();

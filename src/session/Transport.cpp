@@ -10,6 +10,7 @@ class TNoTransport final : public ISessionTransport {
   void Broadcast(const uint8_t*, size_t) override {}
   void Close(int32_t) override {}
   int ConnectionCount() override { return 0; }
+  void CloseAll() override {}
   void SendToHost(const uint8_t*, size_t) override {}
   void CloseHost() override {}
   void Pump(int) override {}

@@ -21,6 +21,9 @@ class ISessionTransport {
   virtual void Broadcast(const uint8_t* data, size_t size) = 0;
   virtual void Close(int32_t handle) = 0;
   virtual int ConnectionCount() = 0;
+  // The host stops hosting: every connection closes, with no departures notified, and
+  // no new one is taken.
+  virtual void CloseAll() = 0;
 
   // Client side: the connection to the host.
   virtual void SendToHost(const uint8_t* data, size_t size) = 0;

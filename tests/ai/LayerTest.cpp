@@ -10,7 +10,7 @@ namespace {
 // no sockets, no clock, no random numbers but its own seeded ones.
 TEST(AiLayerTest, IncludesOnlyTheStateAndTheRules) {
   const std::regex banned(
-      R"(^(SDL.*|.*/SDL.*|sys/socket\.h|netinet/.*|arpa/.*|poll\.h|sys/poll\.h|chrono|ctime|time\.h|sys/time\.h|random|thread|platform/.*|net/.*|screens/.*|app/.*|common/.*)$)");
+      R"(^(SDL.*|.*/SDL.*|sys/socket\.h|netinet/.*|arpa/.*|poll\.h|sys/poll\.h|chrono|ctime|time\.h|sys/time\.h|random|thread|platform/.*|wire/.*|session/.*|link/.*|finder/.*|lobbyd/.*|scenes/.*|screens/.*|app/.*|common/.*)$)");
   ExpectNoBannedIncludes("ai", banned);
 }
 

@@ -9,6 +9,8 @@
 #include "app/FrameLoop.h"
 #include "app/MainForm.h"
 #include "app/Options.h"
+#include "link/Sockets.h"
+#include "scenes/LoopbackPeer.h"
 #include "scenes/SessionFixture.h"
 #include "screens/RoundButtons.h"
 #include "screens/Setting.h"
@@ -144,7 +146,7 @@ TEST_F(PadPlay, HostsABattleChoosesAtTheRoundButtonsWalksAndLaysABomb) {
   TapButton(SDL_CONTROLLER_BUTTON_A);
   ASSERT_TRUE(FramesUntil([] { return Scene == scBattle && RoundMenuLive(); }));
 
-  TPeer peer(ServerPort());
+  TLoopbackPeer peer(ServerPort());
   ASSERT_TRUE(PumpUntil([] {
     for (int s = 1; s < MaxPlayers; ++s)
       if (SlotSocket[s] > 0) PeerSlot = s;

@@ -11,7 +11,7 @@ namespace {
 // no random numbers of their own. Only the standard library and the layers below.
 const std::regex& RulesBanned() {
   static const std::regex banned(
-      R"(^(SDL.*|.*/SDL.*|sys/socket\.h|netinet/.*|arpa/.*|poll\.h|sys/poll\.h|chrono|ctime|time\.h|sys/time\.h|random|thread|platform/.*|net/.*|screens/.*|app/.*)$)");
+      R"(^(SDL.*|.*/SDL.*|sys/socket\.h|netinet/.*|arpa/.*|poll\.h|sys/poll\.h|chrono|ctime|time\.h|sys/time\.h|random|thread|platform/.*|wire/.*|session/.*|link/.*|finder/.*|lobbyd/.*|scenes/.*|screens/.*|app/.*)$)");
   return banned;
 }
 bool Forbidden(const std::string& header) { return std::regex_match(header, RulesBanned()); }

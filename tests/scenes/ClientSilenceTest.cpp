@@ -3,49 +3,35 @@
 // closes its connection; a host that answers within the limit keeps it.
 #include <gtest/gtest.h>
 
-#include "scenes/BattleScene.h"
-#include "session/ClientSession.h"
-#include "session/Silence.h"
-#include "platform/Clock.h"
-#include "platform/ServerSocket.h"
-#include "screens/Title.h"
 #include "SessionFixture.h"
+#include "scenes/BattleScene.h"
+#include "scenes/Scenes.h"
+#include "screens/Title.h"
+#include "session/ClientSession.h"
+#include "session/SessionEnd.h"
+#include "session/Silence.h"
 
 namespace {
 
-uint32_t FakeNow = 0;
-// Something the host does once the clock has reached a time (0: nothing).
-uint32_t HostActsAt = 0;
-std::function<void()> HostAct;
-// Moves on by itself, for waits that loop until the limit has passed.
-uint32_t RunningClock() {
-  FakeNow += 500;
-  if (HostActsAt != 0 && FakeNow >= HostActsAt) {
-    HostActsAt = 0;
-    HostAct();
-  }
-  return FakeNow;
-}
-
 class ClientSilenceTest : public ::testing::Test {
  protected:
+  TMemoryTransport Net;
   TDrawTarget Draw;
-  TServerSocket Host;
-  int32_t Conn = 0;
-  bool HostSawClose = false;
-
-  static void SetUpTestSuite() { InstallSocketHandlers(); }
+  // Something the host does once the clock has reached a time (0: nothing).
+  uint32_t HostActsAt = 0;
+  std::function<void()> HostAct;
 
   void SetUp() override {
     ResetGameState();
-    FakeNow = 5000;
-    SilenceClock = RunningClock;
+    (void)TakeSessionEnd();
     TitleNotice = nullptr;
-    Host.OnClientConnect = [this](int32_t h) { Conn = h; };
-    Host.OnClientDisconnect = [this](int32_t) { HostSawClose = true; };
-    ASSERT_TRUE(Host.Open(0));
-    OpenClient("127.0.0.1", Host.Port());
-    ASSERT_TRUE(PumpUntil([&] { return Conn != 0 && ConnState == cnConnected; }));
+    Net.ConnectToHost([](const uint8_t*, size_t) {});
+    Net.OnIdle = [this] {
+      if (HostActsAt != 0 && Net.Now >= HostActsAt) {
+        HostActsAt = 0;
+        HostAct();
+      }
+    };
     EnterBattle();
   }
   // In the battle as slot 1, beside the host's player.
@@ -56,26 +42,24 @@ class ClientSilenceTest : public ::testing::Test {
     for (int s = 0; s < 2; ++s) SpawnPlayer(static_cast<uint8_t>(s), TestName, 0, 0xFFFFFFFFu);
   }
   void TearDown() override {
-    CloseClient();
-    Host.Close();
-    SilenceClock = TickMs;
-    HostActsAt = 0;
+    Net.CloseHost();
     ResetGameState();
   }
 
   template <size_t N>
   void HostSends(const std::array<uint8_t, N>& bytes) {
-    Host.Send(Conn, bytes.data(), N);
+    Net.FromHost(bytes.data(), N);
   }
   void ExpectBackAtTheTitle(uint32_t from) {
-    EXPECT_GE(FakeNow - from, ClientSilenceLimitMs());
-    EXPECT_LT(FakeNow - from, ClientSilenceLimitMs() + 2000);
+    EXPECT_GE(Net.Now - from, ClientSilenceLimitMs());
+    EXPECT_LT(Net.Now - from, ClientSilenceLimitMs() + 2000);
     EXPECT_EQ(Scene, scTitle);
     EXPECT_FALSE(RoundRunning);
     EXPECT_TRUE(Disconnected);
+    EXPECT_FALSE(Net.IsOpen(TMemoryTransport::ToHost)) << "the connection stayed open";
+    SceneFunctions[scTitle]();  // the title says why
     ASSERT_NE(TitleNotice, nullptr);
     EXPECT_STREQ(TitleNotice, "ホストからの応答がありません。");
-    EXPECT_TRUE(PumpUntil([&] { return HostSawClose; })) << "the connection stayed open";
   }
 };
 
@@ -84,7 +68,7 @@ TEST_F(ClientSilenceTest, ASilentHostDuringARoundSendsTheClientToTheTitle) {
   BattleFrame();
   ASSERT_TRUE(RoundRunning);
   AwaitFrameInputs();  // the round start's frame needs no set
-  const uint32_t from = FakeNow;
+  const uint32_t from = Net.Now;
   AwaitFrameInputs();
   ExpectBackAtTheTitle(from);
 }
@@ -93,7 +77,7 @@ TEST_F(ClientSilenceTest, ASilentHostAfterAnnouncingTheStartSendsTheClientToTheT
   ScreenPhase = 3;
   HostSends(EncodeCommand(MakeCommand(cmdReady)));
   ASSERT_TRUE(PumpUntil([] { return GoReceived; }));
-  const uint32_t from = FakeNow;
+  const uint32_t from = Net.Now;
   ClientStartStep();
   ExpectBackAtTheTitle(from);
 }
@@ -109,14 +93,14 @@ TEST_F(ClientSilenceTest, AHostThatWaitsOutAnotherClientForItsOwnLimitKeepsThisO
     AwaitFrameInputs();
     TInputSet set;
     for (int i = 0; i < MaxPlayers; ++i) set.Entries[i].Player = static_cast<int16_t>(i);
-    HostActsAt = FakeNow + limit + 750;  // dropped the other, sent the set, on its way
+    HostActsAt = Net.Now + limit + 750;  // dropped the other, sent the set, on its way
     HostAct = [&] { HostSends(EncodeInputSet(set)); };
     AwaitFrameInputs();
     EXPECT_EQ(HostActsAt, 0u);
     EXPECT_EQ(Scene, scBattle);
     EXPECT_TRUE(RoundRunning);
-    EXPECT_EQ(TitleNotice, nullptr);
-    EXPECT_FALSE(HostSawClose);
+    EXPECT_EQ(TakeSessionEnd(), TSessionEnd::None);
+    EXPECT_TRUE(Net.IsOpen(TMemoryTransport::ToHost));
     EnterBattle();
   }
   SilenceLimitMs = 10000;

@@ -15,6 +15,7 @@
 #include "prefs/TempFolder.h"
 #include "screens/Lobby.h"
 #include "SessionFixture.h"
+#include "link/Sockets.h"
 
 namespace {
 

@@ -16,6 +16,7 @@ struct TButtons {
 
 class LockstepTest : public ::testing::Test {
  protected:
+  TMemoryTransport Net;
   void SetUp() override { Fresh(); }
   void TearDown() override { ResetGameState(); }
 
@@ -125,6 +126,7 @@ TEST_F(LockstepTest, HostWaitsForEveryConnectedPlayerInTheRound) {
 // Inputs left over from the last round, in both halves, must not act in the frame in
 // which the next round starts.
 TEST_F(LockstepTest, RoundStartFrameAppliesNoInputs) {
+  TMemoryTransport net;
   TDrawTarget draw;
   for (int32_t id : {0, 2}) {
     SCOPED_TRACE(testing::Message() << "LocalPlayerId " << id);
@@ -203,6 +205,7 @@ TEST_F(LockstepTest, ClientDepartureTakesEffectWithTheNextSet) {
 
 // With no set after the announcement the change waits for the round's end.
 TEST_F(LockstepTest, ClientDepartureWithoutAFollowingSetTakesEffectAfterTheRound) {
+  TMemoryTransport net;
   TDrawTarget draw;
   LocalPlayerId = 1;
   ConnState = cnConnected;

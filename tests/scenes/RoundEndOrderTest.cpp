@@ -51,6 +51,7 @@ TEST(RoundEndOrderTest, ClientAppliesWhatCameAroundTheRoundsEndInArrivalOrder) {
       {"a departure in the last frame", {{false, psEmpty, true}}, psEmpty},
       {"everything after the end", {{false, psSitOut, false}, {true, 0, false}}, psPlaying},
   };
+  TMemoryTransport net;
   TDrawTarget draw;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -79,6 +80,7 @@ TEST(RoundEndOrderTest, ClientAppliesWhatCameAroundTheRoundsEndInArrivalOrder) {
 // The host respawned the player after its round; here the round's last frame still
 // runs without it, and ends as it did on the host.
 TEST(RoundEndOrderTest, ProfileInTheLastFrameLeavesThatFrameAlone) {
+  TMemoryTransport net;
   TDrawTarget draw;
   StartClientRound();
   ASSERT_TRUE(RoundRunning);

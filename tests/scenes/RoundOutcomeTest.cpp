@@ -44,6 +44,7 @@ int SurvivorColouredPixels() {
 }
 
 TEST(RoundOutcomeTest, WinnerAndWinsComeFromTheRoundsEnd) {
+  TMemoryTransport net;
   TDrawTarget draw;
   StartClientRound(4);
   ASSERT_TRUE(RoundRunning);

@@ -53,6 +53,7 @@ TEST(RoundStartOrderTest, TheNextBreaksPacketsWaitForARoundThatEndsAtOnce) {
       {"a choice to take part", cmdChoice, Subject, psPlaying},
       {"a newcomer's profile", cmdProfile, Subject + 1, psPlaying},
   };
+  TMemoryTransport net;
   TDrawTarget draw;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -76,6 +77,7 @@ TEST(RoundStartOrderTest, TheNextBreaksPacketsWaitForARoundThatEndsAtOnce) {
 // A client left in the round's first frame on the host; the host binds its going to the
 // next input set, and so must this client, however early the news came.
 TEST(RoundStartOrderTest, ADepartureBeforeTheFirstFrameTakesEffectWithTheNextSet) {
+  TMemoryTransport net;
   TDrawTarget draw;
   AwaitStart({psPlaying, psPlaying, psPlaying, psPlaying});
   Receive(cmdStart);

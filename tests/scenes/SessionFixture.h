@@ -1,12 +1,11 @@
 // Small fixtures for the session tests: a drawing device with flat textures, peers
-// that connect to the host over loopback and record what it sends, and a pump that
-// waits for an event under a generous deadline.
+// that connect to the host in memory and record what it sends, and a pump that waits
+// for an event under a generous deadline on the transport's clock.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -17,20 +16,24 @@
 #include "battle/Field.h"
 #include "battle/FieldQuads.h"
 #include "common/Graphics.h"
+#include "platform/MessagePump.h"
+#include "MemoryTransport.h"
+#include "scenes/BattleScene.h"
+#include "session/HostSession.h"
 #include "session/Lockstep.h"
+#include "session/Session.h"
+#include "session/Transport.h"
+#include "types/GameState.h"
 #include "wire/PacketStream.h"
 #include "wire/Packets.h"
-#include "session/HostSession.h"
-#include "link/Sockets.h"
-#include "platform/ClientSocket.h"
-#include "platform/MessagePump.h"
-#include "types/GameState.h"
 
+// Pumps the transport in use until `done`, for at most `seconds` on its clock (virtual
+// time in memory, where nothing to deliver lets the time pass at once).
 inline bool PumpUntil(const std::function<bool()>& done, int seconds = 20) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  const uint32_t from = Transport().NowMs();
   while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    PumpMessages(10);
+    if (Transport().NowMs() - from > static_cast<uint32_t>(seconds) * 1000u) return false;
+    Transport().Pump(10);
   }
   return true;
 }
@@ -70,33 +73,29 @@ struct TReceived {
   }
 };
 
-// A client of our own on 127.0.0.1 that records every packet the host sends it.
+// A client of the host in memory: it records every packet the host sends it, and sends
+// through the transport (delivered when the host pumps).
 class TPeer {
  public:
   std::vector<TReceived> Packets;
-  bool Connected = false;
-  bool Closed = false;  // the host closed it, or it failed
+  bool Closed = false;  // the host closed it
+  int32_t Handle = 0;
 
-  explicit TPeer(int port) : Stream(TStreamSide::Client, [this](const uint8_t* p, size_t n) {
-                               Packets.push_back({std::vector<uint8_t>(p, p + n)});
-                             }) {
-    Socket.OnConnect = [this] { Connected = true; };
-    Socket.OnRead = [this](const uint8_t* d, size_t n) { Stream.Feed(d, n); };
-    Socket.OnDisconnect = [this] { Closed = true; };
-    Socket.OnError = [this](int, int& code) {
-      code = 0;
-      Closed = true;
-    };
-    Socket.Open("127.0.0.1", port);
+  explicit TPeer(TMemoryTransport& net)
+      : Net(net), Stream(TStreamSide::Client, [this](const uint8_t* p, size_t n) {
+          Packets.push_back({std::vector<uint8_t>(p, p + n)});
+        }) {
+    Handle = Net.Connect([this](const uint8_t* d, size_t n) { Stream.Feed(d, n); }, [this] { Closed = true; });
   }
-  ~TPeer() { Leave(); }
   TPeer(const TPeer&) = delete;
   TPeer& operator=(const TPeer&) = delete;
 
   void Leave() {
-    Socket.OnDisconnect = nullptr;
-    Socket.OnError = nullptr;
-    Socket.Close();
+    if (!Closed && Net.IsOpen(Handle)) Net.PeerCloses(Handle);
+  }
+  template <size_t N>
+  void Send(const std::array<uint8_t, N>& bytes) {
+    Net.FromPeer(Handle, bytes.data(), N);
   }
 
   // The commands received so far with this command number, in order.
@@ -116,8 +115,8 @@ class TPeer {
   }
 
  private:
+  TMemoryTransport& Net;
   TPacketStream Stream;
-  TClientSocket Socket;  // last: destroyed first, while the stream still exists
 };
 
 inline const uint8_t TestName[NameBytes] = {'p', 'e', 'e', 'r'};
@@ -139,9 +138,9 @@ inline std::array<uint8_t, InputPacketSize> Input(uint16_t pressed, uint16_t hel
   return EncodeInput(p);
 }
 
-// Game state as a fresh program has it; the lockstep's own pending changes forgotten.
+// Game state as a fresh program has it; the session's tables forgotten.
 inline void ResetGameState() {
-  ApplyPendingStateChanges();
+  ResetSession();
   ClearField();
   BuildFieldQuads();
   ResetPlayers();
@@ -160,4 +159,13 @@ inline void ResetGameState() {
   LocalPlayerId = 0;
   InputParity = 0;
   ConnState = cnIdle;
+}
+
+// What hosting does to the session and the scene, without the sockets: the host's
+// battle, an empty arena with its own character, the scene's counters from nothing.
+inline void BeginHosting() {
+  HostBeginBattle();
+  ResetBattleCounters();
+  Scene = scBattle;
+  ScreenPhase = 0;
 }

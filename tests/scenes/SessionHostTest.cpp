@@ -1,7 +1,7 @@
-// The host's session with real clients of our own on 127.0.0.1: the host listens on a
-// port the system picks, admissions and departures come through its socket, and each
-// peer records what the host sends. Client packets are handed to the read handler
-// directly, so their order against the host's own steps is exact.
+// The host's session with clients in memory: admissions and departures come through
+// the transport, each peer records what the host sends, and the clock is the
+// transport's. Client packets are handed to the read handler directly, so their order
+// against the host's own steps is exact.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,32 +10,33 @@
 #include <memory>
 #include <vector>
 
-#include "scenes/BattleScene.h"
-#include "session/HostSession.h"
-#include "session/Silence.h"
-#include "platform/Clock.h"
-#include "screens/RoundButtons.h"
 #include "SessionFixture.h"
+#include "scenes/BattleScene.h"
+#include "scenes/Scenes.h"
+#include "screens/RoundButtons.h"
+#include "session/HostSession.h"
+#include "session/SessionEnd.h"
+#include "session/Silence.h"
 
 namespace {
 
 class HostSessionTest : public ::testing::Test {
  protected:
+  TMemoryTransport Net;
   TDrawTarget Draw;
   std::vector<std::unique_ptr<TPeer>> Peers;
   TPeer* PeerIn[MaxPlayers] = {};
 
-  static void SetUpTestSuite() { InstallSocketHandlers(); }
-
   void SetUp() override {
     ResetGameState();
-    ASSERT_TRUE(OpenServer(0)) << ServerError();
-    HostStart();
+    InstallScenes();
+    BeginHosting();
     ASSERT_EQ(Scene, scBattle);
   }
   void TearDown() override {
+    Net.CloseAll();
     Peers.clear();
-    CloseServer();
+    std::fill(std::begin(PeerIn), std::end(PeerIn), nullptr);
     ResetGameState();
   }
 
@@ -50,7 +51,7 @@ class HostSessionTest : public ::testing::Test {
     int32_t before[MaxPlayers];
     std::copy(std::begin(SlotSocket), std::end(SlotSocket), before);
     const int taken = TakenSlots();
-    Peers.push_back(std::make_unique<TPeer>(ServerPort()));
+    Peers.push_back(std::make_unique<TPeer>(Net));
     TPeer& peer = *Peers.back();
     EXPECT_TRUE(PumpUntil([&] { return TakenSlots() > taken || peer.Closed; }));
     for (int s = 1; s < MaxPlayers; ++s) {
@@ -86,10 +87,7 @@ class HostSessionTest : public ::testing::Test {
   }
 
   // The head of one host frame, as the frame loop runs it.
-  static void HostStep() {
-    bool ready = false;
-    HostStartStep(ready);
-  }
+  static void HostStep() { HostStartStep(); }
   int Other = 0;  // a client that stays in
 
   static void HostFrameHead(uint16_t pressed, uint16_t held) {
@@ -139,7 +137,7 @@ TEST_F(HostSessionTest, RefusesConnectionsOutsideTheBreakBetweenRounds) {
     Scene = c.Scene;
     ScreenPhase = c.Phase;
     RoundRunning = c.Running;
-    Peers.push_back(std::make_unique<TPeer>(ServerPort()));
+    Peers.push_back(std::make_unique<TPeer>(Net));
     EXPECT_TRUE(PumpUntil([&] { return Peers.back()->Closed; }));
     for (int s = 1; s < MaxPlayers; ++s) {
       EXPECT_EQ(SlotSocket[s], c.Full ? 1000 + s : -1) << "slot " << s;
@@ -263,7 +261,7 @@ TEST_F(HostSessionTest, ProfileAndChoiceDuringARoundWaitForItsEnd) {
 
     Leave(s);
     ResetGameState();
-    HostStart();
+    BeginHosting();
   }
 }
 
@@ -274,28 +272,29 @@ TEST_F(HostSessionTest, ScatterWaitsUntilNoBlockBurns) {
   LocalPlayer.State = psPlaying;
   ScreenPhase = 1;
   FieldMap[CellIndex(3, 1)] = tiBurnLast - 1;
-  bool ready = false;
   for (int frame = 0; frame < 2; ++frame) {
-    HostStartStep(ready);
+    HostStartStep();
     EXPECT_EQ(ScreenPhase, 1);
     EXPECT_EQ(softBlocks(), 0);
     TickBurningBlocks();
   }
   ASSERT_EQ(FieldMap[CellIndex(3, 1)], tiFloor);
-  HostStartStep(ready);
+  HostStartStep();
   EXPECT_EQ(ScreenPhase, 2);
   EXPECT_GT(softBlocks(), 0);
 }
 
-TEST_F(HostSessionTest, LeavingClosesTheServerAndEveryConnection) {
+TEST_F(HostSessionTest, LeavingClosesEveryConnectionAndSaysSo) {
   const int a = JoinAndChoose();
+  const int b = JoinAndChoose();
   LocalPlayer.State = psEmpty;
   ScreenPhase = 1;
-  bool ready = false;
-  HostStartStep(ready);
+  (void)TakeSessionEnd();
+  EXPECT_EQ(HostStartStep(), THostStep::Left);
   EXPECT_EQ(Scene, scTitle);
-  EXPECT_FALSE(ServerListening());
-  EXPECT_TRUE(PumpUntil([&] { return PeerIn[a]->Closed; }));
+  EXPECT_EQ(Net.ConnectionCount(), 0);
+  EXPECT_TRUE(PeerIn[a]->Closed && PeerIn[b]->Closed);
+  EXPECT_EQ(TakeSessionEnd(), TSessionEnd::Left);
 }
 
 // A client leaving mid-round: the others are told first, the set it held up goes out
@@ -345,22 +344,8 @@ TEST_F(HostSessionTest, DepartureDuringARoundCompletesTheSetAndActsWithIt) {
 
 // ---------------------------------------------------------------- silence limit
 
-uint32_t FakeNow = 0;
-uint32_t FakeClock() { return FakeNow; }
-// A clock that moves on by itself, for waits that loop until the limit has passed.
-uint32_t RunningClock() { return FakeNow += 250; }
-
 class HostSilenceTest : public HostSessionTest {
  protected:
-  void SetUp() override {
-    FakeNow = 1000000;
-    SilenceClock = FakeClock;
-    HostSessionTest::SetUp();
-  }
-  void TearDown() override {
-    HostSessionTest::TearDown();
-    SilenceClock = TickMs;
-  }
 
   // The host's round with clients a and b in it, this frame's set owed by both.
   void RunRound() {
@@ -372,7 +357,7 @@ class HostSilenceTest : public HostSessionTest {
   }
   // Whether the slot's client is still in: not closed by the host, slot still held.
   bool StillIn(int slot) {
-    PumpMessages(0);
+    Net.Deliver();
     return SlotSocket[slot] > 0 && !PeerIn[slot]->Closed;
   }
 };
@@ -415,13 +400,13 @@ TEST_F(HostSilenceTest, AClientThatLeavesItsOwnAnswerOwedPastTheLimitIsClosed) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
     Other = JoinAndChoose();
-    const uint32_t due = FakeNow;
+    const uint32_t due = Net.Now;
     const int s = c.Owe();
     ASSERT_GT(s, 0);
-    FakeNow = due + SilenceLimitMs - 1;
+    Net.Now = due + SilenceLimitMs - 1;
     HostDropSilentClients();
     EXPECT_TRUE(StillIn(s)) << "dropped before the limit";
-    FakeNow = due + SilenceLimitMs;
+    Net.Now = due + SilenceLimitMs;
     HostDropSilentClients();
     EXPECT_TRUE(PumpUntil([&] { return PeerIn[s]->Closed; })) << "not closed at the limit";
     EXPECT_EQ(SlotSocket[s], -1);
@@ -447,7 +432,7 @@ TEST_F(HostSilenceTest, ThinkingAtTheRoundButtonsAndSlowAnswersAreNeverSilence) 
   Other = JoinAndChoose();
   // Both chose long ago; after a round their next choice is awaited at the buttons.
   for (int minute = 0; minute < 30; ++minute) {
-    FakeNow += 60000;
+    Net.Now += 60000;
     HostStep();
   }
   EXPECT_TRUE(StillIn(a) && StillIn(Other));
@@ -456,7 +441,7 @@ TEST_F(HostSilenceTest, ThinkingAtTheRoundButtonsAndSlowAnswersAreNeverSilence) 
   HostStep();
   HostStep();  // the field goes out; each answers just inside the limit
   for (int phase : {3, 4}) {
-    FakeNow += SilenceLimitMs - 1;
+    Net.Now += SilenceLimitMs - 1;
     HostStep();
     EXPECT_EQ(ScreenPhase, phase);
     HostReceives(a, Command(cmdReady));
@@ -464,16 +449,16 @@ TEST_F(HostSilenceTest, ThinkingAtTheRoundButtonsAndSlowAnswersAreNeverSilence) 
     HostStep();
   }
   EXPECT_EQ(ScreenPhase, 5);
-  FakeNow += 3 * SilenceLimitMs;  // the clients wait for the start and say nothing
+  Net.Now += 3 * SilenceLimitMs;  // the clients wait for the start and say nothing
   HostStep();
   EXPECT_TRUE(StillIn(a) && StillIn(Other));
 
   RunRound();
   for (int frame = 0; frame < 150; ++frame) {
-    FakeNow += 200;
+    Net.Now += 200;
     HostDropSilentClients();
     HostReceives(a, Input(0, 0));
-    FakeNow += 200;
+    Net.Now += 200;
     HostDropSilentClients();
     HostReceives(Other, Input(0, 0));
     ASSERT_TRUE(FrameReady) << "frame " << frame;
@@ -490,12 +475,10 @@ TEST_F(HostSilenceTest, TheLockstepWaitEndsWhenTheSilentClientIsDropped) {
   Other = JoinAndChoose();
   RunRound();
   HostReceives(Other, Input(btnA, btnA));
-  const uint32_t from = FakeNow;
-  SilenceClock = RunningClock;
-  AwaitFrameInputs();
-  SilenceClock = FakeClock;
-  EXPECT_GE(FakeNow - from, SilenceLimitMs);
-  EXPECT_LT(FakeNow - from, SilenceLimitMs + 2000);
+  const uint32_t from = Net.Now;
+  AwaitFrameInputs();  // the time passes while nothing comes
+  EXPECT_GE(Net.Now - from, SilenceLimitMs);
+  EXPECT_LT(Net.Now - from, SilenceLimitMs + 2000);
   EXPECT_TRUE(PumpUntil([&] { return PeerIn[a]->Closed; }));
   EXPECT_EQ(Scene, scBattle);
   EXPECT_TRUE(RoundRunning);
@@ -507,9 +490,7 @@ TEST_F(HostSilenceTest, TheLockstepWaitEndsWhenTheSilentClientIsDropped) {
 TEST_F(HostSilenceTest, TheLastClientGoingSilentEndsTheHosting) {
   JoinAndChoose();
   RunRound();
-  SilenceClock = RunningClock;
-  AwaitFrameInputs();
-  SilenceClock = FakeClock;
+  AwaitFrameInputs();  // the time passes while nothing comes
   EXPECT_EQ(Scene, scTitle);
   EXPECT_FALSE(RoundRunning);
   EXPECT_TRUE(Disconnected);
