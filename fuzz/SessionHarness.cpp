@@ -1,13 +1,5 @@
 #include "SessionHarness.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -20,16 +12,15 @@
 #include "battle/FieldQuads.h"
 #include "common/Graphics.h"
 #include "scenes/BattleScene.h"
+#include "scenes/MemoryTransport.h"
+#include "scenes/Scenes.h"
+#include "screens/RoundButtons.h"
 #include "session/ClientSession.h"
 #include "session/HostSession.h"
-#include "session/Lockstep.h"
+#include "session/Session.h"
+#include "types/GameState.h"
 #include "wire/PacketStream.h"
 #include "wire/Packets.h"
-#include "link/Sockets.h"
-#include "platform/MessagePump.h"
-#include "platform/Poll.h"
-#include "screens/RoundButtons.h"
-#include "types/GameState.h"
 
 void Require(bool ok, const char* what) {
   if (ok) return;
@@ -69,36 +60,23 @@ class TScript {
 // ---------------------------------------------------------------- the peers
 
 struct TPeer {
-  int Fd = -1;
-  std::unique_ptr<TPacketStream> In;  // what the game sent this peer
+  int32_t Handle = 0;  // the host's handle of this peer (a client); 0 for the client's host
+  bool Open = true;
+  std::vector<uint8_t> Unread;        // what the game sent this peer since the last look
+  std::unique_ptr<TPacketStream> In;  // cuts it
 };
 
 TRole Role = TRole::Host;
 TScript* Script = nullptr;
-std::vector<TPeer> Peers;
+// Peers by pointer: the transport's sinks write into them while the list grows.
+std::vector<std::unique_ptr<TPeer>> Peers;
+std::unique_ptr<TMemoryTransport> Net;
 bool Feeding = false;
 int StalledPolls = 0;
 // The round that ran, unbroken, since the last look at what the game sent (-1: none).
 int32_t RoundAtLastLook = -1;
 
 int32_t RunningRound() { return RoundRunning ? BattleRoundsStarted : -1; }
-
-void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
-
-sockaddr_in Loopback(int port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  return a;
-}
-
-// Leaves by a reset: nothing lingers, however many runs the fuzzer makes.
-void CloseHard(int fd) {
-  const linger l{1, 0};
-  setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-  close(fd);
-}
 
 // What the game sent, and whether it may have sent it. A host sends only packets a
 // client takes, and no profile or choice while a round runs but a departure's; a
@@ -118,51 +96,43 @@ void CheckSent(const uint8_t* p, size_t n, bool roundHeld) {
 void Look() {
   const int32_t round = RunningRound();
   const bool held = RoundAtLastLook >= 0 && RoundAtLastLook == round;
-  for (TPeer& peer : Peers) {
-    if (peer.Fd < 0) continue;
-    peer.In->SetSink([held](const uint8_t* p, size_t n) { CheckSent(p, n, held); });
-    uint8_t buffer[4096];
-    for (;;) {
-      const ssize_t n = recv(peer.Fd, buffer, sizeof buffer, MSG_DONTWAIT);
-      if (n <= 0) break;
-      peer.In->Feed(buffer, static_cast<size_t>(n));
-    }
-    Require(peer.In->DiscardedBytes() == 0, "the game sent bytes that do not cut into packets");
+  for (const std::unique_ptr<TPeer>& peer : Peers) {
+    if (peer->Unread.empty()) continue;
+    peer->In->SetSink([held](const uint8_t* p, size_t n) { CheckSent(p, n, held); });
+    std::vector<uint8_t> bytes;
+    bytes.swap(peer->Unread);
+    peer->In->Feed(bytes.data(), bytes.size());
+    Require(peer->In->DiscardedBytes() == 0, "the game sent bytes that do not cut into packets");
   }
   RoundAtLastLook = round;
 }
 
-TPeer& PeerOf(uint8_t b) { return Peers[b % Peers.size()]; }
+TPeer& PeerOf(uint8_t b) { return *Peers[b % Peers.size()]; }
 
-void AddPeer(int fd) {
-  SetNonBlocking(fd);
-  const int on = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  TPeer peer;
-  peer.Fd = fd;
+TPeer& AddPeer() {
+  Peers.push_back(std::make_unique<TPeer>());
+  TPeer& peer = *Peers.back();
   peer.In = std::make_unique<TPacketStream>(Role == TRole::Host ? TStreamSide::Client : TStreamSide::Host);
-  Peers.push_back(std::move(peer));
+  return peer;
+}
+
+TMemoryTransport::TSink SinkOf(TPeer& peer) {
+  return [&peer](const uint8_t* data, size_t n) { peer.Unread.insert(peer.Unread.end(), data, data + n); };
 }
 
 void Connect() {
-  if (Role != TRole::Host || Peers.size() >= MaxPeers || !ServerListening()) return;
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-  if (fd < 0) return;
-  const sockaddr_in a = Loopback(ServerPort());
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 && errno != EINPROGRESS) {
-    close(fd);
-    return;
-  }
-  pollfd p{fd, POLLOUT, 0};
-  if (poll(&p, 1, 100) != 1 || (p.revents & POLLOUT) == 0) {
-    CloseHard(fd);
-    return;
-  }
-  AddPeer(fd);
+  if (Role != TRole::Host || Peers.size() >= MaxPeers || Scene != scBattle) return;
+  TPeer& peer = AddPeer();
+  peer.Handle = Net->Connect(SinkOf(peer), [&peer] { peer.Open = false; });
 }
 
 void SendFrom(TPeer& peer, const uint8_t* data, size_t n) {
-  if (peer.Fd >= 0 && n > 0) send(peer.Fd, data, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (!peer.Open || n == 0) return;
+  if (Role == TRole::Host) {
+    Net->FromPeer(peer.Handle, data, n);
+  } else {
+    Net->FromHost(data, n);
+  }
 }
 
 template <size_t N>
@@ -322,15 +292,16 @@ void RunEvent() {
       const uint8_t who = s.Byte();
       const uint8_t how = s.Byte();
       if (Peers.empty()) return;
+      (void)how;  // in memory a reset and an orderly close are one
       TPeer& peer = PeerOf(who);
-      if (peer.Fd < 0) return;
+      if (!peer.Open) return;
       Look();
-      if ((how & 1) != 0) {
-        CloseHard(peer.Fd);
+      peer.Open = false;
+      if (Role == TRole::Host) {
+        Net->PeerCloses(peer.Handle);
       } else {
-        close(peer.Fd);
+        Net->HostCloses();
       }
-      peer.Fd = -1;
       return;
     }
     default:
@@ -338,43 +309,28 @@ void RunEvent() {
   }
 }
 
-// Stands in for the network: always ready, so that a pump never sleeps, and each pump
-// runs the script's next event.
-class TFeeder : public TPollClient {
- public:
-  TFeeder() {
-    if (pipe(Pipe) == 0) {
-      const uint8_t b = 1;
-      (void)!write(Pipe[1], &b, 1);
-    }
-    RegisterPollClient(this);
+// Whenever the game pumps and nothing is on its way, the script's next event happens.
+void Feed() {
+  if (!Feeding) return;
+  if (Script->Done()) {
+    // The end of the script ends every wait, as closing the window does.
+    Net->Quit = true;
+    return;
   }
-  void AddPollFds(std::vector<pollfd>& fds) override { fds.push_back({Pipe[0], POLLIN, 0}); }
-  void HandlePoll(const pollfd*, size_t) override {
-    if (!Feeding) return;
-    if (Script->Done()) {
-      // The end of the script ends every wait, as closing the window does.
-      QuitRequested = true;
-      return;
-    }
-    Look();
-    const TEvent e = Script->Next();
-    if (e == evFrame || e == evClick) {
-      // Inside a frame: skipped once a wait has come back for more, kept otherwise.
-      if (!InFrame || ++StalledPolls < 2) return;
-      StalledPolls = 0;
-      Script->Byte();
-      Script->Byte();
-      if (e == evFrame) Script->Byte();
-      return;
-    }
+  Look();
+  const TEvent e = Script->Next();
+  if (e == evFrame || e == evClick) {
+    // Inside a frame: skipped once a wait has come back for more, kept otherwise.
+    if (!InFrame || ++StalledPolls < 2) return;
     StalledPolls = 0;
-    RunEvent();
+    Script->Byte();
+    Script->Byte();
+    if (e == evFrame) Script->Byte();
+    return;
   }
-
- private:
-  int Pipe[2] = {-1, -1};
-};
+  StalledPolls = 0;
+  RunEvent();
+}
 
 // ---------------------------------------------------------------- the game
 
@@ -412,60 +368,34 @@ const TFrameSteps Steps{
     [] {},
 };
 
-int Listener = -1;  // the client's host side
-int ListenerPort = 0;
-
-void Setup() {
-  static TScreen screen;
-  static TFeeder feeder;
-  InstallSocketHandlers();
-  Listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a = Loopback(0);
-  socklen_t len = sizeof a;
-  Require(Listener >= 0 && bind(Listener, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0 &&
-              listen(Listener, 4) == 0 && getsockname(Listener, reinterpret_cast<sockaddr*>(&a), &len) == 0,
-          "no loopback listener");
-  ListenerPort = ntohs(a.sin_port);
-  SetNonBlocking(Listener);
-}
-
 void ResetGame() {
-  ApplyPendingStateChanges();
+  ResetSession();
   ClearField();
   BuildFieldQuads();
   ResetPlayers();
   ClearBombsAndBlasts();
   static const uint8_t name[NameBytes] = {0x92, 0x86, 0x82, 0xcc, 0x90, 0x6c};
   SetLocalPlayer(name, 1, 0xFF40C080u);
-  for (int s = 0; s < MaxPlayers; ++s) {
-    SlotSocket[s] = -1;
-    SlotAck[s] = ackNone;
-    InputTable[s][0] = InputTable[s][1] = {0, 0};
-    InputArrived[s][0] = InputArrived[s][1] = 0;
-  }
   Scene = scTitle;
-  ScreenPhase = 0;
-  RoundRunning = FrameReady = InputTaken = Disconnected = QuitRequested = InFrame = false;
-  GoReceived = RoundMenuShown = false;
+  Disconnected = InFrame = false;
   LocalPlayerId = 0;
-  InputParity = 0;
   ConnState = cnIdle;
-  Countdown = 0;
-  CountdownShown = false;
   MousePos = {0, 0};
 }
 
-bool StartClient() {
-  OpenClient("127.0.0.1", ListenerPort);
-  int fd = -1;
-  for (int i = 0; i < 200 && (fd < 0 || ConnState != cnConnected); ++i) {
-    PollSockets(1);
-    if (fd < 0) fd = accept(Listener, nullptr, nullptr);
-  }
-  if (fd >= 0) AddPeer(fd);
-  if (fd < 0 || ConnState != cnConnected) return false;
+void StartHost() {
+  // What hosting does, without the sockets.
+  HostBeginBattle();
+  ResetBattleCounters();
+  Scene = scBattle;
+  ScreenPhase = 0;
+}
+
+void StartClient() {
+  TPeer& host = AddPeer();
+  Net->ConnectToHost(SinkOf(host));
+  CSockConnect();
   EnterBattleAsClient();  // what the join screen does once the connection is open
-  return true;
 }
 
 void Frame(uint8_t held, uint8_t pressed) {
@@ -479,7 +409,7 @@ void Frame(uint8_t held, uint8_t pressed) {
   }
   // The message loop handles what is pending before each frame, as the game's does.
   Feeding = false;
-  PumpMessages(0);
+  Net->Deliver();
   Feeding = true;
   bool done = false;
   AppIdle(Steps, done);
@@ -494,29 +424,29 @@ void Click(uint8_t button) {
 }  // namespace
 
 void RunSessionScript(TRole role, const uint8_t* data, size_t size) {
-  static const bool ready = (Setup(), true);
-  (void)ready;
+  static TScreen screen;
+  static const bool installed = (InstallScenes(), true);
+  (void)installed;
   ResetGame();
   Role = role;
   TScript script(data, size);
   Script = &script;
   Peers.clear();
+  Net = std::make_unique<TMemoryTransport>();
+  Net->OnIdle = Feed;
   RoundAtLastLook = -1;
   StalledPolls = 0;
 
-  bool started;
   if (role == TRole::Host) {
-    SessionPort = 0;  // a port the system picks, new for every run
-    HostStart();
-    started = Scene == scBattle;
+    StartHost();
   } else {
-    started = StartClient();
+    StartClient();
   }
-  Require(started || role == TRole::Client, "the host did not start");
+  Require(Scene == scBattle, "the battle did not start");
 
   Feeding = true;
   int frames = 0;
-  while (started && !script.Done() && Scene == scBattle && frames < MaxFrames) {
+  while (!script.Done() && Scene == scBattle && frames < MaxFrames) {
     const TEvent e = script.Next();
     if (e == evFrame) {
       script.Byte();
@@ -527,7 +457,7 @@ void RunSessionScript(TRole role, const uint8_t* data, size_t size) {
       script.Byte();
       Click(script.Byte());
     } else {
-      PumpMessages(0);
+      Net->Pump(0);
     }
     Look();
   }
@@ -539,12 +469,9 @@ void RunSessionScript(TRole role, const uint8_t* data, size_t size) {
                  frames, BattleRoundsStarted, BattleRoundsEnded, RoundFrameNumber, ScreenPhase, Scene);
   }
 
-  for (TPeer& peer : Peers) {
-    if (peer.Fd >= 0) CloseHard(peer.Fd);
-  }
+  Net->CloseAll();
+  Net->CloseHost();
+  Net.reset();
   Peers.clear();
-  CloseServer();
-  CloseClient();
   Script = nullptr;
-  QuitRequested = false;
 }

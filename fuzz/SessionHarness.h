@@ -1,5 +1,5 @@
 // The game's whole receive path under a fuzzer: one host or one client of the real
-// libraries, with real sockets on 127.0.0.1, driven by a script that the fuzzer's bytes
+// libraries over the sessions' transport in memory, driven by a script that the fuzzer's bytes
 // spell out. The script's peers send raw bytes or well-formed packets with arbitrary
 // fields, connect, close, and the game runs its frames and round-menu clicks in
 // between, so the bytes land in every state of the handshake and of a round.
