@@ -5,15 +5,14 @@
 #include "SessionFixture.h"
 #include "platform/ClientSocket.h"
 
-class TLoopbackPeer {
+class TLoopbackPeer : public TReceivedPackets {
  public:
-  std::vector<TReceived> Packets;
   bool Connected = false;
   bool Closed = false;  // the host closed it, or it failed
 
-  explicit TLoopbackPeer(int port) : Stream(TStreamSide::Client, [this](const uint8_t* p, size_t n) {
-                               Packets.push_back({std::vector<uint8_t>(p, p + n)});
-                             }) {
+  explicit TLoopbackPeer(int port)
+      : Stream(TStreamSide::Client,
+               [this](const uint8_t* p, size_t n) { Packets.push_back({std::vector<uint8_t>(p, p + n)}); }) {
     Socket.OnConnect = [this] { Connected = true; };
     Socket.OnRead = [this](const uint8_t* d, size_t n) { Stream.Feed(d, n); };
     Socket.OnDisconnect = [this] { Closed = true; };
@@ -31,22 +30,6 @@ class TLoopbackPeer {
     Socket.OnDisconnect = nullptr;
     Socket.OnError = nullptr;
     Socket.Close();
-  }
-
-  // The commands received so far with this command number, in order.
-  std::vector<TCommandPacket> Commands(int16_t command) const {
-    std::vector<TCommandPacket> out;
-    for (const TReceived& r : Packets) {
-      if (r.Command() == command) out.push_back(r.AsCommand());
-    }
-    return out;
-  }
-  std::vector<TInputSet> InputSets() const {
-    std::vector<TInputSet> out;
-    for (const TReceived& r : Packets) {
-      if (r.IsInputSet()) out.push_back(r.AsInputSet());
-    }
-    return out;
   }
 
  private:

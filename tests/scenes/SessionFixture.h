@@ -73,11 +73,31 @@ struct TReceived {
   }
 };
 
+// The packets a client received, with the ones it looks for picked out.
+struct TReceivedPackets {
+  std::vector<TReceived> Packets;
+
+  // The commands received so far with this command number, in order.
+  std::vector<TCommandPacket> Commands(int16_t command) const {
+    std::vector<TCommandPacket> out;
+    for (const TReceived& r : Packets) {
+      if (r.Command() == command) out.push_back(r.AsCommand());
+    }
+    return out;
+  }
+  std::vector<TInputSet> InputSets() const {
+    std::vector<TInputSet> out;
+    for (const TReceived& r : Packets) {
+      if (r.IsInputSet()) out.push_back(r.AsInputSet());
+    }
+    return out;
+  }
+};
+
 // A client of the host in memory: it records every packet the host sends it, and sends
 // through the transport (delivered when the host pumps).
-class TPeer {
+class TPeer : public TReceivedPackets {
  public:
-  std::vector<TReceived> Packets;
   bool Closed = false;  // the host closed it
   int32_t Handle = 0;
 
@@ -96,22 +116,6 @@ class TPeer {
   template <size_t N>
   void Send(const std::array<uint8_t, N>& bytes) {
     Net.FromPeer(Handle, bytes.data(), N);
-  }
-
-  // The commands received so far with this command number, in order.
-  std::vector<TCommandPacket> Commands(int16_t command) const {
-    std::vector<TCommandPacket> out;
-    for (const TReceived& r : Packets) {
-      if (r.Command() == command) out.push_back(r.AsCommand());
-    }
-    return out;
-  }
-  std::vector<TInputSet> InputSets() const {
-    std::vector<TInputSet> out;
-    for (const TReceived& r : Packets) {
-      if (r.IsInputSet()) out.push_back(r.AsInputSet());
-    }
-    return out;
   }
 
  private:
