@@ -30,7 +30,8 @@ struct TOptions {
   int Rounds = 0;           // 0: no limit
   uint32_t Frames = 0;      // 0: no limit
   bool NoPacing = false;
-  int SilenceLimitS = 10;   // how long a peer may leave an answer owed (net/Silence.h)
+  int SilenceLimitS = 10;   // how long a peer may leave an answer owed (session/Silence.h)
+  int ChoiceLimitS = 60;    // how long a player may leave its choice owed (session/HostSession.h)
   std::string TracePath;
   std::vector<TScreenshotRequest> Screenshots;
   int Practice = 0;         // host with this many computer players (1..9); 0: none

@@ -12,6 +12,7 @@
 #include "app/Options.h"
 #include "common/Form.h"
 #include "scenes/BattleScene.h"
+#include "session/HostSession.h"
 #include "session/Silence.h"
 #include "link/Sockets.h"
 #include "platform/Clock.h"
@@ -183,6 +184,7 @@ bool OpenOutputs() {
 void StartScriptedRun() {
   SessionPort = Options.Port;
   SilenceLimitMs = static_cast<uint32_t>(Options.SilenceLimitS) * 1000u;
+  ChoiceLimitMs = static_cast<uint32_t>(Options.ChoiceLimitS) * 1000u;
   if (!Options.AiLevel.empty()) {
     // Seeded by --bot, or 1 without it.
     const uint32_t seed = Options.Bot ? Options.BotSeed : 1;

@@ -37,12 +37,12 @@ TPacketStream& StreamOf(int32_t handle) {
 class TSocketTransport final : public ISessionTransport {
  public:
   void SendTo(int32_t handle, const uint8_t* data, size_t size) override { SSock.Send(handle, data, size); }
-  void Broadcast(const uint8_t* data, size_t size) override { SSock.Broadcast(data, size); }
   void Close(int32_t handle) override {
     SSock.CloseConnection(handle);
     HostStreams.erase(handle);
   }
   int ConnectionCount() override { return SSock.ActiveConnections(); }
+  std::array<uint8_t, 16> PeerAddress(int32_t handle) override { return SSock.PeerAddress(handle); }
   void CloseAll() override { CloseServer(); }
   void SendToHost(const uint8_t* data, size_t size) override { CSock.Send(data, size); }
   void CloseHost() override { CSock.Close(); }

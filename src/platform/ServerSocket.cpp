@@ -193,6 +193,22 @@ bool TServerSocket::Send(int32_t handle, const void* data, size_t len) {
   return true;
 }
 
+std::array<uint8_t, 16> TServerSocket::PeerAddress(int32_t handle) const {
+  std::array<uint8_t, 16> out{};
+  const TConnection* c = Find(handle);
+  if (c == nullptr) return out;
+  sockaddr_storage a{};
+  socklen_t len = sizeof a;
+  if (getpeername(c->Fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) return out;
+  if (a.ss_family == AF_INET6) {
+    std::memcpy(out.data(), &reinterpret_cast<const sockaddr_in6&>(a).sin6_addr, 16);
+  } else if (a.ss_family == AF_INET) {
+    out[10] = out[11] = 0xFF;
+    std::memcpy(out.data() + 12, &reinterpret_cast<const sockaddr_in&>(a).sin_addr, 4);
+  }
+  return out;
+}
+
 void TServerSocket::Broadcast(const void* data, size_t len) {
   for (size_t i = 0; i < Conns.size(); ++i) Send(Conns[i]->Handle, data, len);
 }

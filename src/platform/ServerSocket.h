@@ -18,6 +18,7 @@
 // and opening it again; a handler must not destroy the socket object itself.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -84,6 +85,9 @@ class TServerSocket : private TPollClient {
   // Handles of the open connections, in the order they were accepted.
   std::vector<int32_t> Connections() const;
   bool IsOpen(int32_t handle) const { return Find(handle) != nullptr; }
+  // Where a connection comes from, in IPv6 form (IPv4 as ::ffff:a.b.c.d); all zero when
+  // the handle is not open or the system cannot say.
+  std::array<uint8_t, 16> PeerAddress(int32_t handle) const;
 
   // Queues the bytes for one connection; false when there is no such connection or it is
   // being dropped. A connection whose queue would pass the limit is dropped: it departs

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "battle/BattlePicture.h"
 #include "battle/Bombs.h"
@@ -10,6 +12,7 @@
 #include "battle/RuleFrame.h"
 #include "common/Graphics.h"
 #include "common/Quad.h"
+#include "platform/Sjis.h"
 #include "scenes/HostStart.h"
 #include "session/ClientSession.h"
 #include "session/HostSession.h"
@@ -17,6 +20,7 @@
 #include "screens/RoundButtons.h"
 #include "screens/RoundOutcome.h"
 #include "screens/TextLayer.h"
+#include "screens/WaitingLine.h"
 #include "types/GameState.h"
 
 int32_t BattleRoundsStarted = 0;
@@ -40,12 +44,38 @@ void RecordOutcome() {
   }
 }
 
-// Between rounds: who won the last one, and at the round buttons the scores.
-void DrawOutcomeTexts() {
+// Whom this machine's round waits for, when it waits: the host while clients have not
+// chosen, a client once it has chosen and the others (or the host) have not yet.
+void DrawWaiting(bool hostReady) {
+  TChoiceWait w;
+  if (LocalPlayerId == 0) {
+    if (hostReady || ScreenPhase != 0) return;
+    w = HostChoiceWait();
+    if (w.Slots.empty()) return;
+  } else {
+    w = ClientChoiceWait();
+    // The host's own handshake takes about a second: only a longer wait is told.
+    if (w.Slots.empty() && w.WaitedMs < 2000) return;
+    if (ScreenPhase == 0) return;
+  }
+  std::vector<std::string> names;
+  std::vector<uint32_t> colours;
+  for (int s : w.Slots) {
+    const TPlayer& p = Players[static_cast<size_t>(s)];
+    names.push_back(NameToUtf8(p.Name));
+    colours.push_back(PlayerTextColour(p.Colour));
+  }
+  DrawWaitingLine(names, colours, static_cast<int>((w.MsLeft + 999) / 1000));
+}
+
+// Between rounds: who won the last one, at the round buttons the scores, and whom the
+// round waits for.
+void DrawOutcomeTexts(bool hostReady) {
   if (RoundRunning) return;
   BeginText();
   DrawWinnerLine(LastRound);
   if (RoundMenuShown) DrawScoreTable(RoundWins);
+  DrawWaiting(hostReady);
   EndText();
 }
 
@@ -134,6 +164,6 @@ void BattleFrame() {
     DrawQuad(dev, CountdownQuad);
   }
   dev.EndScene();
-  DrawOutcomeTexts();
+  DrawOutcomeTexts(ready);
   if (applied && OnRuleFrameApplied != nullptr) OnRuleFrameApplied();
 }

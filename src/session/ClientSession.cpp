@@ -9,6 +9,7 @@
 #include "battle/Field.h"
 #include "battle/FieldQuads.h"
 #include "common/PlayerQuads.h"
+#include "session/ChoiceLimit.h"
 #include "session/Lockstep.h"
 #include "session/Session.h"
 #include "session/SessionEnd.h"
@@ -24,6 +25,18 @@ namespace {
 
 // Why this machine is about to close its connection, when it closes it itself.
 TSessionEnd Reason = TSessionEnd::None;
+
+// Since this machine's break between rounds began: whose choices the host has relayed,
+// when the break began and when this machine sent its own (0: not yet).
+bool ChoseThisBreak[MaxPlayers];
+uint32_t BreakSince = 0;
+uint32_t OwnChoiceAt = 0;
+
+void BeginBreak() {
+  for (bool& c : ChoseThisBreak) c = false;
+  BreakSince = Transport().NowMs();
+  OwnChoiceAt = 0;
+}
 
 constexpr int WaitSliceMs = 50;
 
@@ -79,6 +92,7 @@ void HandleCommand(const TCommandPacket& p) {
         ScheduleStateChange(p.A, static_cast<uint8_t>(p.B));
       } else {
         Players[p.A].State = static_cast<uint8_t>(p.B);
+        ChoseThisBreak[p.A] = true;
       }
       return;
     case cmdReady:
@@ -105,6 +119,7 @@ void HandleGrid(const TGridPacket& g) {
 }  // namespace
 
 void ClientRunHeld() {
+  BeginBreak();
   std::vector<TCommandPacket> held;
   held.swap(Held);
   for (const TCommandPacket& p : held) HandleCommand(p);
@@ -114,6 +129,19 @@ void ResetClientSession() {
   Held.clear();
   StartReceived = false;
   Reason = TSessionEnd::None;
+  BeginBreak();
+}
+
+TChoiceWait ClientChoiceWait() {
+  TChoiceWait w;
+  if (LocalPlayerId <= 0 || RoundRunning || OwnChoiceAt == 0 || ScreenPhase >= 9) return w;
+  for (int s = 1; s < MaxPlayers; ++s) {
+    if (s != LocalPlayerId && Players[s].State != psEmpty && !ChoseThisBreak[s]) w.Slots.push_back(s);
+  }
+  const uint32_t waited = Transport().NowMs() - BreakSince;
+  w.MsLeft = waited >= ChoiceLimitMs ? 0 : ChoiceLimitMs - waited;
+  w.WaitedMs = Transport().NowMs() - OwnChoiceAt;
+  return w;
 }
 
 void ClientBeginBattle() {
@@ -151,6 +179,7 @@ void ClientStartStep() {
     }
     Players[LocalPlayerId].State = LocalPlayer.State;
     SendCommand(cmdChoice, LocalPlayerId, LocalPlayer.State);
+    OwnChoiceAt = Transport().NowMs() | 1;  // never 0
     ScreenPhase = 2;
   } else if (ScreenPhase == 2) {
     SendCommand(cmdReady);

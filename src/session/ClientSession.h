@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "session/ChoiceLimit.h"
+
 // A new battle joined by this machine (its connection to the host is open): the session
 // reset and an empty arena until the host's profiles and field come.
 void ClientBeginBattle();
@@ -21,6 +23,12 @@ void CSockConnect();
 void CSockRead(const uint8_t* packet, size_t size);  // one whole packet
 void CSockError(int errorEvent, int& errorCode);
 void CSockDisconnect();
+
+// Once this machine has chosen at the round buttons, while it waits for the round:
+// the other clients whose choice the host has not relayed yet, how long until the
+// choice limit (this machine's own, which is the host's unless either was changed) has
+// run since the break began, and how long this machine has waited since its choice.
+TChoiceWait ClientChoiceWait();
 
 // Set when the host's start command has arrived; the round starts at the client's
 // next start step.

@@ -1,7 +1,9 @@
 #include "session/HostSession.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "battle/Bombs.h"
@@ -10,11 +12,14 @@
 #include "battle/FieldQuads.h"
 #include "common/PlayerQuads.h"
 #include "session/Lockstep.h"
+#include "session/Newcomers.h"
 #include "session/Session.h"
 #include "session/SessionEnd.h"
 #include "session/Silence.h"
+#include "session/SlotSend.h"
 #include "session/Transport.h"
 #include "types/GameState.h"
+#include "wire/GameRecord.h"
 #include "wire/PacketStream.h"
 #include "wire/Packets.h"
 
@@ -33,6 +38,46 @@ uint32_t AdmittedAt[MaxPlayers];
 // When the host last sent every client something it answers by itself: a grid, the
 // start, an input set.
 uint32_t AnswersDueSince = 0;
+// Since when each slot's client owes its choice at the round buttons: from its
+// admission, and from every round's end.
+uint32_t ChoiceOwedSince[MaxPlayers];
+
+// Connections not yet introduced, in the order they came; a bound keeps a flood of them
+// from growing the list (more than the free slots could never all be admitted anyway).
+constexpr size_t MaxNewcomers = 2 * MaxPlayers;
+constexpr size_t MaxIntroduction = 4;
+std::vector<TNewcomer> Newcomers;
+TSourceStrikes Strikes;
+
+bool AtTheBreak() { return Scene == scBattle && ScreenPhase == 0 && !RoundRunning; }
+
+int FreeSlot() {
+  for (int s = 1; s < MaxPlayers; ++s) {
+    if (SlotSocket[s] < 0) return s;
+  }
+  return -1;
+}
+
+bool AnyClientInASlot() {
+  for (int s = 1; s < MaxPlayers; ++s) {
+    if (SlotSocket[s] > 0) return true;
+  }
+  return false;
+}
+
+bool SourceHasPlayer(const TSourceAddress& source) {
+  for (int s = 1; s < MaxPlayers; ++s) {
+    if (SlotSocket[s] > 0 && Transport().PeerAddress(SlotSocket[s]) == source) return true;
+  }
+  return false;
+}
+
+TNewcomer* NewcomerOf(int32_t handle) {
+  for (TNewcomer& n : Newcomers) {
+    if (n.Handle == handle) return &n;
+  }
+  return nullptr;
+}
 
 bool AnyAckWaiting() {
   for (int s = 0; s < MaxPlayers; ++s) {
@@ -55,7 +100,7 @@ void MarkConnectedSlotsWaiting() {
 }
 
 void BroadcastCommand(int16_t command, int32_t a = 0, int32_t b = 0, int32_t c = 0, const uint8_t* data = nullptr) {
-  Broadcast(EncodeCommand(MakeCommand(command, a, b, c, data)));
+  SendToEverySlot(EncodeCommand(MakeCommand(command, a, b, c, data)));
 }
 
 void SendCommandTo(int32_t handle, int16_t command, int32_t a = 0, int32_t b = 0, int32_t c = 0,
@@ -70,7 +115,7 @@ void BroadcastGrid(int32_t selector, const std::array<uint8_t, FieldCells>& cell
   TGridPacket g;
   g.Selector = selector;
   g.Cells = cells;
-  Broadcast(EncodeGrid(g));
+  SendToEverySlot(EncodeGrid(g));
 }
 
 void HandleProfile(int s, int32_t handle, const TCommandPacket& p) {
@@ -139,23 +184,116 @@ bool OwesAnswer(int s, uint32_t& since) {
   return (ScreenPhase == 3 || ScreenPhase == 4) && SlotAck[s] == ackWaiting;
 }
 
+// A newcomer owes its introduction from the moment it connected.
+bool NewcomerOverdue(const TNewcomer& n) { return !n.Introduced && SilentFor(n.ConnectedAt, SilenceLimitMs); }
+
 bool AnyClientOverdue() {
   uint32_t since = 0;
   for (int s = 1; s < MaxPlayers; ++s) {
     if (OwesAnswer(s, since) && SilentFor(since, SilenceLimitMs)) return true;
   }
+  for (const TNewcomer& n : Newcomers) {
+    if (NewcomerOverdue(n)) return true;
+  }
   return false;
 }
 
+// Gives the newcomer a slot and lets what it said count, as if said from the slot; a
+// newcomer that finds every slot taken is refused. Only at the break between rounds.
+void Admit(int32_t handle) {
+  TNewcomer* n = NewcomerOf(handle);
+  if (n == nullptr || !n->Introduced || !AtTheBreak()) return;
+  const int s = FreeSlot();
+  if (s < 0) {
+    Transport().Close(handle);  // refused: it never held a slot
+    return;
+  }
+  const std::vector<TCommandPacket> said = n->Introduction;
+  std::erase_if(Newcomers, [handle](const TNewcomer& m) { return m.Handle == handle; });
+  SlotSocket[s] = handle;
+  SlotAck[s] = ackWaiting;
+  Deferred[s].clear();
+  Said[s] = 0;
+  AdmittedAt[s] = ChoiceOwedSince[s] = Transport().NowMs();
+  for (const TCommandPacket& p : said) {
+    if (SlotSocket[s] != handle) return;  // gone meanwhile
+    HandleCommand(s, handle, p);
+  }
+}
+
+void AdmitWaitingNewcomers() {
+  std::vector<int32_t> introduced;
+  for (const TNewcomer& n : Newcomers) {
+    if (n.Introduced) introduced.push_back(n.Handle);
+  }
+  for (int32_t h : introduced) Admit(h);
+}
+
+// A profile or a slot request introduces a newcomer; what else it sends is not yet a
+// player's and is dropped.
+void NewcomerSays(int32_t handle, const uint8_t* packet, size_t size) {
+  auto keep = [handle](const TCommandPacket& p) {
+    TNewcomer* n = NewcomerOf(handle);
+    if (n == nullptr) return;
+    n->Introduced = true;
+    const bool repeat = !n->Introduction.empty() && n->Introduction.back().Command == cmdPlayerId &&
+                        p.Command == cmdPlayerId;
+    if (!repeat && n->Introduction.size() < MaxIntroduction) n->Introduction.push_back(p);
+    Admit(handle);
+  };
+  THostPacketHandlers handlers;
+  handlers.Profile = keep;
+  handlers.PlayerId = keep;
+  DispatchHostPacket(packet, size, handlers);
+}
+
+void CloseNewcomers() {
+  std::vector<int32_t> handles;
+  for (const TNewcomer& n : Newcomers) handles.push_back(n.Handle);
+  for (int32_t h : handles) Transport().Close(h);
+  Newcomers.clear();
+}
+
+// At the round buttons, a client that has not chosen within the limit is dropped: the
+// one rule for a peer that never answers and for a player who has walked away.
+void DropUndecidedClients() {
+  if (!AtTheBreak()) return;
+  for (int s = 1; s < MaxPlayers; ++s) {
+    if (SlotSocket[s] <= 0 || SlotAck[s] != ackWaiting) continue;
+    if (!SilentFor(ChoiceOwedSince[s], ChoiceLimitMs)) continue;
+    std::fprintf(stderr, "kerblam: slot %d has not chosen within %u s; it leaves the battle\n", s,
+                 static_cast<unsigned>(ChoiceLimitMs / 1000));
+    Transport().Close(SlotSocket[s]);  // leaves as any departure does
+    if (Scene != scBattle) return;     // the last client went, and the battle with it
+  }
+}
+
 }  // namespace
+
+uint32_t ChoiceLimitMs = 60000;
 
 void ResetHostSession() {
   for (int s = 0; s < MaxPlayers; ++s) {
     Deferred[s].clear();
     Said[s] = 0;
     AdmittedAt[s] = 0;
+    ChoiceOwedSince[s] = 0;
   }
   AnswersDueSince = 0;
+  Newcomers.clear();
+}
+
+TChoiceWait HostChoiceWait() {
+  TChoiceWait w;
+  if (LocalPlayerId != 0 || !AtTheBreak()) return w;
+  uint32_t longest = 0;
+  for (int s = 1; s < MaxPlayers; ++s) {
+    if (SlotSocket[s] <= 0 || SlotAck[s] != ackWaiting) continue;
+    w.Slots.push_back(s);
+    longest = std::max(longest, Transport().NowMs() - ChoiceOwedSince[s]);
+  }
+  w.MsLeft = longest >= ChoiceLimitMs ? 0 : ChoiceLimitMs - longest;
+  return w;
 }
 
 void HostAnswersDue() { AnswersDueSince = Transport().NowMs(); }
@@ -172,6 +310,11 @@ void HostDropSilentClients() {
                  static_cast<unsigned>(Transport().NowMs() - since));
     Transport().Close(SlotSocket[s]);  // leaves as any departure does
   }
+  std::vector<int32_t> overdue;
+  for (const TNewcomer& n : Newcomers) {
+    if (NewcomerOverdue(n)) overdue.push_back(n.Handle);
+  }
+  for (int32_t h : overdue) Transport().Close(h);  // never a player: no departure
 }
 
 int SlotOfConnection(int32_t handle) {
@@ -196,23 +339,26 @@ void HostBeginBattle() {
 }
 
 void SSockClientConnect(int32_t handle) {
-  if (Scene == scBattle && ScreenPhase == 0 && !RoundRunning) {
-    for (int s = 1; s < MaxPlayers; ++s) {
-      if (SlotSocket[s] >= 0) continue;
-      SlotSocket[s] = handle;
-      SlotAck[s] = ackWaiting;
-      Deferred[s].clear();
-      Said[s] = 0;
-      AdmittedAt[s] = Transport().NowMs();
-      return;
-    }
+  const uint32_t now = Transport().NowMs();
+  const TSourceAddress source = Transport().PeerAddress(handle);
+  const bool refused = Strikes.Refused(source, now) && !IsLoopbackSource(source) && !SourceHasPlayer(source);
+  if (AtTheBreak() && FreeSlot() > 0 && Newcomers.size() < MaxNewcomers && !refused) {
+    TNewcomer n;
+    n.Handle = handle;
+    n.Source = source;
+    n.ConnectedAt = now;
+    Newcomers.push_back(n);
+    return;
   }
   Transport().Close(handle);  // never held a slot: not a departure
 }
 
 void SSockClientRead(int32_t handle, const uint8_t* packet, size_t size) {
   const int s = SlotOfConnection(handle);
-  if (s < 0) return;
+  if (s < 0) {
+    NewcomerSays(handle, packet, size);
+    return;
+  }
   THostPacketHandlers handlers;
   handlers.Profile = [s, handle](const TCommandPacket& p) { HandleCommand(s, handle, p); };
   handlers.PlayerId = handlers.Profile;
@@ -226,7 +372,18 @@ void SSockClientRead(int32_t handle, const uint8_t* packet, size_t size) {
 
 void SSockClientDisconnect(int32_t handle) {
   const int s = SlotOfConnection(handle);
-  if (s < 0) return;
+  if (s < 0) {
+    const TNewcomer* n = NewcomerOf(handle);
+    if (n == nullptr) return;
+    const TNewcomer gone = *n;
+    std::erase_if(Newcomers, [handle](const TNewcomer& m) { return m.Handle == handle; });
+    if (!gone.Introduced && !IsLoopbackSource(gone.Source) &&
+        Strikes.Strike(gone.Source, Transport().NowMs())) {
+      std::fprintf(stderr, "kerblam: %s keeps connecting without a word; refused for %u s\n",
+                   AddressText(gone.Source).c_str(), static_cast<unsigned>(TSourceStrikes::RefuseMs / 1000));
+    }
+    return;
+  }
   SlotSocket[s] = -1;
   SlotAck[s] = ackNone;
   Deferred[s].clear();
@@ -235,8 +392,9 @@ void SSockClientDisconnect(int32_t handle) {
   } else {
     Players[s].State = psEmpty;
   }
-  if (Transport().ConnectionCount() == 0) {
+  if (!AnyClientInASlot()) {
     EndSession(TSessionEnd::LastClientLeft);
+    CloseNewcomers();
     return;
   }
   // The others learn of the departure, so their battles lose the player too.
@@ -245,6 +403,8 @@ void SSockClientDisconnect(int32_t handle) {
 }
 
 void HostRunDeferred() {
+  // The round has ended: every client owes its next choice from now on.
+  for (int s = 1; s < MaxPlayers; ++s) ChoiceOwedSince[s] = Transport().NowMs();
   for (int s = 1; s < MaxPlayers; ++s) {
     std::vector<TCommandPacket> queue;
     queue.swap(Deferred[s]);
@@ -264,6 +424,9 @@ THostStep HostStartStep() {
   if (Scene != scBattle) return THostStep::Busy;
   switch (ScreenPhase) {
     case 0:
+      AdmitWaitingNewcomers();
+      DropUndecidedClients();
+      if (Scene != scBattle) return THostStep::Busy;
       return AnyAckWaiting() ? THostStep::Busy : THostStep::MenuReady;
     case 1:
       if (LocalPlayer.State == psEmpty) {

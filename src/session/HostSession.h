@@ -5,11 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "session/ChoiceLimit.h"
+
 // A new battle hosted by this machine: the session reset, an empty arena and the host's
 // own character in slot 0.
 void HostBeginBattle();
 
-// Notifications of the host's connections, from inside the transport's pump.
+// Notifications of the host's connections, from inside the transport's pump. A new
+// connection holds no slot until it introduces itself (session/Newcomers.h).
 void SSockClientConnect(int32_t handle);
 // One whole packet from a client connection.
 void SSockClientRead(int32_t handle, const uint8_t* packet, size_t size);
@@ -33,6 +36,10 @@ void HostAnswersDue();
 // limit (session/Silence.h): its introduction after connecting, its input while a round
 // waits for it, or its acknowledgement of a grid.
 void HostDropSilentClients();
+
+// While the host's round buttons wait for clients that have not chosen: their slots,
+// and how long until the first of them is dropped. No slots: nobody is waited for.
+TChoiceWait HostChoiceWait();
 
 // The slot 1..9 of a connection, or -1.
 int SlotOfConnection(int32_t handle);

@@ -1,5 +1,6 @@
 #include "session/Lockstep.h"
 
+#include "session/SlotSend.h"
 #include "session/Transport.h"
 #include "types/GameState.h"
 #include "wire/Packets.h"
@@ -89,7 +90,7 @@ bool HostTryCompleteSet() {
     set.Entries[k].Player = static_cast<int16_t>(k);
   }
   BindPendingToCurrentSet();
-  Broadcast(EncodeInputSet(set));
+  SendToEverySlot(EncodeInputSet(set));
   FrameReady = true;
   return true;
 }

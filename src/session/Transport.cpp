@@ -7,9 +7,9 @@ namespace {
 class TNoTransport final : public ISessionTransport {
  public:
   void SendTo(int32_t, const uint8_t*, size_t) override {}
-  void Broadcast(const uint8_t*, size_t) override {}
   void Close(int32_t) override {}
   int ConnectionCount() override { return 0; }
+  std::array<uint8_t, 16> PeerAddress(int32_t) override { return {}; }
   void CloseAll() override {}
   void SendToHost(const uint8_t*, size_t) override {}
   void CloseHost() override {}

@@ -15,12 +15,13 @@ class ISessionTransport {
  public:
   virtual ~ISessionTransport() = default;
 
-  // Host side: one connection, every connection, closing one (its departure is then
-  // notified as any other), and how many are open.
+  // Host side: one connection, closing one (its departure is then notified as any
+  // other), how many are open, and where one comes from (IPv6 form, IPv4 as
+  // ::ffff:a.b.c.d; all zero when unknown).
   virtual void SendTo(int32_t handle, const uint8_t* data, size_t size) = 0;
-  virtual void Broadcast(const uint8_t* data, size_t size) = 0;
   virtual void Close(int32_t handle) = 0;
   virtual int ConnectionCount() = 0;
+  virtual std::array<uint8_t, 16> PeerAddress(int32_t handle) = 0;
   // The host stops hosting: every connection closes, with no departures notified, and
   // no new one is taken.
   virtual void CloseAll() = 0;
@@ -45,10 +46,6 @@ void SetTransport(ISessionTransport* transport);
 template <size_t N>
 void SendTo(int32_t handle, const std::array<uint8_t, N>& bytes) {
   Transport().SendTo(handle, bytes.data(), N);
-}
-template <size_t N>
-void Broadcast(const std::array<uint8_t, N>& bytes) {
-  Transport().Broadcast(bytes.data(), N);
 }
 template <size_t N>
 void SendToHost(const std::array<uint8_t, N>& bytes) {

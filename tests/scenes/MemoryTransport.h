@@ -4,6 +4,7 @@
 // exactly; a pump that finds nothing to deliver lets the time it would have waited pass.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -84,10 +85,6 @@ class TMemoryTransport final : public ISessionTransport {
   void SendTo(int32_t handle, const uint8_t* data, size_t size) override {
     if (Open.count(handle) != 0) Sinks[handle](data, size);
   }
-  void Broadcast(const uint8_t* data, size_t size) override {
-    const std::set<int32_t> open = Open;
-    for (int32_t h : open) SendTo(h, data, size);
-  }
   void Close(int32_t handle) override {
     const bool admitted = Open.count(handle) != 0 && handle != Admitting;
     Drop(handle);
@@ -95,6 +92,17 @@ class TMemoryTransport final : public ISessionTransport {
     if (admitted) SSockClientDisconnect(handle);
   }
   int ConnectionCount() override { return static_cast<int>(Open.size()); }
+  std::array<uint8_t, 16> PeerAddress(int32_t handle) override {
+    const auto it = Sources.find(handle);
+    return it != Sources.end() ? it->second : LoopbackSource();
+  }
+  // Where the next peers come from (the loopback address unless set).
+  void SetSource(int32_t handle, const std::array<uint8_t, 16>& source) { Sources[handle] = source; }
+  static std::array<uint8_t, 16> LoopbackSource() {
+    std::array<uint8_t, 16> a{};
+    a[15] = 1;
+    return a;
+  }
   void CloseAll() override {
     const std::set<int32_t> open = Open;
     for (int32_t h : open) {
@@ -136,6 +144,7 @@ class TMemoryTransport final : public ISessionTransport {
   std::set<int32_t> Held;
   std::set<int32_t> Open;
   std::map<int32_t, TSink> Sinks;
+  std::map<int32_t, std::array<uint8_t, 16>> Sources;
   std::map<int32_t, std::function<void()>> ClosedByHost;
   std::map<int32_t, std::unique_ptr<TPacketStream>> Streams;
   int32_t NextHandle = 1;

@@ -17,7 +17,8 @@ void IgnoreBytes(const uint8_t*, size_t) {}
 
 // A client that introduces itself and takes part, as ours do.
 int JoinAndTakePart(TPeer& peer) {
-  EXPECT_TRUE(PumpUntil([&] { return SlotSocket[1] == peer.Handle || peer.Closed; }));
+  peer.Send(Command(cmdPlayerId));
+  EXPECT_TRUE(PumpUntil([&] { return SlotOfConnection(peer.Handle) > 0 || peer.Closed; }));
   const int s = SlotOfConnection(peer.Handle);
   EXPECT_GT(s, 0);
   if (s <= 0) return s;

@@ -46,13 +46,15 @@ class HostSessionTest : public ::testing::Test {
     return n;
   }
 
-  // A new client; its slot once the host has admitted it, or -1 when it was refused.
+  // A new client that introduces itself by asking for its slot; its slot once the host
+  // has admitted it, or -1 when it was refused.
   int Join() {
     int32_t before[MaxPlayers];
     std::copy(std::begin(SlotSocket), std::end(SlotSocket), before);
     const int taken = TakenSlots();
     Peers.push_back(std::make_unique<TPeer>(Net));
     TPeer& peer = *Peers.back();
+    peer.Send(Command(cmdPlayerId));
     EXPECT_TRUE(PumpUntil([&] { return TakenSlots() > taken || peer.Closed; }));
     for (int s = 1; s < MaxPlayers; ++s) {
       if (SlotSocket[s] != before[s]) {
@@ -189,7 +191,7 @@ TEST_F(HostSessionTest, ProfileIsRelayedAndTheNewcomerMeetsEveryone) {
   HostReceives(b, Command(cmdProfile, 2, 0xFF0000FF, 0));
   HostReceives(b, Command(cmdPlayerId));
   HostReceives(b, Command(cmdPlayerId));
-  ASSERT_TRUE(Receives(*PeerIn[b], cmdPlayerId, 2));
+  ASSERT_TRUE(Receives(*PeerIn[b], cmdPlayerId, 3));
   ASSERT_TRUE(Receives(*PeerIn[a], cmdProfile, 2));
 
   EXPECT_EQ(Players[b].State, psPlaying);
@@ -200,6 +202,7 @@ TEST_F(HostSessionTest, ProfileIsRelayedAndTheNewcomerMeetsEveryone) {
     seen.push_back({p.Command, p.A, p.B, p.C});
   }
   const std::vector<std::vector<int32_t>> expected = {
+      {cmdPlayerId, b, 0, 0},  // the request that introduced it
       {cmdProfile, 2, static_cast<int32_t>(0xFF0000FF), b},
       {cmdProfile, 0, static_cast<int32_t>(LocalPlayer.Colour), 0},
       {cmdProfile, 0, static_cast<int32_t>(0xFF00FF00), a},
@@ -370,13 +373,7 @@ TEST_F(HostSilenceTest, AClientThatLeavesItsOwnAnswerOwedPastTheLimitIsClosed) {
     std::function<int()> Owe;  // returns the slot that owes
   };
   const TCase cases[] = {
-      {"its introduction after connecting", [this] { return Join(); }},
-      {"its slot request after its profile",
-       [this] {
-         const int s = Join();
-         HostReceives(s, Command(cmdProfile, 0, 0xFF00FF00, 0));
-         return s;
-       }},
+      {"its profile after its slot request", [this] { return Join(); }},
       {"its acknowledgement of the field",
        [this] {
          const int s = JoinAndChoose();
