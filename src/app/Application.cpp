@@ -32,6 +32,9 @@ void HandleWindowEvent(const SDL_Event& raw) {
   Main->Pads.HandleEvent(raw);
   Main->DI.NoteEvent(raw);
   const SDL_Event e = Main->Window.ToPicture(raw);
+  // The keys typed into the text box are the box's: the buttons do not see them (an X
+  // in an address, the Enter that confirms a name).
+  if (e.type == SDL_KEYDOWN && InputBox.Focused()) Main->DI.Swallow(e.key.keysym.scancode);
   if (RouteFormEvent(e)) return;
   if (e.type == SDL_MOUSEMOTION) {
     FormMouseMove(e.motion.x, e.motion.y);

@@ -23,6 +23,12 @@ void TKeyboard::NoteEvent(const SDL_Event& e) {
   if (k > 0 && k < KeyCount) WentDown[k] = 1;
 }
 
+void TKeyboard::Swallow(int scancode) {
+  if (scancode <= 0 || scancode >= KeyCount) return;
+  Swallowed[scancode] = 1;
+  WentDown[scancode] = 0;
+}
+
 void TKeyboard::Poll() {
   Down.fill(false);
   PadDown.fill(false);
@@ -36,6 +42,11 @@ void TKeyboard::Poll() {
     return;
   }
   for (int k = 1; k < KeyCount; ++k) {
+    if (Swallowed[k]) {
+      if (keys[k] == 0) Swallowed[k] = 0;
+      keys[k] = 0;
+      continue;
+    }
     if (WentDown[k] && Reported[k]) {
       // Released and pressed again since a poll that read it down: up now, down in
       // the next poll, so that the second press is seen as one.

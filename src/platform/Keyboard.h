@@ -43,6 +43,9 @@ class TKeyboard {
 
   // A key event from the window: a key going down is kept until the next poll.
   void NoteEvent(const SDL_Event& e);
+  // A key taken by something else (a text box typing with it): it reads as released
+  // until it has been let go.
+  void Swallow(int scancode);
 
   // Where the key state comes from: by default the window's keyboard while it has the
   // focus. A scripted source (a bot, a test) replaces it; it fills `keys` (1 = down) and
@@ -60,6 +63,7 @@ class TKeyboard {
   std::array<bool, ButtonCount> PadDown{};
   std::array<uint8_t, KeyCount> WentDown{};  // since the last poll
   std::array<uint8_t, KeyCount> Reported{};  // the keys the last poll read down
+  std::array<uint8_t, KeyCount> Swallowed{};  // taken, and not let go since
   TKeySource Source;
   TPadSource PadSource;
 };

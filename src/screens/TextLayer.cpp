@@ -5,6 +5,7 @@
 
 #include "common/Graphics.h"
 #include "common/Quad.h"
+#include "screens/MenuInput.h"
 #include "types/GameState.h"
 
 uint32_t TextColour = 0;
@@ -88,6 +89,7 @@ void ShadeRect(int x0, int y0, int x1, int y1) {
 }
 
 void FadeInStep(const TFadeTargets& extra, const std::function<void()>& complete) {
+  KeepMenuPresses();
   if (FadeCount < FadeRisingFrames) {
     ++FadeCount;
     const uint32_t n = static_cast<uint32_t>(FadeCount);
@@ -104,6 +106,7 @@ void FadeInStep(const TFadeTargets& extra, const std::function<void()>& complete
 }
 
 void FadeOutStep(const TFadeTargets& extra, const std::function<void()>& leave) {
+  KeepMenuPresses();
   if (FadeCount < FadeRisingFrames) {
     ++FadeCount;
     const uint32_t n = static_cast<uint32_t>(FadeCount);

@@ -45,6 +45,8 @@ struct TFadeTargets {
   std::initializer_list<uint32_t*> Colours;
 };
 
+// Both fades keep the presses of their frames for the next step that reads input
+// (MenuInput.h).
 // One frame of a fade-in: 15 rising frames, then a completing frame that runs
 // `complete` and raises ScreenPhase by one.
 void FadeInStep(const TFadeTargets& extra, const std::function<void()>& complete);
