@@ -40,6 +40,11 @@ void DriveTargets(const TFadeTargets& extra, uint32_t alpha) {
   }
 }
 
+// The text colour's order, 0x00BBGGRR, to the back buffer's 0x00RRGGBB.
+uint32_t BufferRgb(uint32_t colour) {
+  return ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+}
+
 void SetLogoDiffuse(uint32_t diffuse) {
   for (TQuadVertex& v : LogoQuad.V) v.diffuse = diffuse;
 }
@@ -64,9 +69,7 @@ void BeginText() {
 void TextOut(int x, int y, const char* utf8) {
   if (!TextOpen || DX == nullptr || utf8 == nullptr) return;
   if (OnTextOut != nullptr) OnTextOut(x, y, utf8);
-  // TextColour is 0x00BBGGRR; the back buffer wants 0x00RRGGBB.
-  const uint32_t rgb = ((TextColour & 0xFF) << 16) | (TextColour & 0xFF00) | ((TextColour >> 16) & 0xFF);
-  Face.Draw(DX->BackBuffer(), TDevice::Width, TDevice::Height, x, y, utf8, rgb);
+  Face.Draw(DX->BackBuffer(), TDevice::Width, TDevice::Height, x, y, utf8, BufferRgb(TextColour));
 }
 
 void EndText() { TextOpen = false; }
@@ -85,6 +88,16 @@ void ShadeRect(int x0, int y0, int x1, int y1) {
       // A quarter of the brightness: text stays readable over any part of the field.
       row[x] = (row[x] & 0xFF000000u) | ((row[x] >> 2) & 0x003F3F3Fu);
     }
+  }
+}
+
+void FillRect(int x0, int y0, int x1, int y1, uint32_t colour) {
+  if (!TextOpen || DX == nullptr) return;
+  const uint32_t rgb = BufferRgb(colour);
+  uint32_t* pixels = DX->BackBuffer();
+  for (int y = std::max(y0, 0); y < std::min(y1, TDevice::Height); ++y) {
+    uint32_t* row = pixels + static_cast<size_t>(y) * TDevice::Width;
+    for (int x = std::max(x0, 0); x < std::min(x1, TDevice::Width); ++x) row[x] = (row[x] & 0xFF000000u) | rgb;
   }
 }
 
