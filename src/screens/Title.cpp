@@ -21,10 +21,10 @@ const std::array<const char*, TitleEntryCount> TitleEntries = {
     TrMark("コンピュータと練習"), TrMark("ロビー"),         TrMark("ホストになる"),
     TrMark("ホストに参加する"),   TrMark("キャラセッティング"), TrMark("終了")};
 
+int32_t TitleSceneryFrame = 0;
+
 namespace {
 
-// The scenery's own clock: it runs on through every frame of the title.
-int32_t SceneryFrame = 0;
 // How bright the scenery stands behind the menu, of 255.
 constexpr uint32_t SceneryAlpha = 0x48;
 // The logo, twice its size, centred at the top.
@@ -119,7 +119,7 @@ void CentredText(int y, const char* text) { TextOut((TDevice::Width - TextWidth(
 void DrawPicture(TDevice& dx) {
   const uint32_t fade = LogoQuad.V[0].diffuse >> 24;
   dx.BeginScene();
-  DrawTitleScenery(dx, SceneryFrame, fade * SceneryAlpha / 255);
+  DrawTitleScenery(dx, TitleSceneryFrame, fade * SceneryAlpha / 255);
   SetDrawMode(dx, dmSprite);
   dx.SetTexture(0, TexLogo);
   TQuad logo{};
@@ -173,7 +173,8 @@ void Draw() {
     CentredText(NoticeY, notice);
   }
   ShadeRect(0, HintY - 4, TDevice::Width, HintY + 20);
-  CentredText(HintY, Tr("上下：選ぶ　Z・Enter・Ａ：決定　X・Esc・Ｂ：終了"));
+  CentredText(HintY, TitleQuitAsked ? Tr("左右：選ぶ　Z・Enter・Ａ：決定　X・Esc・Ｂ：もどる")
+                                    : Tr("上下：選ぶ　Z・Enter・Ａ：決定　X・Esc・Ｂ：終了"));
   const char* version = "v" KERBLAM_VERSION;
   TextOut(TDevice::Width - 8 - TextWidth(version), TDevice::Height - 18, version);
   EndText();
@@ -193,6 +194,6 @@ void TitleFrame() {
   } else {
     FadeOutStep({}, Leave);
   }
-  ++SceneryFrame;
+  ++TitleSceneryFrame;
   Draw();
 }

@@ -26,6 +26,10 @@ extern int32_t TitleQuitCursor;
 // shows it in the screens' language. Null: none.
 extern const char* TitleNotice;
 
+// The frame of the scenery's loop behind the menu; it runs on through every frame of
+// the title.
+extern int32_t TitleSceneryFrame;
+
 // Where the menu stands on the screen: the first entry's y and the step between entries.
 constexpr int TitleMenuTop = 196;
 constexpr int TitleMenuStep = 24;
