@@ -41,7 +41,8 @@ uint32_t WorkingColour() { return 0xFF000000u + EditRed * 0x10000u + EditGreen *
 std::string NameValue() { return NameToUtf8(LocalPlayer.Name); }
 std::string BodyValue() {
   const uint8_t body = LocalPlayer.BodyType;
-  return body < BodyTypeNames.size() ? Tr(BodyTypeNames[body]) : "";
+  // Between marks that say Left and Right change it.
+  return body < BodyTypeNames.size() ? TrFill("＜ %s ＞", Tr(BodyTypeNames[body])) : "";
 }
 std::string RedValue() { return std::to_string(EditRed); }
 std::string GreenValue() { return std::to_string(EditGreen); }

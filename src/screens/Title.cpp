@@ -19,7 +19,7 @@ int32_t TitleQuitCursor = 0;
 const char* TitleNotice = nullptr;
 const std::array<const char*, TitleEntryCount> TitleEntries = {
     TrMark("コンピュータと練習"), TrMark("ロビー"),         TrMark("ホストになる"),
-    TrMark("ホストに参加する"),   TrMark("キャラセッティング"), TrMark("終了")};
+    TrMark("ホストに参加する"),   TrMark("キャラセッティング"), TrMark("終了する")};
 
 int32_t TitleSceneryFrame = 0;
 
