@@ -83,6 +83,7 @@ TEST_F(Gallery, FrontEndScreens) {
   EXPECT_EQ(LocalPlayer.Colour, ReadyColours[5]);
   Frame({}, "setting-ready-colours");
   Press(keys::Up);
+  LocalPlayer.BodyType = 0;  // whatever an earlier test left
   for (int body = 0; body < 4; ++body) {
     ASSERT_EQ(LocalPlayer.BodyType, body);
     Frame({}, ("setting-body-" + std::to_string(body)).c_str());
