@@ -27,13 +27,18 @@ int32_t RoundWins[MaxPlayers] = {};
 void (*OnRoundEnded)() = nullptr;
 
 namespace {
+// The players who took part in the round that runs.
+int32_t RoundTakers = 0;
+
 void RecordOutcome() {
   LastRound.Shown = true;
   LastRound.Winner = RoundSurvivor();
   LastRound.Frames = RoundFrameNumber;
+  // A round one player played alone is no contest: it counts no win.
+  LastRound.Alone = RoundTakers < 2;
   if (LastRound.Winner >= 0) {
     const TPlayer& w = Players[static_cast<size_t>(LastRound.Winner)];
-    ++RoundWins[LastRound.Winner];
+    if (!LastRound.Alone) ++RoundWins[LastRound.Winner];
     std::copy(std::begin(w.Name), std::end(w.Name), LastRound.WinnerName);
     LastRound.WinnerColour = w.Colour;
   }
@@ -44,7 +49,10 @@ void DrawOutcomeTexts() {
   if (RoundRunning) return;
   BeginText();
   DrawWinnerLine(LastRound);
-  if (RoundMenuShown) DrawScoreTable(RoundWins);
+  if (RoundMenuShown) {
+    DrawRoundButtonLabels();
+    DrawScoreTable(RoundWins, LastRound.Alone);
+  }
   EndText();
 }
 
@@ -89,6 +97,7 @@ void BattleFrame() {
   }
   if (ScreenPhase == 9) {
     StartRound();
+    RoundTakers = PlayersTakingPart();
     ++BattleRoundsStarted;
     RoundFrameNumber = 0;
   }
@@ -121,9 +130,12 @@ void BattleFrame() {
   }
   if (CountdownShown) {
     TickCountdown();
-    SetDrawMode(dev, dmSprite);
-    dev.SetTexture(0, TexLogo);
-    DrawQuad(dev, CountdownQuad);
+    // Never over the round buttons, which a round over at once brings back.
+    if (!RoundMenuShown) {
+      SetDrawMode(dev, dmSprite);
+      dev.SetTexture(0, TexLogo);
+      DrawQuad(dev, CountdownQuad);
+    }
   }
   dev.EndScene();
   DrawOutcomeTexts();

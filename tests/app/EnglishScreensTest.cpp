@@ -90,7 +90,8 @@ class EnglishScreens : public FrontEndTest {
     BeginText();
     DrawWinnerLine(outcome);
     int32_t wins[MaxPlayers] = {3, 12};
-    DrawScoreTable(wins);
+    DrawRoundButtonLabels();
+    DrawScoreTable(wins, outcome.Alone);
     EndText();
     if (const char* dir = std::getenv("KERBLAM_GALLERY_DIR")) {
       WritePng(std::string(dir) + "/" + prefix + name + ".png", DX->BackBuffer(), TDevice::Width, TDevice::Height);
@@ -196,6 +197,9 @@ class EnglishScreens : public FrontEndTest {
     std::copy(name.begin(), name.end(), won.WinnerName);
     shots.push_back(OutcomeShot(prefix, "round-winner", won));
     shots.push_back(OutcomeShot(prefix, "round-nobody", TRoundOutcome{true, -1, {}, 0}));
+    TRoundOutcome alone = won;
+    alone.Alone = true;
+    shots.push_back(OutcomeShot(prefix, "round-alone", alone));
     Players[0].State = Players[1].State = psEmpty;
 
     // Back to the title, as if the connection had closed at once.
