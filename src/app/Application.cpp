@@ -28,7 +28,11 @@ namespace {
 // keys' taps, then, in the picture's coordinates, the form's controls and the form's
 // own mouse events.
 void HandleWindowEvent(const SDL_Event& raw) {
-  if (Main->Window.HandleEvent(raw)) return;
+  if (Main->Window.HandleEvent(raw)) {
+    // F11 and Alt+Enter are the window's: the Enter of Alt+Enter chooses nothing.
+    if (raw.type == SDL_KEYDOWN) Main->DI.Swallow(raw.key.keysym.scancode);
+    return;
+  }
   Main->Pads.HandleEvent(raw);
   Main->DI.NoteEvent(raw);
   const SDL_Event e = Main->Window.ToPicture(raw);
