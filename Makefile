@@ -38,7 +38,15 @@ test: build
 bench: build
 	@./scripts/run-benchmarks.sh $(BUILD)
 
-install: build
+# Installing needs what `make run` needs and builds the game alone, never a test: a fresh
+# build directory is configured without them, and only the installed targets are built.
+INSTALL_TARGETS = kerblam kerblam_assets kerblam_man kerblam_docs kerblam_catalogues
+
+install:
+	@./scripts/install-deps.sh run
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKERBLAM_WERROR=ON -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
+	  $(RUN_FLAGS) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target $(INSTALL_TARGETS)
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
 
 # A release build for /usr, packed as a .deb in $(DEB_BUILD).
@@ -46,7 +54,7 @@ deb:
 	@./scripts/install-deps.sh deb
 	@cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DKERBLAM_WERROR=ON -DKERBLAM_TESTS=OFF -DKERBLAM_BENCH=OFF \
 	  -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(DEB_BUILD) -j $(JOBS) --target kerblam kerblam_assets kerblam_man
+	@cmake --build $(DEB_BUILD) -j $(JOBS) --target $(INSTALL_TARGETS)
 	@cd $(DEB_BUILD) && cpack -G DEB
 	@ls $(DEB_BUILD)/*.deb
 

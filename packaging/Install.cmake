@@ -1,7 +1,9 @@
 # Where `make install` puts the program and what a desktop, a software centre and `man`
 # look for, and the Debian package made from the same rules (`make deb`). The pictures,
 # the sound and the icons are installed beside the rules that make them (assets/).
-install(TARGETS kerblam RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A game's program goes in games/, beside bin/, as Debian and the FHS keep them.
+set(KERBLAM_GAMES_DIR games)
+install(TARGETS kerblam RUNTIME DESTINATION ${KERBLAM_GAMES_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/org.kerblam.Kerblam.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/org.kerblam.Kerblam.metainfo.xml
@@ -18,6 +20,20 @@ add_custom_command(
   COMMENT "Compressing the manual page")
 add_custom_target(kerblam_man ALL DEPENDS ${kerblam_man})
 install(FILES ${kerblam_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+
+# The licence, as the Debian copyright file made from LICENSE, and the changelog, both
+# where Debian's policy looks for them.
+set(kerblam_copyright ${CMAKE_BINARY_DIR}/packaging/copyright)
+set(kerblam_changelog ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+add_custom_command(
+  OUTPUT ${kerblam_copyright} ${kerblam_changelog}
+  COMMAND ${CMAKE_COMMAND} -DLICENSE=${CMAKE_SOURCE_DIR}/LICENSE -DOUT=${kerblam_copyright}
+          -P ${CMAKE_SOURCE_DIR}/packaging/Copyright.cmake
+  COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/packaging/changelog > ${kerblam_changelog}
+  DEPENDS ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/packaging/changelog ${CMAKE_SOURCE_DIR}/packaging/Copyright.cmake
+  COMMENT "The copyright file and the changelog")
+add_custom_target(kerblam_docs ALL DEPENDS ${kerblam_copyright} ${kerblam_changelog})
+install(FILES ${kerblam_copyright} ${kerblam_changelog} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kerblam)
 
 # Installing needs only what is installed: `make deb` builds those targets first, and a
 # package made from a build tree need not wait for the tests to build.

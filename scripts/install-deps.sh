@@ -24,7 +24,7 @@ TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth
-  desktop-file-utils appstream man-db
+  desktop-file-utils appstream man-db lintian
   # the windowed end-to-end runs: a window manager, input and screen capture
   openbox xdotool imagemagick
   # the runs over a simulated network: namespaces, delay and jitter, loss and cuts

@@ -28,10 +28,17 @@ namespace {
 // keys' taps, then, in the picture's coordinates, the form's controls and the form's
 // own mouse events.
 void HandleWindowEvent(const SDL_Event& raw) {
-  if (Main->Window.HandleEvent(raw)) return;
+  if (Main->Window.HandleEvent(raw)) {
+    // F11 and Alt+Enter are the window's: the Enter of Alt+Enter chooses nothing.
+    if (raw.type == SDL_KEYDOWN) Main->DI.Swallow(raw.key.keysym.scancode);
+    return;
+  }
   Main->Pads.HandleEvent(raw);
   Main->DI.NoteEvent(raw);
   const SDL_Event e = Main->Window.ToPicture(raw);
+  // The keys typed into the text box are the box's: the buttons do not see them (an X
+  // in an address, the Enter that confirms a name).
+  if (e.type == SDL_KEYDOWN && InputBox.Focused()) Main->DI.Swallow(e.key.keysym.scancode);
   if (RouteFormEvent(e)) return;
   if (e.type == SDL_MOUSEMOTION) {
     FormMouseMove(e.motion.x, e.motion.y);

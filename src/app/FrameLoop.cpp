@@ -14,7 +14,10 @@ unsigned FramesPresented = 0;
 
 namespace {
 
-void ReadLocalButtons() { ReadButtons(Main->DI, LocalPlayer.Pressed, LocalPlayer.Held); }
+void ReadLocalButtons() {
+  ReadButtons(Main->DI, LocalPlayer.Pressed, LocalPlayer.Held);
+  ReadPadButtons(Main->DI, LocalPadPressed, LocalPadHeld);
+}
 
 void ClearBackBuffer() {
   DX->Clear(0, 0, TDevice::Width, TDevice::Height, d3d::CLEAR_TARGET | d3d::CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);

@@ -38,5 +38,5 @@ void PresentFormFrame();
 // The directory that holds the program file, where the bitmaps lie.
 std::string ProgramDirectory();
 
-// "中の人" followed by 1 to 1000, drawn from the program's generator.
+// "中の人" (in English "Player") followed by 1 to 1000, drawn from the program's generator.
 std::string DefaultPlayerName();

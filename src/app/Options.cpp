@@ -239,6 +239,13 @@ std::string HelpText() {
       text += "  " + name + "  " + s.Help + "\n";
     }
   }
+  // The keys, as the README and the manual page tell them.
+  text += "\nKeys (a game pad beside them):\n"
+          "  Up, Down        move the cursor; walk (D-pad or left stick)\n"
+          "  Left, Right     change a setting, and pick a round button; walk\n"
+          "  Z, Enter        choose, and take the round button picked; lay a bomb (south button)\n"
+          "  X, Escape       go back; on the title, quit after a question (east or back button)\n"
+          "  F11, Alt+Enter  full screen on and off\n";
   text += "\nExit status:\n";
   for (const TExitStatusInfo& e : ExitStatusTable()) text += "  " + std::to_string(e.Status) + "  " + e.Meaning + "\n";
   return text;

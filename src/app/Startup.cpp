@@ -22,6 +22,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/Clock.h"
 #include "platform/Sjis.h"
+#include "prefs/Language.h"
 #include "screens/Setting.h"
 #include "screens/TextLayer.h"
 #include "types/GameState.h"
@@ -148,7 +149,8 @@ void DXInit() {
   }
 }
 
-std::string DefaultPlayerName() { return "中の人" + std::to_string(Random(1000) + 1); }
+// In the screens' language: a player who never typed a name reads one of their own.
+std::string DefaultPlayerName() { return TrFill("中の人%s", std::to_string(Random(1000) + 1)); }
 
 void FormDestroy() {
   FinishPreferences();

@@ -47,6 +47,7 @@ void ResetFormControls() {
   bNameChange.Caption = Tr("変更");
   bNameChange.OnClick = ClickNameButton;
   InputBox.OnEnter = nullptr;
+  InputBox.OnEscape = nullptr;
 }
 
 void DrawFormControls(uint32_t* argb, int w, int h) {

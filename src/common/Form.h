@@ -16,7 +16,7 @@ extern TPushButton bNameChange;  // x 72, y 62, 33x23, caption "変更" at start
 extern void (*NameButtonClick)();
 
 // Puts both controls back to their state at start: hidden, enabled, caption "変更",
-// text "123456", no focus, nothing on Enter.
+// text "123456", no focus, nothing on Enter or Escape.
 void ResetFormControls();
 
 // Draws both controls over the finished back buffer; the frame loop calls it just

@@ -188,6 +188,11 @@ bool TEditBox::HandleKey(int keycode) {
       // A one-line box: Enter inserts nothing. Last: the handler may hide this box.
       if (OnEnter) OnEnter();
       return true;
+    case SDLK_ESCAPE:
+      // Left to the window when nobody takes it (it is a key of the game's own).
+      if (!OnEscape) return false;
+      OnEscape();
+      return true;
     default:
       return false;
   }

@@ -25,7 +25,7 @@ struct TControlRect {
 
 // A one-line text box without a border: white background, black text, a caret.
 // Text is UTF-8 and holds at most MaxLength characters; Enter inserts nothing and calls
-// OnEnter, when set.
+// OnEnter, when set; Escape calls OnEscape.
 class TEditBox {
  public:
   TEditBox(TControlRect rect, size_t maxLength);
@@ -37,6 +37,7 @@ class TEditBox {
   const TFont* Font = nullptr;
   TTextInputHook TextInput = SdlTextInput;
   std::function<void()> OnEnter;  // Enter while the box has the focus and nothing is composed
+  std::function<void()> OnEscape;  // Escape likewise; unset, the key is not consumed
 
   bool Visible() const { return IsVisible; }
   void SetVisible(bool visible);  // hiding takes the focus away

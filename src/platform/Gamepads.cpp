@@ -20,6 +20,8 @@ uint32_t ButtonInput(int button) {
       return pad::South;
     case SDL_CONTROLLER_BUTTON_B:
       return pad::East;
+    case SDL_CONTROLLER_BUTTON_BACK:
+      return pad::Back;
     default:
       return 0;
   }
@@ -112,7 +114,8 @@ uint32_t TGamepads::Read() {
   uint32_t now = 0;
   for (const TPad& p : Pads) {
     for (int b : {SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_LEFT,
-                  SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B}) {
+                  SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B,
+                  SDL_CONTROLLER_BUTTON_BACK}) {
       if (SDL_GameControllerGetButton(p.Controller, static_cast<SDL_GameControllerButton>(b))) now |= ButtonInput(b);
     }
     for (int a : {SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY}) {

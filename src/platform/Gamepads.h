@@ -1,7 +1,7 @@
 // Game pads through SDL's game controller interface, plugged in or out while the
 // program runs. All pads together read as one set of inputs: the four directions (the
-// D-pad, or the left stick past its dead zone) and the south and east face buttons, by
-// position whatever their labels. An input that went down between two reads counts in
+// D-pad, or the left stick past its dead zone), the south and east face buttons, by
+// position whatever their labels, and the back button. An input that went down between two reads counts in
 // the next read, so a short tap is never lost; one released and pressed again between
 // two reads that both find it down reads up in the next read and down in the one after.
 #pragma once
@@ -19,6 +19,7 @@ constexpr uint32_t Left = 0x04;
 constexpr uint32_t Right = 0x08;
 constexpr uint32_t South = 0x10;
 constexpr uint32_t East = 0x20;
+constexpr uint32_t Back = 0x40;  // the small button left of the middle (Back, Select, View)
 // How far the stick must lean (of 32767) before it counts as a direction.
 constexpr int StickDeadZone = 8000;
 }  // namespace pad

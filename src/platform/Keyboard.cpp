@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+static_assert(keys::Return == SDL_SCANCODE_RETURN && keys::Escape == SDL_SCANCODE_ESCAPE);
 static_assert(keys::X == SDL_SCANCODE_X && keys::Z == SDL_SCANCODE_Z && keys::Up == SDL_SCANCODE_UP &&
               keys::Down == SDL_SCANCODE_DOWN && keys::Left == SDL_SCANCODE_LEFT && keys::Right == SDL_SCANCODE_RIGHT);
 static_assert(TKeyboard::KeyCount == SDL_NUM_SCANCODES);
@@ -22,8 +23,15 @@ void TKeyboard::NoteEvent(const SDL_Event& e) {
   if (k > 0 && k < KeyCount) WentDown[k] = 1;
 }
 
+void TKeyboard::Swallow(int scancode) {
+  if (scancode <= 0 || scancode >= KeyCount) return;
+  Swallowed[scancode] = 1;
+  WentDown[scancode] = 0;
+}
+
 void TKeyboard::Poll() {
   Down.fill(false);
+  PadDown.fill(false);
   std::array<uint8_t, KeyCount> keys{};
   const bool ok = Source ? Source(keys) : ReadWindowKeys(keys);
   // Read even when the keys are not: the pads' taps belong to this poll alone.
@@ -34,6 +42,11 @@ void TKeyboard::Poll() {
     return;
   }
   for (int k = 1; k < KeyCount; ++k) {
+    if (Swallowed[k]) {
+      if (keys[k] == 0) Swallowed[k] = 0;
+      keys[k] = 0;
+      continue;
+    }
     if (WentDown[k] && Reported[k]) {
       // Released and pressed again since a poll that read it down: up now, down in
       // the next poll, so that the second press is seen as one.
@@ -49,12 +62,16 @@ void TKeyboard::Poll() {
       // Code 0 stands for "no key": no key produces it.
       if (k > 0 && k < KeyCount && keys[k]) Down[b] = true;
     }
-    if ((PadInputs[b] & pads) != 0) Down[b] = true;
+    if ((PadInputs[b] & pads) != 0) Down[b] = PadDown[b] = true;
   }
 }
 
 bool TKeyboard::Button(int button) const {
   return button >= 0 && button < ButtonCount && Down[button];
+}
+
+bool TKeyboard::PadButton(int button) const {
+  return button >= 0 && button < ButtonCount && PadDown[button];
 }
 
 bool ReadWindowKeys(std::array<uint8_t, TKeyboard::KeyCount>& keys) {

@@ -16,6 +16,8 @@ namespace keys {
 constexpr int None = 0;
 constexpr int X = 27;
 constexpr int Z = 29;
+constexpr int Return = 40;
+constexpr int Escape = 41;
 constexpr int Right = 79;
 constexpr int Left = 80;
 constexpr int Down = 81;
@@ -35,9 +37,15 @@ class TKeyboard {
   // pads' included.
   void Poll();
   bool Button(int button) const;
+  // Whether a pad input holds virtual button `button` in the last poll (whatever the
+  // keys do): a screen can tell a pad's press from a key's.
+  bool PadButton(int button) const;
 
   // A key event from the window: a key going down is kept until the next poll.
   void NoteEvent(const SDL_Event& e);
+  // A key taken by something else (a text box typing with it): it reads as released
+  // until it has been let go.
+  void Swallow(int scancode);
 
   // Where the key state comes from: by default the window's keyboard while it has the
   // focus. A scripted source (a bot, a test) replaces it; it fills `keys` (1 = down) and
@@ -52,8 +60,10 @@ class TKeyboard {
   std::array<std::array<int, 2>, ButtonCount> Keys{};
   std::array<uint32_t, ButtonCount> PadInputs{};
   std::array<bool, ButtonCount> Down{};
+  std::array<bool, ButtonCount> PadDown{};
   std::array<uint8_t, KeyCount> WentDown{};  // since the last poll
   std::array<uint8_t, KeyCount> Reported{};  // the keys the last poll read down
+  std::array<uint8_t, KeyCount> Swallowed{};  // taken, and not let go since
   TKeySource Source;
   TPadSource PadSource;
 };

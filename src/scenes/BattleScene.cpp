@@ -32,13 +32,18 @@ int32_t RoundWins[MaxPlayers] = {};
 void (*OnRoundEnded)() = nullptr;
 
 namespace {
+// The players who took part in the round that runs.
+int32_t RoundTakers = 0;
+
 void RecordOutcome() {
   LastRound.Shown = true;
   LastRound.Winner = RoundSurvivor();
   LastRound.Frames = RoundFrameNumber;
+  // A round one player played alone is no contest: it counts no win.
+  LastRound.Alone = RoundTakers < 2;
   if (LastRound.Winner >= 0) {
     const TPlayer& w = Players[static_cast<size_t>(LastRound.Winner)];
-    ++RoundWins[LastRound.Winner];
+    if (!LastRound.Alone) ++RoundWins[LastRound.Winner];
     std::copy(std::begin(w.Name), std::end(w.Name), LastRound.WinnerName);
     LastRound.WinnerColour = w.Colour;
   }
@@ -74,7 +79,10 @@ void DrawOutcomeTexts(bool hostReady) {
   if (RoundRunning) return;
   BeginText();
   DrawWinnerLine(LastRound);
-  if (RoundMenuShown) DrawScoreTable(RoundWins);
+  if (RoundMenuShown) {
+    DrawRoundButtonLabels();
+    DrawScoreTable(RoundWins, LastRound.Alone);
+  }
   DrawWaiting(hostReady);
   EndText();
 }
@@ -127,6 +135,7 @@ void BattleFrame() {
   }
   if (ScreenPhase == 9) {
     StartRound();
+    RoundTakers = PlayersTakingPart();
     ++BattleRoundsStarted;
     RoundFrameNumber = 0;
   }
@@ -159,9 +168,12 @@ void BattleFrame() {
   }
   if (CountdownShown) {
     TickCountdown();
-    SetDrawMode(dev, dmSprite);
-    dev.SetTexture(0, TexLogo);
-    DrawQuad(dev, CountdownQuad);
+    // Never over the round buttons, which a round over at once brings back.
+    if (!RoundMenuShown) {
+      SetDrawMode(dev, dmSprite);
+      dev.SetTexture(0, TexLogo);
+      DrawQuad(dev, CountdownQuad);
+    }
   }
   dev.EndScene();
   DrawOutcomeTexts(ready);

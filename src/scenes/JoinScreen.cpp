@@ -9,6 +9,7 @@
 #include "prefs/Language.h"
 #include "prefs/Settings.h"
 #include "screens/Lobby.h"
+#include "screens/MenuInput.h"
 #include "screens/TextLayer.h"
 #include "types/GameState.h"
 
@@ -24,14 +25,28 @@ void AddressBoxEnter() {
   if (Scene == scJoin && bNameChange.Visible() && bNameChange.Enabled()) JoinNameButtonClick();
 }
 
+void LeaveJoin();
+
+// Escape in the address box goes back to the title, as X does outside it.
+void AddressBoxEscape() {
+  if (Scene == scJoin && ScreenPhase == 1) LeaveJoin();
+}
+
 // Both controls hidden, the caption back to "変更", the box empty, the button enabled.
 void HideJoinControls() {
   InputBox.OnEnter = nullptr;
+  InputBox.OnEscape = nullptr;
   bNameChange.SetVisible(false);
   InputBox.SetVisible(false);
   bNameChange.Caption = Tr("変更");
   InputBox.SetText("");
   bNameChange.SetEnabled(true);
+}
+
+void LeaveJoin() {
+  HideJoinControls();
+  CloseClient();
+  ScreenPhase = FadeOutPhase;
 }
 
 void StepJoin() {
@@ -47,6 +62,7 @@ void StepJoin() {
       bNameChange.SetVisible(true);
       InputBox.SetFocus();
       InputBox.OnEnter = AddressBoxEnter;
+      InputBox.OnEscape = AddressBoxEscape;
       ConnState = cnIdle;
       // A game chosen in the lobby: connect to it as if its address had been typed.
       if (!LobbyJoinText.empty()) {
@@ -72,12 +88,10 @@ void StepJoin() {
     bNameChange.SetEnabled(true);
     ScreenPhase = 1;
   }
+  // The keys typed into the box never reach the buttons: there Escape goes back.
+  const uint16_t pressed = TakeMenuPress().Pressed;
   if (ScreenPhase == 1) {
-    if (LocalPlayer.Pressed & btnB) {
-      HideJoinControls();
-      CloseClient();
-      ScreenPhase = FadeOutPhase;
-    }
+    if (pressed & btnB) LeaveJoin();
   } else if (ScreenPhase == 7) {
     HideJoinControls();
     EnterBattleAsClient();

@@ -5,6 +5,7 @@
 #include "common/Graphics.h"
 #include "prefs/Language.h"
 #include "prefs/Settings.h"
+#include "screens/MenuInput.h"
 #include "screens/TextLayer.h"
 #include "types/GameState.h"
 
@@ -41,7 +42,7 @@ size_t FirstGameShown() {
 
 void ListStep() {
   TextColour = 0xFFFFFF;
-  const uint16_t pressed = LocalPlayer.Pressed;
+  const uint16_t pressed = TakeMenuPress().Pressed;
   // Games come and go: a cursor left past the end stands on the last row.
   if (LobbyCursor >= RowCount()) LobbyCursor = RowCount() - 1;
   if (pressed & btnUp) {

@@ -6,13 +6,17 @@
 #include "platform/Device.h"
 #include "platform/Sjis.h"
 #include "prefs/Language.h"
+#include "screens/RoundButtons.h"
 #include "screens/TextLayer.h"
 #include "types/GameState.h"
 
 namespace {
 
 constexpr int WinnerLineY = 184;
-constexpr int TableTop = 276;
+constexpr int TableTop = 292;
+constexpr int LabelTop = 268;
+const char* const ButtonLabels[3] = {TrMark("参加する"), TrMark("今回は休む"), TrMark("抜ける")};
+constexpr uint32_t HighlightColour = 0x40E0FF;  // 0x00BBGGRR, the title's yellow
 constexpr int TableLeft = 160;
 constexpr int TableRight = 480;
 constexpr int RowHeight = 16;
@@ -37,10 +41,19 @@ uint32_t PlayerTextColour(uint32_t argb) {
   return r | (g << 8) | (b << 16);
 }
 
+int32_t PlayersTakingPart() {
+  int32_t n = 0;
+  for (const TPlayer& p : Players) n += p.State == psPlaying;
+  return n;
+}
+
 void DrawWinnerLine(const TRoundOutcome& outcome) {
   if (!outcome.Shown) return;
   std::string text;
-  if (outcome.Winner >= 0) {
+  if (outcome.Alone) {
+    text = Tr("ひとりだけのラウンドでした");
+    TextColour = 0xFFFFFF;
+  } else if (outcome.Winner >= 0) {
     text = TrFill("%s の勝ち！", NameToUtf8(outcome.WinnerName));
     TextColour = PlayerTextColour(outcome.WinnerColour);
   } else {
@@ -52,11 +65,12 @@ void DrawWinnerLine(const TRoundOutcome& outcome) {
   CentredText(WinnerLineY, text);
 }
 
-void DrawScoreTable(const int32_t wins[MaxPlayers]) {
+void DrawScoreTable(const int32_t wins[MaxPlayers], bool lastRoundAlone) {
   int rows = 0;
   for (const TPlayer& p : Players) rows += p.State != psEmpty;
   if (rows == 0) return;
-  ShadeRect(TableLeft, TableTop - 4, TableRight, TableTop + RowHeight * (rows + 1) + 4);
+  const int noteRows = lastRoundAlone ? 1 : 0;
+  ShadeRect(TableLeft, TableTop - 4, TableRight, TableTop + RowHeight * (rows + 1 + noteRows) + 4);
   TextColour = 0xFFFFFF;
   TextOut(TableLeft + 12, TableTop, Tr("プレイヤー"));
   const char* header = Tr("勝ち");
@@ -70,5 +84,29 @@ void DrawScoreTable(const int32_t wins[MaxPlayers]) {
     const std::string count = std::to_string(wins[s]);
     TextOut(TableRight - 12 - TextWidth(count.c_str()), y, count.c_str());
     y += RowHeight;
+  }
+  if (lastRoundAlone) {
+    TextColour = 0xFFFFFF;
+    TextOut(TableLeft + 12, y, Tr("※ひとりだけのラウンドは勝ちに数えません"));
+  }
+}
+
+void DrawRoundButtonLabels() {
+  constexpr int left[3] = {184, 296, 408}, top = 216, size = 48;
+  const int lit = RoundButtonHighlighted();
+  for (int b = 0; b < 3; ++b) {
+    const char* label = Tr(ButtonLabels[b]);
+    const int w = TextWidth(label);
+    const int x = left[b] + (size - w) / 2;
+    ShadeRect(x - 4, LabelTop - 2, x + w + 4, LabelTop + 18);
+    TextColour = b == lit ? HighlightColour : RoundButtonEnabled(b) ? 0xFFFFFF : 0x808080;
+    TextOut(x, LabelTop, label);
+    if (b == lit) {
+      // A frame of three pixels around the button the keys or the mouse stand on.
+      FillRect(left[b] - 4, top - 4, left[b] + size + 4, top - 1, HighlightColour);
+      FillRect(left[b] - 4, top + size + 1, left[b] + size + 4, top + size + 4, HighlightColour);
+      FillRect(left[b] - 4, top - 1, left[b] - 1, top + size + 1, HighlightColour);
+      FillRect(left[b] + size + 1, top - 1, left[b] + size + 4, top + size + 1, HighlightColour);
+    }
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/Buttons.h"
 #include "common/Form.h"
 #include "common/Graphics.h"
 #include "common/PlayerQuads.h"
@@ -14,35 +15,97 @@
 #include "types/GameState.h"
 
 int32_t SettingCursor = 0;
-const std::array<int32_t, 5> SettingRowY = {96, 128, 144, 160, 192};
 const std::array<const char*, 4> BodyTypeNames = {TrMark("モナー"), TrMark("モララー"), TrMark("ギコ"),
                                                    TrMark("オニギリ")};
 uint8_t EditRed = 0, EditGreen = 0, EditBlue = 0;
 TQuad PreviewFloorQuad{};
+TNameEntry SettingNameEntry = TNameEntry::None;
+TNameKeyboard SettingNameKeyboard;
+// Red, blue, yellow, white, purple, orange, cyan, pink, lime and grey: far apart in
+// hue or brightness, and none the dark green and grey of the field.
+const std::array<uint32_t, 10> ReadyColours = {0xFFE82828u, 0xFF3060FFu, 0xFFFFE020u, 0xFFF4F4F4u, 0xFFA040E8u,
+                                               0xFFFF8010u, 0xFF20E0E8u, 0xFFFF70C8u, 0xFF98F030u, 0xFF8C8C8Cu};
 
 namespace {
 
-constexpr int LastRow = 4;
+// Frames the colour value's key has been held.
+int32_t ColourHeldFrames = 0;
+
+constexpr int SwatchSize = 14, SwatchStep = 18;
+constexpr uint32_t CursorColour = 0x40E0FF;  // the title's yellow, 0x00BBGGRR
 
 void SetAlpha(uint32_t& colour, uint32_t alpha) { colour = (colour & 0x00FFFFFFu) | (alpha << 24); }
 
-// One step of a colour row: Left wins over Right, and the value stops at its ends.
-void StepColour(uint8_t& value, uint16_t held) {
-  if (held & btnLeft) {
-    if (value > 0) --value;
-  } else if (held & btnRight) {
-    if (value < 255) ++value;
+uint32_t WorkingColour() { return 0xFF000000u + EditRed * 0x10000u + EditGreen * 0x100u + EditBlue; }
+
+std::string NameValue() { return NameToUtf8(LocalPlayer.Name); }
+std::string BodyValue() {
+  const uint8_t body = LocalPlayer.BodyType;
+  // Between marks that say Left and Right change it.
+  return body < BodyTypeNames.size() ? TrFill("＜ %s ＞", Tr(BodyTypeNames[body])) : "";
+}
+std::string RedValue() { return std::to_string(EditRed); }
+std::string GreenValue() { return std::to_string(EditGreen); }
+std::string BlueValue() { return std::to_string(EditBlue); }
+
+void NameKeys(const TMenuPress& press, uint16_t) {
+  if (press.Pressed & btnA) OpenNameEntry((press.Pad & btnA) != 0);
+}
+
+void BodyKeys(const TMenuPress& press, uint16_t) {
+  if (press.Pressed & btnLeft) {
+    LocalPlayer.BodyType = LocalPlayer.BodyType == 0 || LocalPlayer.BodyType > 3 ? 3 : LocalPlayer.BodyType - 1;
+  } else if (press.Pressed & btnRight) {
+    LocalPlayer.BodyType = LocalPlayer.BodyType >= 3 ? 0 : LocalPlayer.BodyType + 1;
   }
 }
 
+void ReadyColourKeys(const TMenuPress& press, uint16_t) {
+  const int32_t n = static_cast<int32_t>(ReadyColours.size());
+  const int32_t shown = ReadyColourShown();
+  int32_t next = -1;
+  if (press.Pressed & btnLeft) {
+    next = shown < 0 ? n - 1 : (shown + n - 1) % n;
+  } else if (press.Pressed & btnRight) {
+    next = shown < 0 ? 0 : (shown + 1) % n;
+  }
+  if (next < 0) return;
+  const uint32_t c = ReadyColours[static_cast<size_t>(next)];
+  EditRed = static_cast<uint8_t>(c >> 16);
+  EditGreen = static_cast<uint8_t>(c >> 8);
+  EditBlue = static_cast<uint8_t>(c);
+}
+
+// Left wins over Right, and the value stops at its ends.
+void StepColour(uint8_t& value, uint16_t held) {
+  if (!(held & (btnLeft | btnRight))) {
+    ColourHeldFrames = 0;
+    return;
+  }
+  const int32_t step = ColourStep(++ColourHeldFrames);
+  const int32_t v = (held & btnLeft) ? std::max(0, value - step) : std::min(255, value + step);
+  value = static_cast<uint8_t>(v);
+}
+
+void RedKeys(const TMenuPress&, uint16_t held) { StepColour(EditRed, held); }
+void GreenKeys(const TMenuPress&, uint16_t held) { StepColour(EditGreen, held); }
+void BlueKeys(const TMenuPress&, uint16_t held) { StepColour(EditBlue, held); }
+
+void BackKeys(const TMenuPress& press, uint16_t) {
+  if (press.Pressed & btnA) ScreenPhase = 3;
+}
+
 void SetUp() {
-  SetRectQuad(PreviewFloorQuad, 208, 176, 272, 272, 0, 0, 64, 96, 0xFFFFFFFFu);
+  KeepMenuPresses();
+  SetRectQuad(PreviewFloorQuad, PreviewX - 32, PreviewY - 64, PreviewX + 32, PreviewY + 32, 0, 0, 64, 96, 0xFFFFFFFFu);
   EditRed = static_cast<uint8_t>(LocalPlayer.Colour >> 16);
   EditGreen = static_cast<uint8_t>(LocalPlayer.Colour >> 8);
   EditBlue = static_cast<uint8_t>(LocalPlayer.Colour);
-  LocalPlayer.X = 240;
-  LocalPlayer.Y = 240;
+  LocalPlayer.X = PreviewX;
+  LocalPlayer.Y = PreviewY;
   SettingCursor = 0;
+  SettingNameEntry = TNameEntry::None;
+  ColourHeldFrames = 0;
   FadeCount = 0;
   SetQuadDiffuse(LogoQuad, 0x00FFFFFFu);
   SetQuadDiffuse(PreviewFloorQuad, 0x00FFFFFFu);
@@ -55,39 +118,32 @@ void SetUp() {
 
 void Edit() {
   TextColour = 0xFFFFFF;
-  if (InputBox.Visible()) return;  // the keys belong to the name being typed
-  const uint16_t pressed = LocalPlayer.Pressed;
+  const TMenuPress press = TakeMenuPress();
   const uint16_t held = LocalPlayer.Held;
-  if (pressed & btnUp) {
-    SettingCursor = SettingCursor == 0 ? LastRow : SettingCursor - 1;
-  } else if (pressed & btnDown) {
-    SettingCursor = SettingCursor == LastRow ? 0 : SettingCursor + 1;
+  if (SettingNameEntry == TNameEntry::OnScreen) {
+    std::string text = InputBox.Text();
+    const TNameKeyResult r = PressNameKeyboard(SettingNameKeyboard, press.Pressed, text, NameBytes);
+    if (text != InputBox.Text()) InputBox.SetText(text);
+    if (r != TNameKeyResult::None) CloseNameEntry(r == TNameKeyResult::Done);
+    return;
   }
-  switch (SettingCursor) {
-    case 0:
-      if (pressed & btnLeft) {
-        LocalPlayer.BodyType = LocalPlayer.BodyType == 0 || LocalPlayer.BodyType > 3 ? 3 : LocalPlayer.BodyType - 1;
-      } else if (pressed & btnRight) {
-        LocalPlayer.BodyType = LocalPlayer.BodyType >= 3 ? 0 : LocalPlayer.BodyType + 1;
-      }
-      break;
-    case 1:
-      StepColour(EditRed, held);
-      break;
-    case 2:
-      StepColour(EditGreen, held);
-      break;
-    case 3:
-      StepColour(EditBlue, held);
-      break;
-    default:
-      if (pressed & (btnA | btnB)) {
-        bNameChange.SetVisible(false);
-        ScreenPhase = 3;
-      }
-      break;
+  if (InputBox.Visible()) return;  // the keys belong to the name being typed
+  const int32_t last = SettingLastRow();
+  if (press.Pressed & btnUp) {
+    SettingCursor = SettingCursor <= 0 ? last : SettingCursor - 1;
+  } else if (press.Pressed & btnDown) {
+    SettingCursor = SettingCursor >= last ? 0 : SettingCursor + 1;
   }
-  LocalPlayer.Colour = 0xFF000000u + EditRed * 0x10000u + EditGreen * 0x100u + EditBlue;
+  if (SettingCursor < 0 || SettingCursor > last) SettingCursor = 0;
+  if (SettingCursor < last) {
+    SettingRows[static_cast<size_t>(SettingCursor)].Keys(press, held);
+  } else {
+    BackKeys(press, held);
+  }
+  // X, Escape and the pad's back button leave from any row: every change is kept.
+  if (press.Pressed & btnB) ScreenPhase = 3;
+  if (ScreenPhase == 3) bNameChange.SetVisible(false);
+  LocalPlayer.Colour = WorkingColour();
 }
 
 void DrawPreview(TDevice& dx) {
@@ -102,32 +158,102 @@ void DrawPreview(TDevice& dx) {
   dx.EndScene();
 }
 
-// The name stands where the Japanese label's padding of full-width spaces ends, in
-// either language, clear of the name button and under the text box.
-int NameColumn() { return 16 + TextWidth("中の人　　　　　　"); }
+// The values stand where the Japanese name label's padding of full-width spaces ends,
+// in either language, clear of the name button and under the text box.
+int ValueColumn() { return 16 + TextWidth("中の人　　　　　　"); }
+
+// The colour's level in this frame's fade: the text colour's grey.
+uint32_t Faded(uint32_t rgb) {
+  const uint32_t level = TextColour & 0xFF;
+  const uint32_t r = ((rgb >> 16) & 0xFF) * level / 255, g = ((rgb >> 8) & 0xFF) * level / 255,
+                 b = (rgb & 0xFF) * level / 255;
+  return r | (g << 8) | (b << 16);
+}
+
+void DrawReadyColours(int y) {
+  const int32_t shown = ReadyColourShown();
+  for (size_t i = 0; i < ReadyColours.size(); ++i) {
+    const int x = ValueColumn() + static_cast<int>(i) * SwatchStep;
+    if (static_cast<int32_t>(i) == shown) FillRect(x - 2, y - 1, x + SwatchSize + 2, y + SwatchSize + 3, TextColour);
+    FillRect(x, y + 1, x + SwatchSize, y + 1 + SwatchSize, Faded(ReadyColours[i]));
+  }
+}
+
+const char* HintLine() {
+  if (SettingNameEntry == TNameEntry::OnScreen) return Tr("十字：文字を選ぶ　Ａ：入力　Ｂ：やめる");
+  if (InputBox.Visible()) return Tr("名前を入力して Enter：決定　Esc：やめる");
+  if (SettingCursor == srName) return Tr("Z・Enter：名前を入力　パッドのＡ：文字盤で入力");
+  return Tr("上下：項目を選ぶ　左右：変える　X・Esc・Ｂ：タイトルへ");
+}
 
 void DrawTexts() {
-  const uint8_t body = LocalPlayer.BodyType;
-  const std::string rows[6] = {
-      Tr("中の人"),
-      std::string(Tr("ボディタイプ　")) + (body < BodyTypeNames.size() ? Tr(BodyTypeNames[body]) : ""),
-      Tr("カラー(赤)　") + std::to_string(EditRed),
-      Tr("カラー(緑)　") + std::to_string(EditGreen),
-      Tr("カラー(青)　") + std::to_string(EditBlue),
-      Tr("タイトルヘ戻る"),
-  };
-  const int rowY[6] = {64, SettingRowY[0], SettingRowY[1], SettingRowY[2], SettingRowY[3], SettingRowY[4]};
   BeginText();
-  TextOut(2, 8, Tr("キャラセッティング(簡易版)"));
-  TextOut(2, 24, Tr("※カーソル上下で項目選択、左右で設定変更"));
-  for (int i = 0; i < 6; ++i) TextOut(16, rowY[i], rows[i].c_str());
-  TextOut(NameColumn(), rowY[0], NameToUtf8(LocalPlayer.Name).c_str());
-  const int cursor = SettingCursor >= 0 && SettingCursor <= LastRow ? SettingCursor : 0;
-  TextOut(5, SettingRowY[cursor], "●");
+  TextOut(2, 8, Tr("キャラセッティング"));
+  TextOut(2, 24, HintLine());
+  const int32_t last = SettingLastRow();
+  for (int32_t i = 0; i <= last; ++i) {
+    const int y = SettingRowY(i);
+    if (i == last) {
+      TextOut(16, y, Tr("タイトルへ戻る"));
+      continue;
+    }
+    const TSettingRow& row = SettingRows[static_cast<size_t>(i)];
+    TextOut(16, y, Tr(row.Label));
+    if (i == srReadyColour) DrawReadyColours(y);
+    if (row.Value != nullptr) TextOut(ValueColumn(), y, row.Value().c_str());
+  }
+  const int32_t cursor = SettingCursor >= 0 && SettingCursor <= last ? SettingCursor : 0;
+  const uint32_t white = TextColour;
+  TextColour = Faded(0xFFE040);
+  TextOut(2, SettingRowY(cursor), "●");
+  TextColour = white;
+  if (SettingNameEntry == TNameEntry::OnScreen) {
+    constexpr int w = NameKeyColumns * NameKeyWidth, h = (NameKeyRows + 1) * NameKeyHeight + 4;
+    ShadeRect(NameKeyboardLeft - 8, NameKeyboardTop - 8, NameKeyboardLeft + w + 8, NameKeyboardTop + h + 8);
+    DrawNameKeyboard(SettingNameKeyboard, NameKeyboardLeft, NameKeyboardTop);
+  }
   EndText();
 }
 
+void ShowEntryControls(bool on) {
+  InputBox.SetVisible(on);
+  bNameChange.Caption = on ? Tr("決定") : Tr("変更");
+  InputBox.OnEnter = on ? [] { CloseNameEntry(true); } : std::function<void()>();
+  InputBox.OnEscape = on ? [] { CloseNameEntry(false); } : std::function<void()>();
+}
+
 }  // namespace
+
+const std::vector<TSettingRow> SettingRows = {
+    {TrMark("中の人"), NameValue, NameKeys},
+    {TrMark("ボディタイプ"), BodyValue, BodyKeys},
+    {TrMark("色を選ぶ"), nullptr, ReadyColourKeys},
+    {TrMark("カラー(赤)"), RedValue, RedKeys},
+    {TrMark("カラー(緑)"), GreenValue, GreenKeys},
+    {TrMark("カラー(青)"), BlueValue, BlueKeys},
+};
+
+int32_t SettingLastRow() { return static_cast<int32_t>(SettingRows.size()); }
+
+int32_t SettingRowY(int32_t row) {
+  // The name row stands over its controls; the last row a little apart.
+  if (row <= 0) return 64;
+  return 96 + 24 * (row - 1) + (row == SettingLastRow() ? 8 : 0);
+}
+
+int32_t ReadyColourShown() {
+  const uint32_t c = WorkingColour();
+  for (size_t i = 0; i < ReadyColours.size(); ++i) {
+    if (ReadyColours[i] == c) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+int32_t ColourStep(int32_t frames) {
+  if (frames <= 10) return 1;
+  if (frames <= 25) return 4;
+  return 12;
+}
 
 void SettingFrame() {
   switch (ScreenPhase) {
@@ -163,15 +289,35 @@ void SettingFrame() {
   }
 }
 
-void SettingNameButtonClick() {
-  if (InputBox.Visible()) {
-    InputBox.SetVisible(false);
-    bNameChange.Caption = Tr("変更");
+void OpenNameEntry(bool onScreen) {
+  if (SettingNameEntry != TNameEntry::None) return;
+  InputBox.SetText(NameToUtf8(LocalPlayer.Name));
+  ShowEntryControls(true);
+  SettingCursor = srName;
+  if (onScreen) {
+    SettingNameEntry = TNameEntry::OnScreen;
+    OpenNameKeyboard(SettingNameKeyboard, ScreenLanguage() == TLanguage::Japanese);
+  } else {
+    SettingNameEntry = TNameEntry::Typing;
+    InputBox.SetFocus();
+  }
+}
+
+void CloseNameEntry(bool keep) {
+  if (!InputBox.Visible()) return;
+  if (keep) {
     const TNameBytes name = StoreName(InputBox.Text());
     std::copy(name.begin(), name.end(), LocalPlayer.Name);
     RememberName(NameToUtf8(LocalPlayer.Name));
+  }
+  ShowEntryControls(false);
+  SettingNameEntry = TNameEntry::None;
+}
+
+void SettingNameButtonClick() {
+  if (InputBox.Visible()) {
+    CloseNameEntry(true);
   } else {
-    InputBox.SetVisible(true);
-    bNameChange.Caption = Tr("決定");
+    OpenNameEntry(false);
   }
 }

@@ -5,6 +5,7 @@
 
 #include "common/Graphics.h"
 #include "common/Quad.h"
+#include "screens/MenuInput.h"
 #include "types/GameState.h"
 
 uint32_t TextColour = 0;
@@ -39,6 +40,11 @@ void DriveTargets(const TFadeTargets& extra, uint32_t alpha) {
   }
 }
 
+// The text colour's order, 0x00BBGGRR, to the back buffer's 0x00RRGGBB.
+uint32_t BufferRgb(uint32_t colour) {
+  return ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+}
+
 void SetLogoDiffuse(uint32_t diffuse) {
   for (TQuadVertex& v : LogoQuad.V) v.diffuse = diffuse;
 }
@@ -63,9 +69,7 @@ void BeginText() {
 void TextOut(int x, int y, const char* utf8) {
   if (!TextOpen || DX == nullptr || utf8 == nullptr) return;
   if (OnTextOut != nullptr) OnTextOut(x, y, utf8);
-  // TextColour is 0x00BBGGRR; the back buffer wants 0x00RRGGBB.
-  const uint32_t rgb = ((TextColour & 0xFF) << 16) | (TextColour & 0xFF00) | ((TextColour >> 16) & 0xFF);
-  Face.Draw(DX->BackBuffer(), TDevice::Width, TDevice::Height, x, y, utf8, rgb);
+  Face.Draw(DX->BackBuffer(), TDevice::Width, TDevice::Height, x, y, utf8, BufferRgb(TextColour));
 }
 
 void EndText() { TextOpen = false; }
@@ -87,7 +91,18 @@ void ShadeRect(int x0, int y0, int x1, int y1) {
   }
 }
 
+void FillRect(int x0, int y0, int x1, int y1, uint32_t colour) {
+  if (!TextOpen || DX == nullptr) return;
+  const uint32_t rgb = BufferRgb(colour);
+  uint32_t* pixels = DX->BackBuffer();
+  for (int y = std::max(y0, 0); y < std::min(y1, TDevice::Height); ++y) {
+    uint32_t* row = pixels + static_cast<size_t>(y) * TDevice::Width;
+    for (int x = std::max(x0, 0); x < std::min(x1, TDevice::Width); ++x) row[x] = (row[x] & 0xFF000000u) | rgb;
+  }
+}
+
 void FadeInStep(const TFadeTargets& extra, const std::function<void()>& complete) {
+  KeepMenuPresses();
   if (FadeCount < FadeRisingFrames) {
     ++FadeCount;
     const uint32_t n = static_cast<uint32_t>(FadeCount);
@@ -104,6 +119,7 @@ void FadeInStep(const TFadeTargets& extra, const std::function<void()>& complete
 }
 
 void FadeOutStep(const TFadeTargets& extra, const std::function<void()>& leave) {
+  KeepMenuPresses();
   if (FadeCount < FadeRisingFrames) {
     ++FadeCount;
     const uint32_t n = static_cast<uint32_t>(FadeCount);

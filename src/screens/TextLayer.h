@@ -34,6 +34,9 @@ int TextWidth(const char* utf8);
 // Darkens a rectangle of the back buffer (right and bottom excluded) so that text
 // drawn over it reads on any picture; only while the text layer is open.
 void ShadeRect(int x0, int y0, int x1, int y1);
+// Fills a rectangle of the back buffer (right and bottom excluded) with a colour in the
+// text colour's order (0x00BBGGRR); only while the text layer is open.
+void FillRect(int x0, int y0, int x1, int y1, uint32_t colour);
 // Told of every text a screen writes, where it writes it; for a watcher such as a test
 // that measures the lines. Null: nobody is told.
 extern void (*OnTextOut)(int x, int y, const char* utf8);
@@ -45,6 +48,8 @@ struct TFadeTargets {
   std::initializer_list<uint32_t*> Colours;
 };
 
+// Both fades keep the presses of their frames for the next step that reads input
+// (MenuInput.h).
 // One frame of a fade-in: 15 rising frames, then a completing frame that runs
 // `complete` and raises ScreenPhase by one.
 void FadeInStep(const TFadeTargets& extra, const std::function<void()>& complete);

@@ -1,46 +1,182 @@
 #include "screens/Title.h"
 
+#include <string>
+
 #include "common/Form.h"
 #include "common/Graphics.h"
+#include "common/Quad.h"
+#include "platform/MessagePump.h"
 #include "prefs/Language.h"
+#include "screens/Lobby.h"
+#include "screens/MenuInput.h"
 #include "screens/TextLayer.h"
+#include "screens/TitleScenery.h"
 #include "types/GameState.h"
 
 int32_t TitleCursor = 0;
+bool TitleQuitAsked = false;
+int32_t TitleQuitCursor = 0;
 const char* TitleNotice = nullptr;
-const std::array<const char*, 4> TitleEntries = {"Lobby", "Host", "Client", "Setting"};
-const std::array<TScene, 4> TitleTargets = {scLobby, scHostStart, scJoin, scSetting};
+const std::array<const char*, TitleEntryCount> TitleEntries = {
+    TrMark("コンピュータと練習"), TrMark("ロビー"),         TrMark("ホストになる"),
+    TrMark("ホストに参加する"),   TrMark("キャラセッティング"), TrMark("終了する")};
+
+int32_t TitleSceneryFrame = 0;
 
 namespace {
 
+// How bright the scenery stands behind the menu, of 255.
+constexpr uint32_t SceneryAlpha = 0x48;
+// The logo, twice its size, centred at the top.
+constexpr int LogoTop = 40, LogoWidth = 384, LogoHeight = 128;
+constexpr int NoticeY = TitleMenuTop + TitleEntryCount * TitleMenuStep + 16;
+constexpr int HintY = 440;
+constexpr int QuitBoxTop = 212, QuitBoxBottom = 292;
+// The highlighted entry's colour, 0x00BBGGRR: the logo's yellow.
+constexpr uint32_t HighlightColour = 0x40E0FF;
+
+void ChooseEntry() {
+  if (TitleCursor == teQuit) {
+    TitleQuitAsked = true;
+    TitleQuitCursor = 0;
+  } else {
+    ScreenPhase = 2;
+  }
+}
+
+void QuitStep(uint16_t pressed) {
+  if (pressed & (btnLeft | btnRight | btnUp | btnDown)) TitleQuitCursor = 1 - TitleQuitCursor;
+  if (pressed & btnB) {
+    TitleQuitAsked = false;
+  } else if (pressed & btnA) {
+    TitleQuitAsked = false;
+    if (TitleQuitCursor == 0) {
+      TitleCursor = teQuit;
+      ScreenPhase = 2;
+    }
+  }
+}
+
 void MenuStep() {
   TextColour = 0xFFFFFF;
-  const uint16_t pressed = LocalPlayer.Pressed;
+  const uint16_t pressed = TakeMenuPress().Pressed;
+  if (TitleQuitAsked) {
+    QuitStep(pressed);
+    return;
+  }
   if (pressed & btnUp) {
-    TitleCursor = TitleCursor == 0 ? 3 : TitleCursor - 1;
+    TitleCursor = TitleCursor <= 0 ? TitleEntryCount - 1 : TitleCursor - 1;
   } else if (pressed & btnDown) {
-    TitleCursor = TitleCursor == 3 ? 0 : TitleCursor + 1;
+    TitleCursor = TitleCursor >= TitleEntryCount - 1 ? 0 : TitleCursor + 1;
   }
   // A move and a choice in one frame both count: the choice takes the moved cursor.
-  if (pressed & btnA) ScreenPhase = 2;
+  if (pressed & btnA) {
+    ChooseEntry();
+  } else if (pressed & btnB) {
+    // X, Escape and the pad's back button leave the game, once the player says so.
+    TitleQuitAsked = true;
+    TitleQuitCursor = 0;
+  }
 }
 
 void Leave() {
   RoundRunning = false;
   Disconnected = false;
   TitleNotice = nullptr;
-  Scene = TitleTargets[static_cast<size_t>(TitleCursor) & 3];
+  switch (TitleCursor) {
+    case tePractice:
+      PracticeRequested = true;
+      Scene = scHostStart;
+      break;
+    case teLobby:
+      Scene = scLobby;
+      break;
+    case teHost:
+      Scene = scHostStart;
+      break;
+    case teJoin:
+      Scene = scJoin;
+      break;
+    case teSetting:
+      Scene = scSetting;
+      break;
+    default:
+      QuitRequested = true;
+      break;
+  }
+}
+
+// The frame's text colour with another hue: the same brightness as the fade's grey.
+uint32_t Tinted(uint32_t colour) {
+  const uint32_t level = TextColour & 0xFF;
+  uint32_t out = 0;
+  for (int shift = 0; shift < 24; shift += 8) out |= (((colour >> shift) & 0xFF) * level / 255) << shift;
+  return out;
+}
+
+void CentredText(int y, const char* text) { TextOut((TDevice::Width - TextWidth(text)) / 2, y, text); }
+
+void DrawPicture(TDevice& dx) {
+  const uint32_t fade = LogoQuad.V[0].diffuse >> 24;
+  dx.BeginScene();
+  DrawTitleScenery(dx, TitleSceneryFrame, fade * SceneryAlpha / 255);
+  SetDrawMode(dx, dmSprite);
+  dx.SetTexture(0, TexLogo);
+  TQuad logo{};
+  SetRectQuad(logo, (TDevice::Width - LogoWidth) / 2, LogoTop, (TDevice::Width + LogoWidth) / 2, LogoTop + LogoHeight,
+              0, 0, 192, 64, (fade << 24) | 0x00FFFFFFu);
+  DrawQuad(dx, logo);
+  dx.EndScene();
+}
+
+void DrawMenu() {
+  const uint32_t white = TextColour;
+  ShadeRect(160, TitleMenuTop - 8, 480, TitleMenuTop + TitleEntryCount * TitleMenuStep);
+  for (int i = 0; i < TitleEntryCount; ++i) {
+    const char* text = Tr(TitleEntries[static_cast<size_t>(i)]);
+    const int y = TitleMenuTop + TitleMenuStep * i;
+    const int x = (TDevice::Width - TextWidth(text)) / 2;
+    TextColour = i == TitleCursor ? Tinted(HighlightColour) : white;
+    TextOut(x, y, text);
+    if (i == TitleCursor) TextOut(x - 22, y, "●");
+  }
+  TextColour = white;
+}
+
+void DrawQuitQuestion() {
+  const uint32_t white = TextColour;
+  ShadeRect(176, QuitBoxTop, 464, QuitBoxBottom);
+  CentredText(QuitBoxTop + 14, Tr("ゲームを終了しますか？"));
+  const char* answers[2] = {Tr("はい"), Tr("いいえ")};
+  for (int i = 0; i < 2; ++i) {
+    const int x = i == 0 ? 240 : 360;
+    TextColour = i == TitleQuitCursor ? Tinted(HighlightColour) : white;
+    TextOut(x, QuitBoxTop + 46, answers[i]);
+    if (i == TitleQuitCursor) TextOut(x - 20, QuitBoxTop + 46, "●");
+  }
+  TextColour = white;
 }
 
 void Draw() {
   if (DX == nullptr) return;
-  DrawLogoScene();
-
+  DrawPicture(*DX);
   BeginText();
-  TextOut(2, 8, Tr("仮TITLE(開発中)"));
-  for (int i = 0; i < 4; ++i) TextOut(16, 32 + 16 * i, TitleEntries[static_cast<size_t>(i)]);
-  TextOut(2, 32 + 16 * TitleCursor, "●");
-  if (TitleNotice != nullptr) TextOut(16, 112, Tr(TitleNotice));
+  if (TitleQuitAsked) {
+    DrawQuitQuestion();
+  } else {
+    DrawMenu();
+  }
+  if (TitleNotice != nullptr) {
+    const char* notice = Tr(TitleNotice);
+    const int w = TextWidth(notice);
+    ShadeRect((TDevice::Width - w) / 2 - 12, NoticeY - 4, (TDevice::Width + w) / 2 + 12, NoticeY + 20);
+    CentredText(NoticeY, notice);
+  }
+  ShadeRect(0, HintY - 4, TDevice::Width, HintY + 20);
+  CentredText(HintY, TitleQuitAsked ? Tr("左右：選ぶ　Z・Enter・Ａ：決定　X・Esc・Ｂ：もどる")
+                                    : Tr("上下：選ぶ　Z・Enter・Ａ：決定　X・Esc・Ｂ：終了"));
+  const char* version = "v" KERBLAM_VERSION;
+  TextOut(TDevice::Width - 8 - TextWidth(version), TDevice::Height - 18, version);
   EndText();
 }
 
@@ -51,11 +187,13 @@ void TitleFrame() {
     // A connection that closed before the join screen handed over leaves its controls
     // up; the title puts them away.
     if (FadeCount == 0) ResetFormControls();
+    TitleQuitAsked = false;
     FadeInStep({}, nullptr);
   } else if (ScreenPhase == 1) {
     MenuStep();
   } else {
     FadeOutStep({}, Leave);
   }
+  ++TitleSceneryFrame;
   Draw();
 }

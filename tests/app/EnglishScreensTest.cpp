@@ -23,6 +23,7 @@
 #include "screens/Setting.h"
 #include "screens/TextLayer.h"
 #include "screens/Title.h"
+#include "screens/WaitingLine.h"
 
 namespace {
 
@@ -55,7 +56,8 @@ std::vector<TLine> Drawn;
 void Record(int x, int y, const char* utf8) { Drawn.push_back({x, y, utf8}); }
 
 bool IsJapanese(int32_t cp) {
-  return (cp >= 0x3000 && cp <= 0x30FF) || (cp >= 0x3400 && cp <= 0x9FFF) || (cp >= 0xFF00 && cp <= 0xFFEF);
+  // "※" and the other marks of Japanese writing too.
+  return cp == 0x203B || (cp >= 0x3000 && cp <= 0x30FF) || (cp >= 0x3400 && cp <= 0x9FFF) || (cp >= 0xFF00 && cp <= 0xFFEF);
 }
 
 bool HasJapanese(const std::string& text) {
@@ -89,7 +91,22 @@ class EnglishScreens : public FrontEndTest {
     BeginText();
     DrawWinnerLine(outcome);
     int32_t wins[MaxPlayers] = {3, 12};
-    DrawScoreTable(wins);
+    DrawRoundButtonLabels();
+    DrawScoreTable(wins, outcome.Alone);
+    EndText();
+    if (const char* dir = std::getenv("KERBLAM_GALLERY_DIR")) {
+      WritePng(std::string(dir) + "/" + prefix + name + ".png", DX->BackBuffer(), TDevice::Width, TDevice::Height);
+    }
+    return {name, Drawn, ""};
+  }
+
+  // The line the round buttons' place shows while the round waits for others.
+  static TShot WaitingShot(const std::string& prefix, const char* name, const std::vector<std::string>& names,
+                           int seconds) {
+    Drawn.clear();
+    DX->Clear(0, 0, TDevice::Width, TDevice::Height, d3d::CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    BeginText();
+    DrawWaitingLine(names, std::vector<uint32_t>(names.size(), 0x80FF80u), seconds);
     EndText();
     if (const char* dir = std::getenv("KERBLAM_GALLERY_DIR")) {
       WritePng(std::string(dir) + "/" + prefix + name + ".png", DX->BackBuffer(), TDevice::Width, TDevice::Height);
@@ -118,7 +135,11 @@ class EnglishScreens : public FrontEndTest {
     TitleNotice = TrMark("ホストからの応答がありません。");
     shots.push_back(Shot(prefix, "title-notice"));
     TitleNotice = nullptr;
+    Press(keys::X);
+    shots.push_back(Shot(prefix, "title-quit"));
+    Press(keys::X);
 
+    Press(keys::Down);
     Press(keys::Z);
     Frames(40);
     EXPECT_EQ(Scene, scLobby);
@@ -147,10 +168,12 @@ class EnglishScreens : public FrontEndTest {
     Press(keys::X);
     Frames(40);
 
-    Press(keys::Up);
+    for (int i = teLobby; i < teSetting; ++i) Press(keys::Down);
     Press(keys::Z);
     Frames(40);
     EXPECT_EQ(Scene, scSetting);
+    shots.push_back(Shot(prefix, "setting-name-row"));
+    Press(keys::Down);
     for (int body = 0; body < 4; ++body) {
       shots.push_back(Shot(prefix, ("setting-body-" + std::to_string(body)).c_str()));
       Press(keys::Right);
@@ -158,8 +181,11 @@ class EnglishScreens : public FrontEndTest {
     NameButtonClick();
     shots.push_back(Shot(prefix, "setting-name-box"));
     NameButtonClick();
-    for (int i = 0; i < 4; ++i) Press(keys::Down);
-    Press(keys::Z);
+    // On a pad: the on-screen keyboard, on the page the language writes with.
+    OpenNameEntry(true);
+    shots.push_back(Shot(prefix, "setting-name-pad"));
+    CloseNameEntry(false);
+    Press(keys::X);
     Frames(40);
 
     Press(keys::Up);
@@ -186,6 +212,12 @@ class EnglishScreens : public FrontEndTest {
     std::copy(name.begin(), name.end(), won.WinnerName);
     shots.push_back(OutcomeShot(prefix, "round-winner", won));
     shots.push_back(OutcomeShot(prefix, "round-nobody", TRoundOutcome{true, -1, {}, 0}));
+    TRoundOutcome alone = won;
+    alone.Alone = true;
+    shots.push_back(OutcomeShot(prefix, "round-alone", alone));
+    shots.push_back(WaitingShot(prefix, "waiting-choice", {PlayerName, OtherName}, 45));
+    shots.push_back(WaitingShot(prefix, "waiting-choice-no-limit", {OtherName}, -1));
+    shots.push_back(WaitingShot(prefix, "waiting-host", {}, 45));
     Players[0].State = Players[1].State = psEmpty;
 
     // Back to the title, as if the connection had closed at once.
@@ -238,6 +270,23 @@ TEST_F(EnglishScreens, EveryLineFitsWhereItsJapaneseStoodAndNoJapaneseIsLeft) {
   }
   // The pictures tell the languages apart.
   EXPECT_NE(ja[0].Lines[0].Text, en[0].Lines[0].Text);
+}
+
+// A player who never typed a name is given one in their own language.
+TEST_F(EnglishScreens, DefaultNamesAreInThePlayersLanguage) {
+  std::string error;
+  ASSERT_TRUE(UseLanguage(TLanguage::English, Catalogues, error)) << error;
+  const std::string en = DefaultPlayerName();
+  EXPECT_EQ(en.rfind("Player", 0), 0u) << en;
+  EXPECT_FALSE(HasJapanese(en)) << en;
+  ASSERT_TRUE(UseLanguage(TLanguage::Japanese, Catalogues, error)) << error;
+  const std::string ja = DefaultPlayerName();
+  EXPECT_EQ(ja.rfind("中の人", 0), 0u) << ja;
+  // A number of 1 to 1000 after it, and a name that fits its field.
+  const int number = std::stoi(ja.substr(std::string("中の人").size()));
+  EXPECT_GE(number, 1);
+  EXPECT_LE(number, 1000);
+  EXPECT_LE(Utf8ToSjis(en).size(), static_cast<size_t>(NameBytes));
 }
 
 // The tour reaches every text of the catalogue, so the test above measures them all:

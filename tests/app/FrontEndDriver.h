@@ -54,6 +54,17 @@ class FrontEndTest : public ::testing::Test {
     Frame();
   }
   static uint32_t Pixel(int x, int y) { return Main->Device.Pixel(x, y) & 0xFFFFFF; }
+  // Pixels in a rectangle whose every channel is over `level`: text and the logo, not
+  // the dimmed scenery behind the title.
+  static int Bright(int x0, int y0, int x1, int y1, uint32_t level = 0xC0) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const uint32_t p = Pixel(x, y);
+        n += (p & 0xFF) > level && ((p >> 8) & 0xFF) > level && (p >> 16) > level;
+      }
+    return n;
+  }
   // Pixels in a rectangle that are not black.
   static int Lit(int x0, int y0, int x1, int y1) {
     int n = 0;

@@ -9,7 +9,9 @@
 #include "app/FrameLoop.h"
 #include "app/MainForm.h"
 #include "app/Options.h"
+#include "common/Form.h"
 #include "link/Sockets.h"
+#include "platform/Sjis.h"
 #include "scenes/LoopbackPeer.h"
 #include "scenes/SessionFixture.h"
 #include "screens/RoundButtons.h"
@@ -113,16 +115,33 @@ class PadPlay : public ::testing::Test {
 
 TEST_F(PadPlay, TitleAndSettingScreen) {
   ToTitleMenu();
-  for (int i = 0; i < 4 && TitleCursor != 3; ++i) TapButton(SDL_CONTROLLER_BUTTON_DPAD_UP);
-  ASSERT_EQ(TitleCursor, 3);
+  for (int i = 0; i < TitleEntryCount && TitleCursor != teSetting; ++i) TapButton(SDL_CONTROLLER_BUTTON_DPAD_UP);
+  ASSERT_EQ(TitleCursor, teSetting);
   TapButton(SDL_CONTROLLER_BUTTON_A);
   ASSERT_TRUE(FramesUntil([] { return Scene == scSetting && ScreenPhase == 2; }));
 
+  // The south button on the name row: the on-screen keyboard, which the D-pad walks
+  // and the east button puts away, the name as it was.
+  const std::string name = NameToUtf8(LocalPlayer.Name);
+  TapButton(SDL_CONTROLLER_BUTTON_A);
+  ASSERT_EQ(SettingNameEntry, TNameEntry::OnScreen);
+  TapButton(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+  EXPECT_EQ(SettingNameKeyboard.Col, 1);
+  TapButton(SDL_CONTROLLER_BUTTON_A);
+  EXPECT_NE(InputBox.Text(), name) << "a character typed";
+  TapButton(SDL_CONTROLLER_BUTTON_B);
+  EXPECT_EQ(SettingNameEntry, TNameEntry::None);
+  EXPECT_EQ(NameToUtf8(LocalPlayer.Name), name);
+  ASSERT_EQ(ScreenPhase, 2);
+
+  TapStick(SDL_CONTROLLER_AXIS_LEFTY, 32767);
+  ASSERT_EQ(SettingCursor, srBody) << "the stick moves the cursor";
   const uint8_t body = LocalPlayer.BodyType;
   TapButton(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
   EXPECT_EQ(LocalPlayer.BodyType, (body + 1) % 4) << "the D-pad changes the body type";
   TapStick(SDL_CONTROLLER_AXIS_LEFTY, 32767);
-  ASSERT_EQ(SettingCursor, 1) << "the stick moves the cursor to the red row";
+  TapStick(SDL_CONTROLLER_AXIS_LEFTY, 32767);
+  ASSERT_EQ(SettingCursor, srRed);
   const int red = EditRed;
   SDL_JoystickSetVirtualAxis(Pad, SDL_CONTROLLER_AXIS_LEFTX, -20000);
   for (int i = 0; i < 10; ++i) Frame();
@@ -133,20 +152,22 @@ TEST_F(PadPlay, TitleAndSettingScreen) {
   EXPECT_EQ(EditRed, red - 10) << "within the dead zone it rests";
   SDL_JoystickSetVirtualAxis(Pad, SDL_CONTROLLER_AXIS_LEFTX, 0);
 
-  for (int i = 0; i < 3; ++i) TapButton(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-  ASSERT_EQ(SettingCursor, 4);
+  for (int i = srRed; i < SettingLastRow(); ++i) TapButton(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  ASSERT_EQ(SettingCursor, SettingLastRow());
   TapButton(SDL_CONTROLLER_BUTTON_B);  // east: back
   EXPECT_TRUE(FramesUntil([] { return Scene == scTitle; }));
 }
 
 TEST_F(PadPlay, HostsABattleChoosesAtTheRoundButtonsWalksAndLaysABomb) {
   ToTitleMenu();
-  for (int i = 0; i < 4 && TitleCursor != 1; ++i) TapButton(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-  ASSERT_EQ(TitleCursor, 1);
+  for (int i = 0; i < TitleEntryCount && TitleCursor != teHost; ++i) TapButton(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  ASSERT_EQ(TitleCursor, teHost);
   TapButton(SDL_CONTROLLER_BUTTON_A);
   ASSERT_TRUE(FramesUntil([] { return Scene == scBattle && RoundMenuLive(); }));
 
   TLoopbackPeer peer(ServerPort());
+  ASSERT_TRUE(PumpUntil([&] { return peer.Connected; }));
+  peer.Send(Command(cmdPlayerId));  // introduces itself
   ASSERT_TRUE(PumpUntil([] {
     for (int s = 1; s < MaxPlayers; ++s)
       if (SlotSocket[s] > 0) PeerSlot = s;

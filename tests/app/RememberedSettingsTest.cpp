@@ -55,6 +55,7 @@ class SettingsAcrossRuns : public FrontEndTest {
   }
   // From the title into the setting screen's edit step.
   static bool EnterSetting() {
+    Press(keys::Up);  // round to Quit, then up to Setting
     Press(keys::Up);
     Press(keys::Z);
     Frames(40);
@@ -75,31 +76,33 @@ TEST_F(SettingsAcrossRuns, AColourSetOnTheSettingScreenIsThereAtTheNextStart) {
     const int first = InOwnProcess([&]() -> std::string {
       StartUp();
       if (!EnterSetting()) return "no setting screen";
+      Press(keys::Down);              // body type
       Press(keys::Right);             // body type 1
+      Press(keys::Down);              // the ready colours
       Press(keys::Down);              // red
-      Frames(55, {keys::Left});       // 255 -> 200
+      Frames(10, {keys::Left});       // 255 -> 245, one a frame
       Press(keys::Down);              // green
-      Frames(100, {keys::Left});      // 255 -> 155
-      if (LocalPlayer.Colour != 0xFFC89BFFu) return "the screen made another colour";
+      Frames(25, {keys::Left});       // 255 -> 185, faster once held
+      if (LocalPlayer.Colour != 0xFFF5B9FFu) return "the screen made another colour";
       if (c.LeaveTheScreen) {
         Press(keys::Down);
         Press(keys::Down);
         Press(keys::Z);
         Frames(40);
         if (Scene != scTitle) return "not back on the title";
-        if (TTempFolder::Read(file).find("colour=#c89bff") == std::string::npos) return "not written on leaving";
+        if (TTempFolder::Read(file).find("colour=#f5b9ff") == std::string::npos) return "not written on leaving";
       }
       FormDestroy();
       return "";
     });
     ASSERT_EQ(first, 0);
-    EXPECT_NE(TTempFolder::Read(file).find("colour=#c89bff"), std::string::npos) << TTempFolder::Read(file);
+    EXPECT_NE(TTempFolder::Read(file).find("colour=#f5b9ff"), std::string::npos) << TTempFolder::Read(file);
 
     const int second = InOwnProcess([&]() -> std::string {
       StartUp();
-      if (LocalPlayer.Colour != 0xFFC89BFFu || LocalPlayer.BodyType != 1) return "the character was not remembered";
+      if (LocalPlayer.Colour != 0xFFF5B9FFu || LocalPlayer.BodyType != 1) return "the character was not remembered";
       if (!EnterSetting()) return "no setting screen";
-      if (EditRed != 200 || EditGreen != 155 || EditBlue != 255) return "the screen does not show the colour";
+      if (EditRed != 245 || EditGreen != 185 || EditBlue != 255) return "the screen does not show the colour";
       return "";
     });
     EXPECT_EQ(second, 0);
@@ -111,7 +114,7 @@ TEST_F(SettingsAcrossRuns, ANameIsRememberedOnlyOnceThePlayerConfirmsOne) {
   ASSERT_EQ(InOwnProcess([&]() -> std::string {
               StartUp();
               if (!EnterSetting()) return "no setting screen";
-              for (int i = 0; i < 4; ++i) Press(keys::Down);
+              Press(keys::Up);  // the last row
               Press(keys::Z);
               Frames(40);
               return "";
@@ -141,6 +144,7 @@ TEST_F(SettingsAcrossRuns, ThePracticeChoicesOfTheLobbyAreThereAtTheNextStart) {
   ASSERT_EQ(InOwnProcess([&]() -> std::string {
               StartUp();
               if (PracticeCount != 3 || PracticeLevel != 1) return "the defaults are not three, normal";
+              Press(keys::Down);  // Lobby
               Press(keys::Z);
               Frames(40);
               if (Scene != scLobby) return "no lobby";

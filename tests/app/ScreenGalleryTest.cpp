@@ -20,17 +20,29 @@ class Gallery : public FrontEndTest {};
 TEST_F(Gallery, FrontEndScreens) {
   ASSERT_EQ(Scene, scTitle);
   Frame({}, "title-fade-1");
-  const int dimLogo = Lit(448, 416, 640, 480);
+  EXPECT_EQ(Bright(128, 40, 512, 168, 0x40), 0) << "the logo fading in";
   Frames(6);
   Frame({}, "title-fade-8");
   Frames(7);
   Frame({}, "title-fade-16");
   EXPECT_EQ(ScreenPhase, 1);
   Frame({}, "title-menu");
-  EXPECT_GT(Lit(0, 0, 200, 100), 200) << "menu text";
-  EXPECT_GT(Lit(448, 416, 640, 480), dimLogo / 2) << "logo";
+  EXPECT_GT(Bright(160, TitleMenuTop, 480, TitleMenuTop + TitleEntryCount * TitleMenuStep), 200) << "menu text";
+  EXPECT_GT(Bright(128, 40, 512, 168, 0x40), 1000) << "the logo, large";
+  EXPECT_GT(Bright(560, 456, 640, 480), 10) << "the version";
+  // Bombs going off behind the menu.
+  TitleSceneryFrame = 95;
+  Frame({}, "title-blast");
+  // The question before quitting, and X again puts it away.
+  Press(keys::X);
+  ASSERT_TRUE(TitleQuitAsked);
+  Frame({}, "title-quit");
+  Press(keys::X);
+  ASSERT_FALSE(TitleQuitAsked);
 
   // Lobby and back.
+  Press(keys::Down);
+  ASSERT_EQ(TitleCursor, teLobby);
   Press(keys::Z);
   Frames(40);
   ASSERT_EQ(Scene, scLobby);
@@ -56,29 +68,28 @@ TEST_F(Gallery, FrontEndScreens) {
   Frames(40);
   ASSERT_EQ(Scene, scTitle);
 
-  // The setting screen: a red-orange colour and every body type.
-  Press(keys::Up);
-  ASSERT_EQ(TitleCursor, 3);
+  // The setting screen: a ready colour and every body type.
+  for (int i = teLobby; i < teSetting; ++i) Press(keys::Down);
+  ASSERT_EQ(TitleCursor, teSetting);
   Press(keys::Z);
   Frames(40);
   ASSERT_EQ(Scene, scSetting);
   ASSERT_EQ(ScreenPhase, 2);
+  Frame({}, "setting-name-row");
   Press(keys::Down);
-  ASSERT_EQ(SettingCursor, 1);
+  ASSERT_EQ(SettingCursor, srBody);
   Press(keys::Down);
-  Frames(120, {keys::Left});  // green down to 135
-  Press(keys::Down);
-  Frames(255, {keys::Left});  // blue down to 0
+  for (int i = 0; i <= 5; ++i) Press(keys::Right);
+  EXPECT_EQ(LocalPlayer.Colour, ReadyColours[5]);
+  Frame({}, "setting-ready-colours");
   Press(keys::Up);
-  Press(keys::Up);
-  Press(keys::Up);
-  ASSERT_EQ(SettingCursor, 0);
-  EXPECT_EQ(LocalPlayer.Colour, 0xFFFF8700u);
+  LocalPlayer.BodyType = 0;  // whatever an earlier test left
   for (int body = 0; body < 4; ++body) {
     ASSERT_EQ(LocalPlayer.BodyType, body);
     Frame({}, ("setting-body-" + std::to_string(body)).c_str());
-    // The preview stands on its floor patch, tinted: no blue left in the body.
-    EXPECT_EQ(Pixel(240, 236) & 0xFF, 0u) << std::hex << Pixel(240, 236);
+    // The preview stands on its floor patch, tinted orange: more red than blue.
+    const uint32_t p = Pixel(PreviewX, PreviewY - 4);
+    EXPECT_GT(p >> 16, (p & 0xFF) + 0x40) << std::hex << p;
     Press(keys::Right);
   }
 
@@ -93,14 +104,23 @@ TEST_F(Gallery, FrontEndScreens) {
   EXPECT_FALSE(InputBox.Visible());
   const TNameBytes stored = StoreName("爆弾の名人");
   EXPECT_EQ(0, std::memcmp(LocalPlayer.Name, stored.data(), 32));
+  // The on-screen keyboard a pad types with, on each of its pages.
+  OpenNameEntry(true);
+  ASSERT_EQ(SettingNameEntry, TNameEntry::OnScreen);
+  for (int32_t page = 0; page < NameKeyPageCount; ++page) {
+    SettingNameKeyboard.Page = page;
+    Frame({}, ("setting-name-pad-" + std::to_string(page)).c_str());
+    EXPECT_GT(Bright(NameKeyboardLeft, NameKeyboardTop, NameKeyboardLeft + NameKeyColumns * NameKeyWidth,
+                     NameKeyboardTop + NameKeyRows * NameKeyHeight),
+              500)
+        << "the keys of page " << page;
+  }
+  Press(keys::X);
+  EXPECT_EQ(SettingNameEntry, TNameEntry::None);
+  EXPECT_EQ(0, std::memcmp(LocalPlayer.Name, stored.data(), 32)) << "given up: the name as it was";
 
-  // Leave from the last row.
-  Press(keys::Down);
-  Press(keys::Down);
-  Press(keys::Down);
-  Press(keys::Down);
-  ASSERT_EQ(SettingCursor, 4);
-  Press(keys::Z);
+  // X leaves from any row.
+  Press(keys::X);
   Frames(20);
   EXPECT_EQ(Scene, scTitle);
   EXPECT_EQ(LocalPlayer.Colour >> 24, 0xFFu);
@@ -112,11 +132,12 @@ TEST_F(Gallery, TheTitleSaysWhyTheBattleEnded) {
   Frames(20);
   ASSERT_EQ(Scene, scTitle);
   ASSERT_EQ(ScreenPhase, 1);
-  EXPECT_EQ(Lit(0, 110, 320, 130), 0);
+  const int noticeTop = TitleMenuTop + TitleEntryCount * TitleMenuStep + 8;
+  EXPECT_EQ(Bright(0, noticeTop, 640, noticeTop + 32), 0);
   TitleNotice = "ホストからの応答がありません。";
   Frame({}, "title-host-silent");
-  EXPECT_GT(Lit(0, 110, 320, 130), 100) << "the notice";
-  TitleCursor = 0;
+  EXPECT_GT(Bright(0, noticeTop, 640, noticeTop + 32), 100) << "the notice";
+  TitleCursor = teLobby;
   Press(keys::Z);
   Frames(40);
   ASSERT_EQ(Scene, scLobby);
@@ -124,7 +145,8 @@ TEST_F(Gallery, TheTitleSaysWhyTheBattleEnded) {
   Press(keys::X);
   Frames(40);
   ASSERT_EQ(Scene, scTitle);
-  EXPECT_EQ(Lit(0, 110, 320, 130), 0);
+  Frames(20);
+  EXPECT_EQ(Bright(0, noticeTop, 640, noticeTop + 32), 0);
 }
 
 }  // namespace

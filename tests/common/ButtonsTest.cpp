@@ -61,7 +61,9 @@ TEST(Buttons, EachKeyByPositionAndOppositesTogether) {
       {{keys::Up}, btnUp},       {{keys::Down}, btnDown}, {{keys::Left}, btnLeft},
       {{keys::Right}, btnRight}, {{keys::Z}, btnA},       {{keys::X}, btnB},
       {{keys::Up, keys::Down}, btnUp | btnDown},
-      {{4 /* A */, 40 /* Return */, 44 /* Space */}, 0},
+      // Enter confirms and Escape cancels as Z and X do.
+      {{keys::Return}, btnA},    {{keys::Escape}, btnB},  {{keys::Return, keys::Z}, btnA},
+      {{4 /* A */, 44 /* Space */, 88 /* keypad Enter */}, 0},
   };
   for (const Case& c : cases) {
     ScriptedKeyboard kb;
@@ -152,16 +154,19 @@ TEST(Buttons, PadsGiveTheSameSixButtonsAsTheKeysAndBothCountTogether) {
     uint32_t Pads;
     std::set<int> Keys;
     uint16_t Mask;
+    uint16_t PadMask;  // what the pad alone holds, told apart from the keys
   };
   const Case cases[] = {
-      {pad::Up, {}, btnUp},
-      {pad::Down, {}, btnDown},
-      {pad::Left, {}, btnLeft},
-      {pad::Right, {}, btnRight},
-      {pad::South, {}, btnA},
-      {pad::East, {}, btnB},
-      {pad::Left | pad::South, {keys::Up}, btnLeft | btnA | btnUp},
-      {pad::South, {keys::Z}, btnA},
+      {pad::Up, {}, btnUp, btnUp},
+      {pad::Down, {}, btnDown, btnDown},
+      {pad::Left, {}, btnLeft, btnLeft},
+      {pad::Right, {}, btnRight, btnRight},
+      {pad::South, {}, btnA, btnA},
+      {pad::East, {}, btnB, btnB},
+      {pad::Back, {}, btnB, btnB},
+      {pad::Left | pad::South, {keys::Up}, btnLeft | btnA | btnUp, btnLeft | btnA},
+      {pad::South, {keys::Z}, btnA, btnA},
+      {0, {keys::Z, keys::Return}, btnA, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "pads " << c.Pads);
@@ -171,6 +176,13 @@ TEST(Buttons, PadsGiveTheSameSixButtonsAsTheKeysAndBothCountTogether) {
     kb.Frame();
     EXPECT_EQ(kb.held, c.Mask);
     EXPECT_EQ(kb.pressed, c.Mask);
+    uint16_t padPressed = 0, padHeld = 0;
+    ReadPadButtons(kb.keyboard, padPressed, padHeld);
+    EXPECT_EQ(padHeld, c.PadMask);
+    EXPECT_EQ(padPressed, c.PadMask);
+    kb.Frame();
+    ReadPadButtons(kb.keyboard, padPressed, padHeld);
+    EXPECT_EQ(padPressed, 0) << "held on, no new press";
   }
   // Pad and keyboard are read from the same foreground-only input: away, all released.
   ScriptedKeyboard kb;

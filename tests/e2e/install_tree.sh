@@ -8,7 +8,7 @@
 . "$(dirname "$0")/lib.sh"
 BIN=$(cd "$(dirname "$GAME")" && pwd)
 BUILD=${KERBLAM_BUILD_DIR:?the build tree}
-for tool in desktop-file-validate appstreamcli dpkg-deb cpack man; do
+for tool in desktop-file-validate appstreamcli dpkg-deb cpack man lintian; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh installs it)"
 done
 PREFIX=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$BUILD/CMakeCache.txt")
@@ -20,7 +20,9 @@ DESTDIR=$DEST cmake --install "$BUILD" >"$WORK/install.log" 2>&1 || fail "cmake 
 ROOT=$DEST$PREFIX
 
 expected_files() {
-  echo bin/kerblam
+  echo games/kerblam
+  echo share/doc/kerblam/copyright
+  echo share/doc/kerblam/changelog.gz
   for f in test item zindrel face body logo floor00 floor01 floor02 floor10 floor11 floor12; do
     echo "share/kerblam/$f.bmp"
   done
@@ -36,7 +38,7 @@ expected_files | sort >"$WORK/expected"
 [ -z "$(find "$DEST" -type f ! -path "$ROOT/*")" ] || fail "files installed outside $PREFIX"
 diff -u "$WORK/expected" "$WORK/installed" >"$WORK/tree.diff" || fail "installed files differ: $(cat "$WORK/tree.diff")"
 while read -r f; do [ -s "$ROOT/$f" ] || fail "$f is empty"; done <"$WORK/expected"
-[ -x "$ROOT/bin/kerblam" ] || fail "the program is not executable"
+[ -x "$ROOT/games/kerblam" ] || fail "the program is not executable"
 cmp -s "$BIN/logo.bmp" "$ROOT/share/kerblam/logo.bmp" || fail "the installed logo is not the built one"
 
 # Each icon is a PNG of its folder's size with something drawn in it, and transparent
@@ -55,7 +57,7 @@ DESKTOP=$ROOT/share/applications/org.kerblam.Kerblam.desktop
 desktop-file-validate "$DESKTOP" >"$WORK/desktop.log" 2>&1 || fail "desktop-file-validate: $(cat "$WORK/desktop.log")"
 grep -qx 'Categories=Game;ActionGame;' "$DESKTOP" || fail "the desktop entry is not in Game;ActionGame;"
 exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$DESKTOP")
-[ -x "$ROOT/bin/$exec_name" ] || fail "the desktop entry starts $exec_name, which is not installed"
+[ -x "$ROOT/games/$exec_name" ] || fail "the desktop entry starts $exec_name, which is not installed"
 icon_name=$(sed -n 's/^Icon=//p' "$DESKTOP")
 [ -f "$ROOT/share/icons/hicolor/48x48/apps/$icon_name.png" ] || fail "the desktop entry's icon $icon_name is not installed"
 METAINFO=$ROOT/share/metainfo/org.kerblam.Kerblam.metainfo.xml
@@ -82,12 +84,16 @@ runs_from_elsewhere() {
   "$program" --headless --frames 1 --lang en 2>&1 | grep -q "English texts" && fail "$name: no English catalogue found"
   (cd "$WORK/run-$name" && "$program" --headless --no-pacing --frames 50 --screenshot "50:$WORK/$name.png" \
     >"$WORK/$name-headless.log" 2>&1) || fail "$name: the headless run failed"
-  read -r _ _ lit < <("$BIN/png_lit" "$WORK/$name.png" 448 416 640 480) || fail "$name: no screenshot"
-  [ "$lit" -gt 2000 ] || fail "$name: the title's logo is not drawn ($lit lit pixels)"
-  read -r _ _ lit < <("$BIN/png_lit" "$WORK/$name.png" 0 0 200 100) || fail "$name: no screenshot"
+  read -r _ _ lit < <("$BIN/png_lit" "$WORK/$name.png" 128 40 512 168) || fail "$name: no screenshot"
+  [ "$lit" -gt 8000 ] || fail "$name: the title's logo is not drawn ($lit lit pixels)"
+  read -r _ _ lit < <("$BIN/png_lit" "$WORK/$name.png" 160 196 480 340) || fail "$name: no screenshot"
   [ "$lit" -gt 100 ] || fail "$name: the title's menu is not drawn ($lit lit pixels)"
 }
-runs_from_elsewhere installed "$ROOT/bin/kerblam"
+runs_from_elsewhere installed "$ROOT/games/kerblam"
+# The licence installed as Debian's copyright file, from LICENSE.
+grep -q "^License: Expat" "$ROOT/share/doc/kerblam/copyright" || fail "the copyright file names no licence"
+grep -q "Permission is hereby granted" "$ROOT/share/doc/kerblam/copyright" || fail "the copyright file lacks the licence"
+grep -q "<project_license>MIT</project_license>" "$METAINFO" || fail "the metainfo names no project licence"
 
 # The Debian package, made from the build tree by the same CPack rules `make deb` uses.
 cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$WORK/deb" >"$WORK/cpack.log" 2>&1 || fail "cpack failed"
@@ -108,6 +114,10 @@ for p in $(echo "$depends" | tr ',|' '\n\n' | awk '{ print $1 }'); do
 done
 dpkg-deb --contents "$DEB" | awk '{ print $6 }' | grep -v '/$' | sed 's|^\./usr/||' | sort >"$WORK/packed"
 diff -u "$WORK/expected" "$WORK/packed" >"$WORK/packed.diff" || fail "the package's files differ: $(cat "$WORK/packed.diff")"
+# Debian's own checker: any error or warning fails (lintian refuses to check as root
+# without this note, and says so on stderr).
+lintian --fail-on error,warning --allow-root "$DEB" >"$WORK/lintian.log" 2>&1 ||
+  fail "lintian: $(cat "$WORK/lintian.log")"
 dpkg-deb -x "$DEB" "$WORK/unpacked" || fail "dpkg-deb cannot unpack the package"
-runs_from_elsewhere unpacked "$WORK/unpacked/usr/bin/kerblam"
+runs_from_elsewhere unpacked "$WORK/unpacked/usr/games/kerblam"
 echo ok

@@ -107,6 +107,7 @@ TEST_F(Gamepads, DirectionsFromTheDPadOrTheLeftStickPastItsDeadZone) {
       {"east", SDL_CONTROLLER_BUTTON_B, -1, 0, pad::East},
       {"west", SDL_CONTROLLER_BUTTON_X, -1, 0, 0},
       {"north", SDL_CONTROLLER_BUTTON_Y, -1, 0, 0},
+      {"back", SDL_CONTROLLER_BUTTON_BACK, -1, 0, pad::Back},
       {"start", SDL_CONTROLLER_BUTTON_START, -1, 0, 0},
       {"stick left", -1, SDL_CONTROLLER_AXIS_LEFTX, -lean, pad::Left},
       {"stick right", -1, SDL_CONTROLLER_AXIS_LEFTX, lean, pad::Right},

@@ -14,6 +14,7 @@
 #include "prefs/Settings.h"
 #include "prefs/TempFolder.h"
 #include "screens/Lobby.h"
+#include "screens/MenuInput.h"
 #include "SessionFixture.h"
 #include "link/Sockets.h"
 
@@ -34,6 +35,7 @@ class JoinScreenTest : public ::testing::Test {
     Scene = scJoin;
     ScreenPhase = 0;
     FadeCount = 0;
+    DropMenuPresses();
   }
   void TearDown() override {
     CloseClient();
@@ -47,9 +49,9 @@ class JoinScreenTest : public ::testing::Test {
     LocalPlayer.Pressed = pressed;
     JoinFrame();
   }
-  // The fade-in, with X held all along: it cannot cancel yet.
+  // The fade-in. (An X tapped in it would be kept and cancel once the screen reads keys.)
   static void FadeIn() {
-    for (int i = 0; i < 40 && ScreenPhase == 0; ++i) Frame(btnB);
+    for (int i = 0; i < 40 && ScreenPhase == 0; ++i) Frame();
     ASSERT_EQ(ScreenPhase, 1);
     ASSERT_EQ(Scene, scJoin);
   }

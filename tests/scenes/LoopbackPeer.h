@@ -26,6 +26,10 @@ class TLoopbackPeer : public TReceivedPackets {
   TLoopbackPeer(const TLoopbackPeer&) = delete;
   TLoopbackPeer& operator=(const TLoopbackPeer&) = delete;
 
+  template <size_t N>
+  void Send(const std::array<uint8_t, N>& bytes) {
+    Socket.Send(bytes.data(), N);
+  }
   void Leave() {
     Socket.OnDisconnect = nullptr;
     Socket.OnError = nullptr;

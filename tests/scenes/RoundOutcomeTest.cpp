@@ -2,6 +2,9 @@
 // the survivor (or nobody), the rounds each slot has won, and what the break shows.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "common/Quad.h"
 #include "scenes/BattleScene.h"
 #include "session/ClientSession.h"
 #include "screens/RoundOutcome.h"
@@ -64,6 +67,65 @@ TEST(RoundOutcomeTest, WinnerAndWinsComeFromTheRoundsEnd) {
   Players[2].State = psEmpty;  // the winner leaves; a newcomer in the slot starts at 0
   BattleFrame();
   EXPECT_EQ(RoundWins[2], 0);
+  ResetGameState();
+}
+
+// A round that only one player takes part in is played (the rules end it at once) but
+// counts no win, and the break says why; the start sign still showing then is not drawn
+// over the round buttons that came back.
+TEST(RoundOutcomeTest, ARoundPlayedAloneCountsNoWinAndNothingCoversTheButtons) {
+  TDrawTarget draw;
+  // A logo texture whose texels all differ, so that one picture over another shows.
+  for (int y = 0; y < TTexture::Size; ++y) {
+    for (int x = 0; x < TTexture::Size; ++x) draw.Textures[5].At(x, y) = static_cast<uint32_t>(x * 0x010203 + y * 0x030201) & 0xFFFFFF;
+  }
+  // The buttons and the sign as start-up builds them.
+  for (int b = 0; b < 3; ++b) {
+    SetRectQuad(RoundButtonQuads[static_cast<size_t>(b)], 184 + 112 * b, 216, 232 + 112 * b, 264, 48, 112 + 48 * b,
+                96, 160 + 48 * b, 0xFFFFFFFFu);
+  }
+  SetRectQuad(CountdownQuad, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFFFFu);
+  ResetGameState();
+  EnterBattleAsClient();
+  ConnState = cnConnected;
+  LocalPlayerId = 1;
+  for (int s = 0; s < 2; ++s) SpawnPlayer(static_cast<uint8_t>(s), TestName, 0, 0xFFFFFFFFu);
+  Players[0].State = psSitOut;
+  ScreenPhase = 9;
+  BattleFrame();
+  EXPECT_EQ(BattleRoundsStarted, 1);
+  EXPECT_EQ(BattleRoundsEnded, 1) << "started, and over in its first frame";
+  EXPECT_FALSE(RoundRunning);
+  EXPECT_EQ(LastRound.Winner, 1) << "the rules' survivor, as every machine has it";
+  EXPECT_TRUE(LastRound.Alone);
+  EXPECT_EQ(RoundWins[1], 0) << "no win counted";
+
+  ScreenPhase = 0;
+  for (int i = 0; i < 2 && !RoundMenuShown; ++i) BattleFrame();
+  ASSERT_TRUE(RoundMenuShown);
+  auto buttonsBand = [] {
+    std::vector<uint32_t> px;
+    for (int y = 216; y < 264; ++y)
+      for (int x = 184; x < 456; ++x) px.push_back(DX->Pixel(x, y));
+    return px;
+  };
+  for (int32_t left : {90, 45, 10, 0, -10}) {  // each number and the start picture
+    CountdownShown = true;
+    Countdown = left;
+    BattleFrame();
+    const std::vector<uint32_t> withSign = buttonsBand();
+    CountdownShown = false;
+    BattleFrame();
+    EXPECT_EQ(withSign, buttonsBand()) << "the sign at " << left << " drawn over the buttons";
+  }
+
+  // The next round with two players taking part counts its win again.
+  Players[0].State = psPlaying;
+  ScreenPhase = 9;
+  BattleFrame();
+  EndRoundWith({1});
+  EXPECT_FALSE(LastRound.Alone);
+  EXPECT_EQ(RoundWins[1], 1);
   ResetGameState();
 }
 

@@ -5,6 +5,7 @@
 #include "common/Graphics.h"
 #include "common/Quad.h"
 #include "screens/Lobby.h"
+#include "screens/MenuInput.h"
 #include "screens/TextLayer.h"
 #include "types/GameState.h"
 
@@ -25,6 +26,7 @@ class Lobby : public ::testing::Test {
     LobbyCursor = 0;
     LobbyGames.clear();
     LobbyJoinText.clear();
+    DropMenuPresses();
   }
   void TearDown() override {
     LobbyGames.clear();
@@ -67,7 +69,7 @@ TEST_F(Lobby, OnlyZOrXPressedWhileWaitingLeaves) {
   };
   for (const Case& c : cases) {
     SetUp();
-    for (int i = 0; i < 16; ++i) Frame(btnA | btnB, btnA | btnB);  // ignored while fading in
+    for (int i = 0; i < 16; ++i) Frame(0, btnA | btnB);  // held since the title
     ASSERT_EQ(ScreenPhase, 1);
     Frame(c.pressed, c.held);
     EXPECT_EQ(ScreenPhase, c.leaves ? 2 : 1) << c.pressed << "/" << c.held;
@@ -79,7 +81,7 @@ TEST_F(Lobby, FadesOutToTheTitleInEighteenFrames) {
   Frame(btnB, btnB);
   ASSERT_EQ(ScreenPhase, 2);
   for (int frame = 1; frame < 18; ++frame) {
-    Frame(btnA | btnB, btnA | btnB);
+    Frame(0, btnA | btnB);
     EXPECT_EQ(Scene, scLobby) << "fade-out frame " << frame;
     EXPECT_EQ(ScreenPhase, 2);
   }

@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "common/Buttons.h"
 #include "common/Form.h"
 #include "common/Graphics.h"
 #include "common/Quad.h"
 #include "platform/Sjis.h"
+#include "prefs/Language.h"
+#include "screens/MenuInput.h"
 #include "screens/TextLayer.h"
 #include "types/GameState.h"
 
@@ -82,6 +85,8 @@ class SettingScreen : public ::testing::Test {
     Scene = scSetting;
     ScreenPhase = 0;
     FadeCount = 0;
+    LocalPadPressed = LocalPadHeld = 0;
+    DropMenuPresses();
   }
 
   void TearDown() override {
@@ -89,9 +94,12 @@ class SettingScreen : public ::testing::Test {
     DX = nullptr;
   }
 
-  void Frame(TKeys k = None) {
+  // `pad`: the frame's buttons come from a pad.
+  void Frame(TKeys k = None, bool pad = false) {
     LocalPlayer.Pressed = k.Pressed;
     LocalPlayer.Held = k.Held;
+    LocalPadPressed = pad ? k.Pressed : 0;
+    LocalPadHeld = pad ? k.Held : 0;
     Device.Clear(0, 0, TDevice::Width, TDevice::Height, d3d::CLEAR_TARGET | d3d::CLEAR_ZBUFFER, 0, 1.0f, 0);
     SettingFrame();
     DrawFormControls(Device.BackBuffer(), TDevice::Width, TDevice::Height);
@@ -108,7 +116,8 @@ class SettingScreen : public ::testing::Test {
   bool BrightIn(int x0, int y0, int x1, int y1) const {
     for (int y = y0; y < y1; ++y) {
       for (int x = x0; x < x1; ++x) {
-        if ((Pixel(x, y) & 0xFF) > 0x80) return true;
+        const uint32_t p = Pixel(x, y);
+        if ((p & 0xFF) > 0x80 || ((p >> 8) & 0xFF) > 0x80 || (p >> 16) > 0x80) return true;
       }
     }
     return false;
@@ -119,11 +128,11 @@ TEST_F(SettingScreen, SetUpAndFadeIn) {
   LocalPlayer.Colour = 0x80123456u;
   LocalPlayer.X = LocalPlayer.Y = 16;
   InputBox.SetText("old");
-  Frame(Press(btnDown));
+  Frame();
   EXPECT_EQ(ScreenPhase, 1);
   EXPECT_EQ((std::vector<int>{EditRed, EditGreen, EditBlue}), (std::vector<int>{0x12, 0x34, 0x56}));
-  EXPECT_EQ(LocalPlayer.X, 240);
-  EXPECT_EQ(LocalPlayer.Y, 240);
+  EXPECT_EQ(LocalPlayer.X, PreviewX);
+  EXPECT_EQ(LocalPlayer.Y, PreviewY);
   EXPECT_EQ(SettingCursor, 0);
   EXPECT_EQ(LocalPlayer.Colour, 0x00123456u);
   EXPECT_EQ(PreviewFloorQuad.V[3].diffuse, 0x00FFFFFFu);
@@ -131,8 +140,8 @@ TEST_F(SettingScreen, SetUpAndFadeIn) {
   EXPECT_EQ(TextColour, 0u);
   EXPECT_EQ(InputBox.Text(), "中の人7");
   EXPECT_EQ(bNameChange.Caption, "変更");
-  // The floor patch: the top-left 64x96 texels at (208, 176)-(272, 272).
-  const float x[4] = {208, 272, 208, 272}, y[4] = {176, 176, 272, 272};
+  // The floor patch: the top-left 64x96 texels at (448, 80)-(512, 176).
+  const float x[4] = {448, 512, 448, 512}, y[4] = {80, 80, 176, 176};
   const float u[4] = {0, 64 / 255.0f, 0, 64 / 255.0f}, v[4] = {0, 0, 96 / 255.0f, 96 / 255.0f};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(PreviewFloorQuad.V[i].x, x[i]);
@@ -144,13 +153,13 @@ TEST_F(SettingScreen, SetUpAndFadeIn) {
   }
 
   for (uint32_t n = 1; n <= 15; ++n) {
-    Frame(Press(btnDown));
+    Frame();
     EXPECT_EQ(LocalPlayer.Colour, (17 * n) << 24 | 0x123456u) << n;
     EXPECT_EQ(PreviewFloorQuad.V[0].diffuse, (17 * n) << 24 | 0xFFFFFFu) << n;
     EXPECT_EQ(LocalPlayer.BodyQuad.V[2].diffuse, LocalPlayer.Colour) << n;
     EXPECT_FALSE(bNameChange.Visible());
   }
-  Frame(Press(btnDown));  // the completing frame reads no key
+  Frame();  // the completing frame reads no key
   EXPECT_EQ(ScreenPhase, 2);
   EXPECT_EQ(LocalPlayer.Colour, 0xFF123456u);
   EXPECT_TRUE(bNameChange.Visible());
@@ -171,42 +180,54 @@ struct TRowCase {
 
 TEST_F(SettingScreen, RowsFollowTheButtons) {
   const uint16_t U = btnUp, D = btnDown, L = btnLeft, R = btnRight, Z = btnA, X = btnB;
+  const int back = SettingLastRow();
+  // Down to a row from the name row.
+  auto to = [](int row, std::vector<TKeys> then) { return Then(Frames(Press(btnDown), row), then); };
   const std::vector<TRowCase> cases = {
-      {"Up on row 0 wraps to row 4", 0, 0xFF000000u, {Press(U)}, 4, 0, 0xFF000000u, 2},
-      {"Down on row 4 wraps to row 0", 0, 0xFF000000u, {Press(U), Press(D)}, 0, 0, 0xFF000000u, 2},
-      {"five Downs come round", 0, 0xFF000000u, Frames(Press(D), 5), 0, 0, 0xFF000000u, 2},
-      {"Up wins over Down", 0, 0xFF000000u, {Press(U | D)}, 4, 0, 0xFF000000u, 2},
+      {"the name row is the first", 0, 0xFF000000u, {None}, srName, 0, 0xFF000000u, 2},
+      {"Up on the name row wraps to the last row", 0, 0xFF000000u, {Press(U)}, back, 0, 0xFF000000u, 2},
+      {"Down on the last row wraps to the name row", 0, 0xFF000000u, {Press(U), Press(D)}, 0, 0, 0xFF000000u, 2},
+      {"every row and round again", 0, 0xFF000000u, Frames(Press(D), back + 1), 0, 0, 0xFF000000u, 2},
+      {"Up wins over Down", 0, 0xFF000000u, {Press(U | D)}, back, 0, 0xFF000000u, 2},
       {"held Down alone does not move", 0, 0xFF000000u, Frames(Hold(D), 3), 0, 0, 0xFF000000u, 2},
-      {"Right on body type 3 gives 0", 3, 0xFF000000u, {Press(R)}, 0, 0, 0xFF000000u, 2},
-      {"Left on body type 0 gives 3", 0, 0xFF000000u, {Press(L)}, 0, 3, 0xFF000000u, 2},
-      {"holding Right steps the body type once", 1, 0xFF000000u, Then({Press(R)}, Frames(Hold(R), 10)), 0, 2,
-       0xFF000000u, 2},
-      {"Left wins on the body type", 2, 0xFF000000u, {Press(L | R)}, 0, 1, 0xFF000000u, 2},
-      {"red from 250 with Right held reaches 255 in 5 frames", 0, 0xFFFA0000u,
-       Then({Press(D)}, Frames(Hold(R), 5)), 1, 0, 0xFFFF0000u, 2},
-      {"and stays at 255", 0, 0xFFFA0000u, Then({Press(D)}, Frames(Hold(R), 40)), 1, 0, 0xFFFF0000u, 2},
-      {"four frames are not enough", 0, 0xFFFA0000u, Then({Press(D)}, Frames(Hold(R), 4)), 1, 0, 0xFFFE0000u, 2},
-      {"from 0 to 255 takes 255 frames", 0, 0xFF000000u, Then({Press(D)}, Frames(Hold(R), 255)), 1, 0, 0xFFFF0000u,
+      {"Right on body type 3 gives 0", 3, 0xFF000000u, to(srBody, {Press(R)}), srBody, 0, 0xFF000000u, 2},
+      {"Left on body type 0 gives 3", 0, 0xFF000000u, to(srBody, {Press(L)}), srBody, 3, 0xFF000000u, 2},
+      {"holding Right steps the body type once", 1, 0xFF000000u, to(srBody, Then({Press(R)}, Frames(Hold(R), 10))),
+       srBody, 2, 0xFF000000u, 2},
+      {"Left wins on the body type", 2, 0xFF000000u, to(srBody, {Press(L | R)}), srBody, 1, 0xFF000000u, 2},
+      {"Right on a colour of no ready one takes the first", 0, 0xFF000000u, to(srReadyColour, {Press(R)}),
+       srReadyColour, 0, ReadyColours[0], 2},
+      {"Left takes the last", 0, 0xFF000000u, to(srReadyColour, {Press(L)}), srReadyColour, 0, ReadyColours[9], 2},
+      {"Right steps along them", 0, ReadyColours[3], to(srReadyColour, {Press(R), Press(R)}), srReadyColour, 0,
+       ReadyColours[5], 2},
+      {"and round from the last", 0, ReadyColours[9], to(srReadyColour, {Press(R)}), srReadyColour, 0,
+       ReadyColours[0], 2},
+      {"red from 250 with Right held reaches 255 in 5 frames", 0, 0xFFFA0000u, to(srRed, Frames(Hold(R), 5)), srRed,
+       0, 0xFFFF0000u, 2},
+      {"and stays at 255", 0, 0xFFFA0000u, to(srRed, Frames(Hold(R), 80)), srRed, 0, 0xFFFF0000u, 2},
+      {"four frames are not enough", 0, 0xFFFA0000u, to(srRed, Frames(Hold(R), 4)), srRed, 0, 0xFFFE0000u, 2},
+      {"held, it speeds up: 0 to 250 in 40 frames", 0, 0xFF000000u, to(srRed, Frames(Hold(R), 40)), srRed, 0,
+       0xFFFA0000u, 2},
+      {"and to 255 in 41", 0, 0xFF000000u, to(srRed, Frames(Hold(R), 41)), srRed, 0, 0xFFFF0000u, 2},
+      {"let go, it starts slow again", 0, 0xFF000000u,
+       to(srRed, Then(Frames(Hold(R), 30), Then({None}, Frames(Hold(R), 2)))), srRed, 0, 0xFF840000u, 2},
+      {"the press frame already counts as held", 0, 0xFF000010u, to(srBlue, {Press(R)}), srBlue, 0, 0xFF000011u,
        2},
-      {"the press frame already counts as held", 0, 0xFF000010u,
-       {Press(D), Press(D), Press(D), Press(R)}, 3, 0, 0xFF000011u, 2},
-      {"Left with Right lowers green", 0, 0xFF000A00u, Then({Press(D), Press(D)}, Frames(Hold(L | R), 3)), 2, 0,
+      {"Left with Right lowers green", 0, 0xFF000A00u, to(srGreen, Frames(Hold(L | R), 3)), srGreen, 0,
        0xFF000700u, 2},
-      {"and at 0 nothing changes", 0, 0xFF000100u, Then({Press(D), Press(D)}, Frames(Hold(L | R), 3)), 2, 0,
+      {"and at 0 nothing changes", 0, 0xFF000100u, to(srGreen, Frames(Hold(L | R), 3)), srGreen, 0, 0xFF000000u, 2},
+      {"blue goes down to 0 and stops", 0, 0xFF000003u, to(srBlue, Frames(Hold(L), 9)), srBlue, 0, 0xFF000000u, 2},
+      {"pressed without held does not step a colour", 0, 0xFF000005u, to(srBlue, {{R, 0}}), srBlue, 0, 0xFF000005u,
+       2},
+      {"a colour row leaves the body type alone", 1, 0xFF808080u, to(srRed, {Press(R)}), srRed, 1, 0xFF818080u, 2},
+      {"Z on the rows does nothing", 0, 0xFF000000u, to(srBody, {Press(Z), Press(D), Press(D), Press(Z)}), srRed, 0,
        0xFF000000u, 2},
-      {"blue goes down to 0 and stops", 0, 0xFF000003u, Then({Press(U), Press(U)}, Frames(Hold(L), 9)), 3, 0,
+      {"Z on the last row leaves", 0, 0xFF000000u, {Press(U), Press(Z)}, back, 0, 0xFF000000u, 3},
+      {"X leaves from any row", 0, 0xFF000000u, to(srGreen, {Press(X)}), srGreen, 0, 0xFF000000u, 3},
+      {"held Z on the last row does not leave", 0, 0xFF000000u, Then({Press(U)}, Frames(Hold(Z | X), 3)), back, 0,
        0xFF000000u, 2},
-      {"pressed without held does not step a colour", 0, 0xFF000005u, {Press(U), Press(U), {R, 0}}, 3, 0,
-       0xFF000005u, 2},
-      {"a colour row leaves the body type alone", 1, 0xFF808080u, {Press(D), Press(R)}, 1, 1, 0xFF818080u, 2},
-      {"Z on rows 0 to 3 does nothing", 0, 0xFF000000u,
-       {Press(Z), Press(D), Press(Z), Press(D), Press(X), Press(D), Press(Z | X)}, 3, 0, 0xFF000000u, 2},
-      {"Z on row 4 leaves", 0, 0xFF000000u, {Press(U), Press(Z)}, 4, 0, 0xFF000000u, 3},
-      {"X on row 4 leaves", 0, 0xFF000000u, {Press(U), Press(X)}, 4, 0, 0xFF000000u, 3},
-      {"held Z on row 4 does not leave", 0, 0xFF000000u, Then({Press(U)}, Frames(Hold(Z | X), 3)), 4, 0,
-       0xFF000000u, 2},
-      {"Left and Right on row 4 change nothing", 2, 0xFF102030u, {Press(U), Press(L), Press(R), Hold(L)}, 4, 2,
-       0xFF102030u, 2},
+      {"Left and Right on the last row change nothing", 2, 0xFF102030u, {Press(U), Press(L), Press(R), Hold(L)},
+       back, 2, 0xFF102030u, 2},
       {"the colour is rebuilt opaque from the working bytes", 0, 0x00ABCDEFu, {None}, 0, 0, 0xFFABCDEFu, 2},
   };
   for (const TRowCase& c : cases) {
@@ -230,14 +251,14 @@ TEST_F(SettingScreen, NoKeyActsWhileTheNameIsTyped) {
   LocalPlayer.BodyType = 1;
   LocalPlayer.Colour = 0xFF404040u;
   EnterEdit();
-  Frame(Press(btnDown));  // on red
-  Click(80, 70);          // the name button opens the box
+  for (int i = 0; i < srRed; ++i) Frame(Press(btnDown));
+  Click(80, 70);  // the name button opens the box
   ASSERT_TRUE(InputBox.Visible());
   EXPECT_EQ(bNameChange.Caption, "決定");
   const uint16_t all = btnUp | btnDown | btnLeft | btnRight | btnA | btnB;
   LocalPlayer.Colour = 0xFF010203u;  // not rebuilt while the box is open
   for (TKeys k : {Press(all), Hold(all), Press(btnRight), Hold(btnLeft), Press(btnA), Press(btnB)}) Frame(k);
-  EXPECT_EQ(SettingCursor, 1);
+  EXPECT_EQ(SettingCursor, srName) << "the cursor stands on the name while it is entered";
   EXPECT_EQ(LocalPlayer.BodyType, 1);
   EXPECT_EQ(LocalPlayer.Colour, 0xFF010203u);
   EXPECT_EQ(ScreenPhase, 2);
@@ -245,8 +266,11 @@ TEST_F(SettingScreen, NoKeyActsWhileTheNameIsTyped) {
 
   Click(80, 70);  // closed again: the keys act from the next frame
   ASSERT_FALSE(InputBox.Visible());
-  Frame(Hold(btnRight));
-  EXPECT_EQ(LocalPlayer.Colour, 0xFF414040u);
+  Frame(Press(btnRight));
+  EXPECT_EQ(LocalPlayer.BodyType, 1) << "still on the name row";
+  Frame(Press(btnDown));
+  Frame(Press(btnRight));
+  EXPECT_EQ(LocalPlayer.BodyType, 2);
 }
 
 struct TNameCase {
@@ -293,10 +317,9 @@ TEST_F(SettingScreen, TheNameButtonOpensTheBoxAndStoresTheName) {
     const TNameBytes before = StoreName("中の人7");
     Click(80, 70);
     ASSERT_TRUE(InputBox.Visible()) << c.What;
-    EXPECT_FALSE(InputBox.Focused()) << c.What;  // opening does not move the focus
+    EXPECT_TRUE(InputBox.Focused()) << c.What << ": the box takes the keys at once";
     EXPECT_EQ(InputBox.Text(), "中の人7") << c.What;
-    Click(248, 70);  // into the box, at the end of the text
-    EXPECT_TRUE(InputBox.Focused()) << c.What;
+    EXPECT_EQ(InputBox.CaretPos(), 4u) << c.What << ": at the end of the text";
     for (const SDL_Event& e : c.Typing) RouteFormEvent(e);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), LocalPlayer.Name)) << c.What << ": stored only on confirming";
     Click(80, 70);
@@ -311,13 +334,15 @@ TEST_F(SettingScreen, LeavingFadesOutAndKeepsAnOpaqueColour) {
   LocalPlayer.BodyType = 2;
   LocalPlayer.Colour = 0xFF102030u;
   EnterEdit();
+  Frame(Press(btnDown));
   Frame(Press(btnRight));
+  Frame(Press(btnUp));
   Frame(Press(btnUp));
   Frame(Press(btnA));
   ASSERT_EQ(ScreenPhase, 3);
   EXPECT_FALSE(bNameChange.Visible());
   for (uint32_t n = 1; n <= 15; ++n) {
-    Frame(Press(btnDown));
+    Frame();
     EXPECT_EQ(Alpha(LocalPlayer.Colour), 255 - 17 * n) << n;
     EXPECT_EQ(Alpha(PreviewFloorQuad.V[1].diffuse), 255 - 17 * n) << n;
   }
@@ -335,31 +360,160 @@ TEST_F(SettingScreen, LeavingFadesOutAndKeepsAnOpaqueColour) {
   EXPECT_EQ(LocalPlayer.BodyQuad.V[0].diffuse, 0xFF102030u);
   EXPECT_EQ(LocalPlayer.FaceQuad.V[3].diffuse, 0xFF102030u);
   EXPECT_EQ(LocalPlayer.BodyType, 3);
-  EXPECT_EQ(LocalPlayer.X, 240);
+  EXPECT_EQ(LocalPlayer.X, PreviewX);
 }
 
 TEST_F(SettingScreen, DrawsTheTintedPreviewOnItsFloorAndTheCursorMark) {
   LocalPlayer.Colour = 0xFFFF8000u;
   EnterEdit();
-  Frame(Press(btnDown));
-  Frame(Press(btnDown));  // row 2, green
+  for (int i = 0; i < srGreen; ++i) Frame(Press(btnDown));
   // Floor patch corners, clear of the character.
-  EXPECT_EQ(Pixel(209, 177), 0xC0C0C0u);
-  EXPECT_EQ(Pixel(271, 271), 0xC0C0C0u);
-  EXPECT_EQ(Pixel(207, 177), 0u);
+  EXPECT_EQ(Pixel(449, 81), 0xC0C0C0u);
+  EXPECT_EQ(Pixel(511, 175), 0xC0C0C0u);
+  EXPECT_EQ(Pixel(447, 81), 0u);
   // The body below the face: the grey body picture multiplied onto the tint.
-  const uint32_t body = Pixel(240, 240);
+  const uint32_t body = Pixel(PreviewX, PreviewY);
   EXPECT_NEAR(static_cast<int>(body >> 16), 0x80, 1);
   EXPECT_NEAR(static_cast<int>((body >> 8) & 0xFF), 0x40, 1);
   EXPECT_EQ(body & 0xFF, 0u);
   // The white face picture shows the tint itself.
-  EXPECT_EQ(Pixel(240, 205), 0xFF8000u);
+  EXPECT_EQ(Pixel(PreviewX, PreviewY - 35), 0xFF8000u);
   // The logo in the lower right.
   EXPECT_EQ(Pixel(500, 450), 0x303030u);
-  // The cursor mark sits on row 2 only.
-  EXPECT_TRUE(BrightIn(5, 144, 20, 160));
-  EXPECT_FALSE(BrightIn(0, 96, 15, 112));
-  EXPECT_FALSE(BrightIn(0, 192, 15, 208));
+  // The cursor mark sits on the green row only.
+  const int y = SettingRowY(srGreen);
+  EXPECT_TRUE(BrightIn(2, y, 16, y + 16));
+  EXPECT_FALSE(BrightIn(0, SettingRowY(srRed), 15, SettingRowY(srRed) + 16));
+  EXPECT_FALSE(BrightIn(0, SettingRowY(srBlue), 15, SettingRowY(srBlue) + 16));
+}
+
+// The ready colours read apart from each other and from the field's floor and blocks,
+// so that up to ten players each have one that is plainly theirs.
+TEST_F(SettingScreen, ReadyColoursReadApart) {
+  auto distance = [](uint32_t a, uint32_t b) {
+    int sum = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+      sum += d * d;
+    }
+    return sum;
+  };
+  // The field's dark green floor, its grey hard blocks and brown soft blocks.
+  const uint32_t field[] = {0x2E4A2Au, 0x5A5E66u, 0x8A6438u};
+  for (size_t i = 0; i < ReadyColours.size(); ++i) {
+    EXPECT_EQ(ReadyColours[i] >> 24, 0xFFu) << i;
+    for (uint32_t f : field) EXPECT_GT(distance(ReadyColours[i], f), 60 * 60) << i;
+    for (size_t j = i + 1; j < ReadyColours.size(); ++j) {
+      EXPECT_GT(distance(ReadyColours[i], ReadyColours[j]), 90 * 90) << i << " and " << j;
+    }
+  }
+}
+
+// Z or Enter on the name row: typing in the box, Enter keeps the name, Escape gives it up.
+TEST_F(SettingScreen, TheNameRowTypesInTheBoxEnterKeepsAndEscapeGivesUp) {
+  for (const bool keep : {true, false}) {
+    SetUp();
+    EnterEdit();
+    Frame(Press(btnA));
+    ASSERT_EQ(SettingNameEntry, TNameEntry::Typing) << keep;
+    ASSERT_TRUE(InputBox.Visible());
+    EXPECT_TRUE(InputBox.Focused());
+    for (int i = 0; i < 4; ++i) RouteFormEvent(Key(SDLK_BACKSPACE));
+    RouteFormEvent(Typed("ボム"));
+    RouteFormEvent(Key(keep ? SDLK_RETURN : SDLK_ESCAPE));
+    EXPECT_FALSE(InputBox.Visible()) << keep;
+    EXPECT_EQ(SettingNameEntry, TNameEntry::None);
+    EXPECT_EQ(NameToUtf8(LocalPlayer.Name), keep ? "ボム" : "中の人7");
+    Frame();
+    EXPECT_EQ(ScreenPhase, 2) << "Escape gave up the name, not the screen";
+    EXPECT_EQ(SettingCursor, srName);
+  }
+}
+
+// A pad's choose button on the name row opens the on-screen keyboard: the directions
+// move over it, the choose button types, and its "done" keeps the name; back gives up.
+TEST_F(SettingScreen, APadEntersTheNameOnTheOnScreenKeyboard) {
+  std::string error;
+  ASSERT_TRUE(UseLanguage(TLanguage::Japanese, {}, error));
+  EnterEdit();
+  Frame(Press(btnA), true);
+  ASSERT_EQ(SettingNameEntry, TNameEntry::OnScreen);
+  EXPECT_TRUE(InputBox.Visible());
+  EXPECT_FALSE(InputBox.Focused()) << "the keys are the keyboard's, not the box's";
+  EXPECT_EQ(SettingNameKeyboard.Page, nkHiragana);
+  auto tap = [this](uint16_t b) {
+    Frame(Press(b), true);
+    Frame(None, true);
+  };
+  // Delete the four characters of the old name, then か (column 1) and ア on katakana.
+  tap(btnUp);  // up from the first row: the row of actions
+  for (int i = 0; i < naDelete; ++i) tap(btnRight);
+  for (int i = 0; i < 4; ++i) tap(btnA);
+  EXPECT_EQ(InputBox.Text(), "");
+  tap(btnA);
+  EXPECT_EQ(InputBox.Text(), "") << "nothing left to delete";
+  tap(btnDown);  // down from the actions: the first row, under the action
+  EXPECT_EQ(SettingNameKeyboard.Row, 0);
+  EXPECT_EQ(SettingNameKeyboard.Col, NameKeyActionColumn(naDelete));
+  while (SettingNameKeyboard.Col != 1) tap(btnLeft);
+  tap(btnA);
+  EXPECT_EQ(InputBox.Text(), "か");
+  tap(btnUp);
+  EXPECT_EQ(NameKeyActionAt(SettingNameKeyboard.Col), naHiragana);
+  tap(btnRight);
+  tap(btnA);
+  EXPECT_EQ(SettingNameKeyboard.Page, nkKatakana);
+  tap(btnDown);
+  while (SettingNameKeyboard.Col != 0) tap(btnLeft);
+  tap(btnLeft);
+  EXPECT_EQ(SettingNameKeyboard.Col, NameKeyColumns - 1) << "Left wraps to the last column";
+  tap(btnRight);
+  tap(btnA);
+  EXPECT_EQ(InputBox.Text(), "かア");
+  EXPECT_TRUE(std::equal(LocalPlayer.Name, LocalPlayer.Name + 4, StoreName("中の人7").begin())) << "not yet";
+  tap(btnUp);
+  for (int i = 0; i < naDone; ++i) tap(btnRight);
+  EXPECT_EQ(NameKeyActionAt(SettingNameKeyboard.Col), naDone);
+  tap(btnA);
+  EXPECT_EQ(SettingNameEntry, TNameEntry::None);
+  EXPECT_FALSE(InputBox.Visible());
+  EXPECT_EQ(NameToUtf8(LocalPlayer.Name), "かア");
+  EXPECT_EQ(ScreenPhase, 2);
+
+  // Back gives up: the name stays.
+  tap(btnA);
+  ASSERT_EQ(SettingNameEntry, TNameEntry::OnScreen);
+  tap(btnA);
+  tap(btnB);
+  EXPECT_EQ(SettingNameEntry, TNameEntry::None);
+  EXPECT_EQ(NameToUtf8(LocalPlayer.Name), "かア");
+  EXPECT_EQ(ScreenPhase, 2) << "back gave up the name, not the screen";
+}
+
+TEST(NameKeyboard, TypesWithinThe32BytesOfTheNameAndEveryCellHasACharacter) {
+  for (int32_t page = 0; page < NameKeyPageCount; ++page) {
+    for (int32_t row = 0; row < NameKeyRows; ++row) {
+      for (int32_t col = 0; col < NameKeyColumns; ++col) {
+        const std::string ch = NameKeyChar(page, col, row);
+        ASSERT_FALSE(ch.empty()) << page << " " << row << " " << col;
+        std::string sjis;
+        EXPECT_TRUE(Utf8ToSjisExact(ch, sjis)) << ch << ": every key has a form in a name";
+      }
+    }
+  }
+  // Sixteen kana fill the 32 bytes; a seventeenth is not typed, a letter neither.
+  TNameKeyboard k;
+  OpenNameKeyboard(k, true);
+  std::string text;
+  for (int i = 0; i < 17; ++i) PressNameKeyboard(k, btnA, text, NameBytes);
+  EXPECT_EQ(text.size(), 16u * 3u);
+  k.Page = nkLatin;
+  PressNameKeyboard(k, btnA, text, NameBytes);
+  EXPECT_EQ(Utf8ToSjis(text).size(), 32u);
+  // Every action is reached from its own column, along the row one at a time.
+  for (int32_t a = 0; a < NameKeyActionCount; ++a) EXPECT_EQ(NameKeyActionAt(NameKeyActionColumn(a)), a);
+  OpenNameKeyboard(k, false);
+  EXPECT_EQ(k.Page, nkLatin) << "English opens on the letters";
 }
 
 }  // namespace
