@@ -116,7 +116,9 @@ bool SetLanguage(TOptions& o, std::string_view v, std::string& needs) {
     needs = "needs ja or en";
     return false;
   }
-  o.Language = v;
+  // Built apart and moved in: assigning the two-letter view in place makes GCC 12 warn
+  // falsely of overlapping copies (-Wrestrict) in a release build.
+  o.Language = std::string(v);
   return true;
 }
 
