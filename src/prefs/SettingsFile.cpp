@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/Resolver.h"
 #include "platform/Sjis.h"
 
 namespace {
@@ -233,15 +234,8 @@ bool ValidJoinAddress(std::string_view utf8) {
 }
 
 bool ValidLobby(std::string_view text) {
-  const size_t colon = text.rfind(':');
-  const std::string_view host = text.substr(0, colon);
-  if (host.empty() || host.size() > 253) return false;
-  for (const char c : host) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
-    if (!ok) return false;
-  }
-  int port = 0;
-  return colon == std::string_view::npos || ParseInt(text.substr(colon + 1), 1, 65535, port);
+  size_t characters = 0;
+  return PlainText(text, characters) && IsHostPortText(std::string(text));
 }
 
 const char* PracticeLevelName(TPracticeLevel level) {

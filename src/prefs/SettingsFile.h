@@ -37,7 +37,7 @@ std::string FormatSettings(const TSettings& s);
 // The checks a value passes before it is kept, shared by the file and the game.
 bool ValidName(std::string_view utf8);         // UTF-8, no control character, <= 32 bytes of CP932
 bool ValidJoinAddress(std::string_view utf8);  // UTF-8, no control character, <= 60 characters
-bool ValidLobby(std::string_view text);        // HOST[:PORT]
+bool ValidLobby(std::string_view text);        // UTF-8 HOST[:PORT], IPv6 in brackets when with a port
 const char* PracticeLevelName(TPracticeLevel level);
 bool ParsePracticeLevel(std::string_view name, TPracticeLevel& level);
 
