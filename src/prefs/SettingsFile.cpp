@@ -204,6 +204,15 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// ".NAME.saving-": a save's temporary file beside NAME, before mkostemp's six characters.
+// (Built by appending: "." + name makes GCC 12 warn falsely of overlapping copies.)
+std::string TemporaryStem(const std::string& path) {
+  std::string stem = ".";
+  stem += BaseName(path);
+  stem += TemporaryMark;
+  return stem;
+}
+
 // A rename reaches the disk with its folder.
 void SyncFolder(const std::string& folder) {
   const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -394,7 +403,7 @@ bool WriteSettingsFile(const std::string& path, std::string_view text, bool make
     error = "the file is read-only";
     return false;
   }
-  std::string temp = folder + "/." + BaseName(path) + std::string(TemporaryMark) + std::string(TemporaryTail);
+  std::string temp = folder + "/" + TemporaryStem(path) + std::string(TemporaryTail);
   const int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     error = Reason(("cannot create a file in " + folder).c_str());
@@ -438,7 +447,7 @@ bool SetSettingsFileAside(const std::string& path, std::string& aside, std::stri
 
 void RemoveStaleTemporaryFiles(const std::string& path) {
   const std::string folder = FolderOf(path);
-  const std::string prefix = "." + BaseName(path) + std::string(TemporaryMark);
+  const std::string prefix = TemporaryStem(path);
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return;
   while (const dirent* e = readdir(dir)) {
