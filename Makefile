@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 DEB_BUILD ?= build-deb
 
-.PHONY: run test build deps configure bench clean install deb
+.PHONY: run test build deps configure bench clean install deb deb-build
 
 # Everything: the game, its tests and benchmarks, with the packages they need.
 deps:
@@ -49,12 +49,17 @@ install:
 	@cmake --build $(BUILD) -j $(JOBS) --target $(INSTALL_TARGETS)
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
 
-# A release build for /usr, packed as a .deb in $(DEB_BUILD).
-deb:
-	@./scripts/install-deps.sh deb
+# The release build the package holds, for /usr in $(DEB_BUILD); `make test` builds it
+# too, so that what the package needs keeps building with warnings as errors.
+deb-build:
 	@cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DKERBLAM_WERROR=ON -DKERBLAM_TESTS=OFF -DKERBLAM_BENCH=OFF \
 	  -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(DEB_BUILD) -j $(JOBS) --target $(INSTALL_TARGETS)
+
+# That build packed as a .deb in $(DEB_BUILD).
+deb:
+	@./scripts/install-deps.sh deb
+	@$(MAKE) --no-print-directory deb-build
 	@cd $(DEB_BUILD) && cpack -G DEB
 	@ls $(DEB_BUILD)/*.deb
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The whole suite, as `make test` and CI run it:
 #   1. every test of the normal build, through CTest;
-#   2. the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer;
-#   3. a bounded run of each fuzz target (clang's libFuzzer).
+#   2. the release build that `make deb` packs (warnings as errors, the game alone);
+#   3. the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer;
+#   4. a bounded run of each fuzz target (clang's libFuzzer).
 # Set KERBLAM_QUICK=1 to run the first stage only.
 set -euo pipefail
 BUILD=${1:-build}
@@ -13,6 +14,9 @@ echo "== tests"
 ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"
 
 if [ "${KERBLAM_QUICK:-0}" = 1 ]; then exit 0; fi
+
+echo "== the package's release build"
+make --no-print-directory deb-build DEB_BUILD="$BUILD-release" JOBS="$JOBS"
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 SAN="$BUILD-asan"

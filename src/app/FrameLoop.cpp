@@ -27,9 +27,8 @@ void RunCurrentScene() { RunSceneFunction(Scene); }
 
 void WaitForFrameTime() {
   if (Options.NoPacing) return;
-  // Unsigned comparison, as the tick counter is unsigned.
-  for (uint32_t now = TickMs(); now < NextFrameTime; now = TickMs()) {
-    PumpMessages(static_cast<int>(NextFrameTime - now));
+  for (int32_t left = MsUntil(NextFrameTime, TickMs()); left > 0; left = MsUntil(NextFrameTime, TickMs())) {
+    PumpMessages(left);
   }
 }
 

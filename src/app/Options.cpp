@@ -7,6 +7,7 @@
 #include "ai/AiPlayer.h"
 #include "app/ExitStatus.h"
 #include "platform/Resolver.h"
+#include "prefs/SettingsFile.h"
 
 TOptions Options;
 
@@ -70,21 +71,24 @@ bool SetScreenshot(TOptions& o, std::string_view v, std::string& needs) {
   return true;
 }
 
-// HOST or HOST:PORT, as the join screen takes it: a host that can be tried at all.
-bool StoreHostPort(std::string_view v, std::string& out, std::string& needs) {
-  const std::string text(v);
-  std::string host;
-  int port = 0;
-  if (!SplitHostPort(text, 1, host, port) || !IsHostText(host)) {
-    needs = "needs an IPv4 or IPv6 address or a host name, with an optional :PORT, and " + text + " is malformed";
+// HOST or HOST:PORT, kept when `taken` by the check that applies to it.
+bool StoreHostPort(std::string_view v, bool taken, std::string& out, std::string& needs) {
+  if (!taken) {
+    needs = "needs an IPv4 or IPv6 address or a host name, with an optional :PORT, and " + std::string(v) + " is malformed";
     return false;
   }
-  out = text;
+  out = v;
   return true;
 }
 
+// As the join screen takes it: a host that can be tried at all.
 bool SetJoin(TOptions& o, std::string_view v, std::string& needs) {
-  return o.Join = StoreHostPort(v, o.JoinAddress, needs);
+  return o.Join = StoreHostPort(v, IsHostPortText(std::string(v)), o.JoinAddress, needs);
+}
+
+// The matchmaking server, checked as the settings check it, so that it can be remembered.
+bool SetLobby(TOptions& o, std::string_view v, std::string& needs) {
+  return StoreHostPort(v, ValidLobby(v), o.Lobby, needs);
 }
 
 bool SetPractice(TOptions& o, std::string_view v, std::string& needs) {
@@ -116,7 +120,9 @@ bool SetLanguage(TOptions& o, std::string_view v, std::string& needs) {
     needs = "needs ja or en";
     return false;
   }
-  o.Language = v;
+  // Built apart and moved in: assigning the two-letter view in place makes GCC 12 warn
+  // falsely of overlapping copies (-Wrestrict) in a release build.
+  o.Language = std::string(v);
   return true;
 }
 
@@ -139,7 +145,7 @@ const TOptionRow Table[] = {
     {"--lang", "ja|en", G::Play, "the screens' language, over the locale", SetLanguage},
     {"--lobby", "HOST[:PORT]", G::Play,
      "the matchmaking server (port 8932 unless given): hosts announce to it, lobbies list its games too",
-     [](TOptions& o, std::string_view v, std::string& n) { return StoreHostPort(v, o.Lobby, n); }},
+     SetLobby},
     {"--lobby-server", nullptr, G::Play, "run the matchmaking server alone: no window, no sound, no game",
      SetFlag<&TOptions::LobbyServer>, nullptr, "--host --join --practice --find-games"},
     {"--help", nullptr, G::Play, "print this help and exit (also -h)", SetFlag<&TOptions::Help>},

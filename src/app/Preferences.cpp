@@ -61,7 +61,10 @@ void ApplyRememberedSettings() {
   // The matchmaking server: --lobby names it for this run and is remembered for the next;
   // without it, the one remembered is used.
   if (!Options.Lobby.empty()) {
-    RememberLobby(Options.Lobby);
+    if (!RememberLobby(Options.Lobby)) {
+      std::fprintf(stderr, "kerblam: the matchmaking server %s cannot be kept in the settings; it is used for this run only\n",
+                   Options.Lobby.c_str());
+    }
   } else if (s.Lobby) {
     SetLobbyServer(*s.Lobby);
   }

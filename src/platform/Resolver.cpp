@@ -114,8 +114,10 @@ bool ParsePort(const std::string& text, int& port) {
 }  // namespace
 
 bool IsHostName(const std::string& text) {
-  if (text.empty() || text.size() > 253 || text.find_first_of(std::string(" \t\r\n:[]/\\\0", 10)) != std::string::npos) {
-    return false;
+  if (text.empty() || text.size() > 253) return false;
+  for (const char c : text) {
+    const bool control = static_cast<unsigned char>(c) <= ' ' || c == '\x7F';
+    if (control || std::strchr(":[]/\\", c) != nullptr) return false;
   }
   std::string_view name(text);
   if (name.back() == '.') name.remove_suffix(1);  // a name may end in a dot
@@ -160,4 +162,10 @@ bool SplitHostPort(const std::string& text, int defaultPort, std::string& host, 
   host = text.substr(0, colon);
   if (host.empty()) return false;
   return colon == std::string::npos || ParsePort(text.substr(colon + 1), port);
+}
+
+bool IsHostPortText(const std::string& text) {
+  std::string host;
+  int port = 0;
+  return SplitHostPort(text, 1, host, port) && IsHostText(host);
 }

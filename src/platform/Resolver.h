@@ -46,3 +46,6 @@ bool IsHostText(const std::string& host);
 // "[::1]" and "[::1]:PORT". The port is `defaultPort` when none is given. False when the
 // text has no host, or a port that is not a number from 1 to 65535.
 bool SplitHostPort(const std::string& text, int defaultPort, std::string& host, int& port);
+// HOST or HOST:PORT that SplitHostPort splits into a host IsHostText takes: every text
+// naming a server the game accepts (on the command line, in the settings) passes this.
+bool IsHostPortText(const std::string& text);

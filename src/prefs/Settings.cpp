@@ -6,12 +6,14 @@
 namespace {
 
 TSettings Current;  // what is remembered now
-TSettings Changed;  // what this run remembered itself, written over what the file holds
+TSettings Changed;  // what this run changed and has not yet saved
 std::string Path;
 bool MakeFolder = false;
 bool WriteFailureTold = false;
 
 constexpr size_t ProblemsShown = 3;
+// How long a save waits for another run's save to end; saves take milliseconds.
+constexpr int LockWaitMs = 2000;
 
 void Overlay(TSettings& base, const TSettings& over) {
   auto put = [](auto& to, const auto& from) {
@@ -28,23 +30,48 @@ void Overlay(TSettings& base, const TSettings& over) {
   put(base.Lobby, over.Lobby);
 }
 
-// Writes this run's changes over what the file holds now, so that what another run of
-// the game saved meanwhile (a host and a client on one desktop) is kept too.
+// Under the lock, reads the file as it is now and writes this run's unsaved changes over
+// it, so that what another run of the game saved meanwhile (a host and a client on one
+// desktop) is kept, and for each key the later change wins.
+bool SaveChanges(std::string& error) {
+  const TSettingsLock lock(Path, true, MakeFolder, LockWaitMs);
+  if (!lock.Held()) {
+    error = lock.Error();
+    return false;
+  }
+  std::string text;
+  TSettings next = Current;
+  switch (ReadSettingsFile(Path, text, error)) {
+    case TSettingsRead::srRead: {
+      std::vector<std::string> told;  // said at start-up; bad lines are dropped now
+      next = ParseSettings(text, told);
+      Overlay(next, Changed);
+      break;
+    }
+    case TSettingsRead::srMissing:
+      break;
+    case TSettingsRead::srNotOurs: {
+      const std::string why = error;
+      std::string aside;
+      if (!SetSettingsFileAside(Path, aside, error)) return false;
+      std::fprintf(stderr, "kerblam: %s was no settings file (%s); it is kept as %s and the settings are saved anew\n",
+                   Path.c_str(), why.c_str(), aside.c_str());
+      break;
+    }
+    case TSettingsRead::srUnreadable:
+      error = "cannot read it: " + error;  // and what it holds is not to be lost
+      return false;
+  }
+  if (!WriteSettingsFile(Path, FormatSettings(next), false, error)) return false;
+  Current = next;
+  Changed = TSettings{};
+  return true;
+}
+
 void Save() {
   if (Path.empty()) return;
-  std::string text, error;
-  bool exists = false;
-  TSettings next = Current;
-  if (ReadSettingsFile(Path, text, exists, error) && exists) {
-    std::vector<std::string> told;  // said at start-up; bad lines are dropped now
-    next = ParseSettings(text, told);
-    Overlay(next, Changed);
-  }
-  if (WriteSettingsFile(Path, FormatSettings(next), MakeFolder, error)) {
-    Current = next;
-    return;
-  }
-  if (WriteFailureTold) return;
+  std::string error;
+  if (SaveChanges(error) || WriteFailureTold) return;
   WriteFailureTold = true;
   std::fprintf(stderr, "kerblam: cannot save the settings to %s (%s); they are kept until the game ends\n",
                Path.c_str(), error.c_str());
@@ -82,16 +109,31 @@ void OpenSettings(const std::string& path, bool makeFolder) {
   MakeFolder = makeFolder;
   WriteFailureTold = false;
   if (Path.empty()) return;
-  std::string text, error;
-  bool exists = false;
-  if (!ReadSettingsFile(Path, text, exists, error)) {
-    std::fprintf(stderr, "kerblam: cannot read the settings %s (%s); the defaults are used\n", Path.c_str(),
-                 error.c_str());
-    return;
+  {
+    // A lock file is made by the first save; a save under way holds it, and then the
+    // leftovers wait for the next start.
+    const TSettingsLock lock(Path, false, false, 0);
+    if (lock.Held()) RemoveStaleTemporaryFiles(Path);
   }
-  std::vector<std::string> problems;
-  Current = ParseSettings(text, problems);
-  TellProblems(problems);
+  std::string text, error;
+  switch (ReadSettingsFile(Path, text, error)) {
+    case TSettingsRead::srRead: {
+      std::vector<std::string> problems;
+      Current = ParseSettings(text, problems);
+      TellProblems(problems);
+      return;
+    }
+    case TSettingsRead::srMissing:
+      return;
+    case TSettingsRead::srNotOurs:
+      std::fprintf(stderr, "kerblam: cannot read the settings %s (%s); the defaults are used, and a save keeps it as %s.bad\n",
+                   Path.c_str(), error.c_str(), Path.c_str());
+      return;
+    case TSettingsRead::srUnreadable:
+      std::fprintf(stderr, "kerblam: cannot read the settings %s (%s); the defaults are used and it is left as it is\n",
+                   Path.c_str(), error.c_str());
+      return;
+  }
 }
 
 const TSettings& RememberedSettings() { return Current; }

@@ -1,20 +1,30 @@
 #include "prefs/SettingsFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/Resolver.h"
 #include "platform/Sjis.h"
 
 namespace {
 
-// A settings file is a few hundred bytes; a far larger one is not ours.
-constexpr size_t MaxSettingsBytes = 64 * 1024;
+// A settings file is a few hundred bytes; one hand-edited with long comments may be far
+// larger, but one over 1 MiB is not ours.
+constexpr size_t MaxSettingsBytes = 1024 * 1024;
+// A save's temporary file beside NAME is ".NAME.saving-XXXXXX", the X filled in by
+// mkostemp: a name nobody gives a file, so that a later start knows it for one.
+constexpr std::string_view TemporaryMark = ".saving-";
+constexpr std::string_view TemporaryTail = "XXXXXX";
 constexpr size_t MaxJoinAddressCharacters = 60;  // what the join screen's box holds
 
 std::string_view Trim(std::string_view s) {
@@ -189,6 +199,29 @@ std::string FolderOf(const std::string& path) {
 
 std::string Reason(const char* step) { return std::string(step) + ": " + std::strerror(errno); }
 
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// ".NAME.saving-": a save's temporary file beside NAME, before mkostemp's six characters.
+// (Built by appending: "." + name makes GCC 12 warn falsely of overlapping copies.)
+std::string TemporaryStem(const std::string& path) {
+  std::string stem = ".";
+  stem += BaseName(path);
+  stem += TemporaryMark;
+  return stem;
+}
+
+// A rename reaches the disk with its folder.
+void SyncFolder(const std::string& folder) {
+  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+}
+
 // mkdir -p, new folders private to the user as the desktop's rules for this folder ask.
 bool MakeFolders(const std::string& folder, std::string& error) {
   struct stat st{};
@@ -233,15 +266,8 @@ bool ValidJoinAddress(std::string_view utf8) {
 }
 
 bool ValidLobby(std::string_view text) {
-  const size_t colon = text.rfind(':');
-  const std::string_view host = text.substr(0, colon);
-  if (host.empty() || host.size() > 253) return false;
-  for (const char c : host) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
-    if (!ok) return false;
-  }
-  int port = 0;
-  return colon == std::string_view::npos || ParseInt(text.substr(colon + 1), 1, 65535, port);
+  size_t characters = 0;
+  return PlainText(text, characters) && IsHostPortText(std::string(text));
 }
 
 const char* PracticeLevelName(TPracticeLevel level) {
@@ -320,23 +346,29 @@ std::string FormatSettings(const TSettings& s) {
   return text;
 }
 
-bool ReadSettingsFile(const std::string& path, std::string& text, bool& exists, std::string& error) {
+TSettingsRead ReadSettingsFile(const std::string& path, std::string& text, std::string& error) {
   text.clear();
-  exists = false;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: opening a FIFO for reading would otherwise wait for a writer.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENOENT) return true;
-    exists = true;
+    if (errno == ENOENT) return TSettingsRead::srMissing;
     error = std::strerror(errno);
-    return false;
+    return TSettingsRead::srUnreadable;
   }
-  exists = true;
   struct stat st{};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     error = "not a regular file";
-    return false;
+    return TSettingsRead::srUnreadable;
   }
+  const auto notOurs = [&](const char* why) {
+    close(fd);
+    text.clear();
+    error = why;
+    return TSettingsRead::srNotOurs;
+  };
+  constexpr const char* TooLarge = "larger than 1 MiB, which no settings file is";
+  if (static_cast<uint64_t>(st.st_size) > MaxSettingsBytes) return notOurs(TooLarge);
   char buffer[4096];
   for (;;) {
     const ssize_t n = read(fd, buffer, sizeof buffer);
@@ -344,34 +376,45 @@ bool ReadSettingsFile(const std::string& path, std::string& text, bool& exists, 
     if (n < 0) {
       error = std::strerror(errno);
       close(fd);
-      return false;
+      text.clear();
+      return TSettingsRead::srUnreadable;
     }
     if (n == 0) break;
     text.append(buffer, static_cast<size_t>(n));
-    if (text.size() > MaxSettingsBytes) {
-      close(fd);
-      text.clear();
-      error = "larger than a settings file can be";
-      return false;
-    }
+    if (text.size() > MaxSettingsBytes) return notOurs(TooLarge);
   }
   close(fd);
-  return true;
+  if (text.find('\0') != std::string::npos) return notOurs("binary, not text");
+  return TSettingsRead::srRead;
 }
 
 bool WriteSettingsFile(const std::string& path, std::string_view text, bool makeFolder, std::string& error) {
   const std::string folder = FolderOf(path);
   if (makeFolder && !MakeFolders(folder, error)) return false;
-  const size_t slash = path.rfind('/');
-  std::string temp = folder + "/." + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".XXXXXX";
+  // The file replaced gives its mode (a person may have opened it to others, or closed it
+  // to every change); a new one is the user's alone, as mkostemp makes it.
+  struct stat old{};
+  const bool replacing = stat(path.c_str(), &old) == 0;
+  if (replacing && !S_ISREG(old.st_mode)) {
+    error = "not a regular file";
+    return false;
+  }
+  if (replacing && ((old.st_mode & 0222) == 0 || faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)) {
+    error = "the file is read-only";
+    return false;
+  }
+  std::string temp = folder + "/" + TemporaryStem(path) + std::string(TemporaryTail);
   const int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     error = Reason(("cannot create a file in " + folder).c_str());
     return false;
   }
-  // Created readable by the user alone, as the folder is.
-  bool ok = WriteAll(fd, text);
-  if (!ok) error = Reason("write");
+  bool ok = !replacing || fchmod(fd, old.st_mode & 07777) == 0;
+  if (!ok) error = Reason("chmod");
+  if (ok && !WriteAll(fd, text)) {
+    ok = false;
+    error = Reason("write");
+  }
   if (ok && fsync(fd) != 0) {
     ok = false;
     error = Reason("fsync");
@@ -388,11 +431,64 @@ bool WriteSettingsFile(const std::string& path, std::string_view text, bool make
     unlink(temp.c_str());
     return false;
   }
-  // The rename itself reaches the disk with the folder.
-  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
+  SyncFolder(folder);
   return true;
+}
+
+bool SetSettingsFileAside(const std::string& path, std::string& aside, std::string& error) {
+  aside = path + ".bad";
+  if (rename(path.c_str(), aside.c_str()) != 0) {
+    error = Reason("rename");
+    return false;
+  }
+  SyncFolder(FolderOf(path));
+  return true;
+}
+
+void RemoveStaleTemporaryFiles(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  const std::string prefix = TemporaryStem(path);
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* e = readdir(dir)) {
+    const std::string_view name = e->d_name;
+    if (name.size() != prefix.size() + TemporaryTail.size() || !name.starts_with(prefix)) continue;
+    const std::string_view tail = name.substr(prefix.size());
+    const bool filled = std::all_of(tail.begin(), tail.end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+    struct stat st{};
+    const std::string file = folder + "/" + std::string(name);
+    if (filled && lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(file.c_str());
+  }
+  closedir(dir);
+}
+
+TSettingsLock::TSettingsLock(const std::string& path, bool create, bool makeFolder, int waitMs) {
+  if (create && makeFolder && !MakeFolders(FolderOf(path), Why)) return;
+  const std::string lockPath = path + ".lock";
+  const int fd = open(lockPath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+  if (fd < 0) {
+    Why = Reason(("cannot open " + lockPath).c_str());
+    return;
+  }
+  // Another run holds it for the few milliseconds of a save; one that holds it far
+  // longer (stopped in a debugger) is not waited for without end.
+  constexpr int StepMs = 5;
+  for (int waited = 0;; waited += StepMs) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK || waited >= waitMs) {
+      Why = errno == EWOULDBLOCK ? "another run of the game holds " + lockPath : Reason(("cannot lock " + lockPath).c_str());
+      close(fd);
+      return;
+    }
+    const timespec step{0, StepMs * 1000000L};
+    nanosleep(&step, nullptr);
+  }
+  Fd = fd;
+}
+
+TSettingsLock::~TSettingsLock() {
+  if (Fd >= 0) close(Fd);  // closing releases the lock
 }

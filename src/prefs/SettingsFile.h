@@ -37,15 +37,49 @@ std::string FormatSettings(const TSettings& s);
 // The checks a value passes before it is kept, shared by the file and the game.
 bool ValidName(std::string_view utf8);         // UTF-8, no control character, <= 32 bytes of CP932
 bool ValidJoinAddress(std::string_view utf8);  // UTF-8, no control character, <= 60 characters
-bool ValidLobby(std::string_view text);        // HOST[:PORT]
+bool ValidLobby(std::string_view text);        // UTF-8 HOST[:PORT], IPv6 in brackets when with a port
 const char* PracticeLevelName(TPracticeLevel level);
 bool ParsePracticeLevel(std::string_view name, TPracticeLevel& level);
 
-// Reads a whole settings file. A missing file is not an error: `exists` is false and
-// the text empty. False (with a reason) when it exists but cannot be read.
-bool ReadSettingsFile(const std::string& path, std::string& text, bool& exists, std::string& error);
-// Replaces the file with `text` atomically: a temporary file in the same folder,
-// written and flushed to the disk, then renamed over it. With `makeFolder` the folder
-// is created first when it is missing. False (with a reason) when any step fails; the
-// old file is then untouched.
+// What reading a settings file found.
+enum class TSettingsRead {
+  srRead,        // its text
+  srMissing,     // no file: the defaults
+  srNotOurs,     // a regular file no settings file can be (over 1 MiB, or binary): kept aside, never overwritten
+  srUnreadable,  // not a regular file (a FIFO, a folder) or not readable: left alone
+};
+// Reads a whole settings file, without waiting on anything that is not a regular file.
+// `error` says why for the last two results.
+TSettingsRead ReadSettingsFile(const std::string& path, std::string& text, std::string& error);
+// Replaces the file with `text` atomically: a temporary file in the same folder (named
+// so that RemoveStaleTemporaryFiles knows it), written and flushed to the disk with the
+// mode of the file it replaces, then renamed over it. With `makeFolder` the folder is
+// created first when it is missing. An existing file that is not regular, or that no one
+// may write (no write permission in its mode, or none for this user), is not replaced.
+// False (with a reason) when any step fails; the old file is then untouched.
 bool WriteSettingsFile(const std::string& path, std::string_view text, bool makeFolder, std::string& error);
+// Renames a file ReadSettingsFile called srNotOurs to PATH.bad, over an older one.
+bool SetSettingsFileAside(const std::string& path, std::string& aside, std::string& error);
+// Removes what saves killed before their rename left beside the file: the temporary
+// files WriteSettingsFile names, and nothing else. Only under the lock, so that no save
+// still under way loses its file.
+void RemoveStaleTemporaryFiles(const std::string& path);
+
+// The advisory lock (flock) of the settings on PATH.lock beside the file: runs of the
+// game take turns to read, change and replace the file under it. Held while it lives.
+class TSettingsLock {
+ public:
+  // `create`: make the lock file (and with `makeFolder`, its folder) when missing;
+  // otherwise a missing lock file is not taken. Waits up to `waitMs` for another run.
+  TSettingsLock(const std::string& path, bool create, bool makeFolder, int waitMs);
+  ~TSettingsLock();
+  TSettingsLock(const TSettingsLock&) = delete;
+  TSettingsLock& operator=(const TSettingsLock&) = delete;
+  bool Held() const { return Fd >= 0; }
+  // Why it is not held.
+  const std::string& Error() const { return Why; }
+
+ private:
+  int Fd = -1;
+  std::string Why;
+};

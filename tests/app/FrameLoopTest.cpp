@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/FrameLoop.h"
+#include "app/Options.h"
+#include "platform/Clock.h"
 #include "types/GameState.h"
 
 namespace {
@@ -46,6 +50,38 @@ TEST(FrameLoop, SceneIdsOutsideTheTableDrawNothing) {
   RunSceneFunction(-1);
   RunSceneFunction(6);
   RunSceneFunction(1000);
+}
+
+// The pacing waits until the frame's time and no longer, also where the 32-bit
+// millisecond counter wraps (after 49.7 days of uptime). Each case runs in a child
+// process that an alarm ends should the wait spin on.
+TEST(FrameLoop, PacingWaitsForTheFrameTimeAcrossTheCountersWrap) {
+  struct TCase {
+    const char* What;
+    uint32_t Now;
+    int32_t FrameTimeFromNow;
+  };
+  const TCase cases[] = {
+      {"no wrap", 1000000, 30},
+      {"the frame time lies past the wrap", 0xFFFFFFFFu - 9, 30},
+      {"the frame time passed just before the wrap", 4, -20},
+      {"the frame time is now, on the wrap", 0, 0},
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    EXPECT_EXIT(
+        {
+          alarm(20);
+          Options.NoPacing = false;
+          SetTickMs(c.Now);
+          NextFrameTime = TickMs() + static_cast<uint32_t>(c.FrameTimeFromNow);
+          DefaultFrameSteps().PacingWait();
+          std::_Exit(MsUntil(NextFrameTime, TickMs()) <= 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "")
+        << "exit 1: the wait ended before the frame time; killed by SIGALRM: the wait spun on";
+  }
 }
 
 }  // namespace

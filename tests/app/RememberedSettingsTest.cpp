@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -242,6 +244,49 @@ TEST(SettingsFileFor, EveryScriptedOptionKeepsThePersonsFileAlone) {
     bool ownFolder = true;
     EXPECT_EQ(SettingsFileFor(o, [](const char*) { return "/home/p"; }, ownFolder), "") << name;
   }
+}
+
+// The matchmaking server: what --lobby takes is what the settings keep, IPv6 included,
+// and the next run reads it back; a server the settings would not keep is said.
+TEST(RememberedLobby, WhatTheCommandLineTakesIsRemembered) {
+  struct Case {
+    const char* Text;
+    bool Taken;
+  };
+  const Case cases[] = {
+      {"[::1]:8932", true},       {"::1", true},          {"fe80::1", true},      {"[2001:db8::7]", true},
+      {"lobby.example.org", true}, {"10.0.0.1:9000", true}, {"x:65536", false},     {"bad host", false},
+      {":8932", false},           {"[::1", false},         {"ctrl\x01" "char", false}, {"1.2.3", false},
+  };
+  TTempFolder dir;
+  const std::string file = dir / "settings.ini";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    std::vector<std::string> args = {"kerblam", "--lobby", c.Text};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    TOptions parsed;
+    std::string error;
+    EXPECT_EQ(ParseOptions(static_cast<int>(argv.size()), argv.data(), parsed, error), c.Taken) << error;
+
+    std::filesystem::remove(file);
+    OpenSettings(file, false);
+    Options = TOptions{};
+    Options.Lobby = c.Text;
+    testing::internal::CaptureStderr();
+    ApplyRememberedSettings();
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (c.Taken) {
+      EXPECT_EQ(said, "");
+      OpenSettings(file, false);  // the next run
+      EXPECT_EQ(RememberedSettings().Lobby, c.Text) << TTempFolder::Read(file);
+    } else {
+      EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+      EXPECT_NE(said.find(c.Text), std::string::npos) << said;
+    }
+  }
+  Options = TOptions{};
+  OpenSettings("", false);
 }
 
 }  // namespace

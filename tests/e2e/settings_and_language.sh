@@ -60,6 +60,18 @@ cmp -s "$FILE" "$WORK/original.ini" || fail "a scripted run changed the file"
 "$GAME" --headless --frames 3 --config "$FILE" >"$WORK/config.log" 2>&1 || fail "--config run failed"
 said_once "$WORK/config.log" || fail "--config did not read $FILE"
 
+# A FIFO named by --config: one line, the defaults, no wait for a writer that never comes,
+# and a remembered --lobby does not replace it.
+mkfifo "$WORK/fifo.ini"
+timeout 60 "$GAME" --headless --frames 3 --config "$WORK/fifo.ini" --lobby "[::1]:8932" >"$WORK/fifo.log" 2>&1 ||
+  fail "--config naming a FIFO ended with $? (124: it waited for a writer)"
+grep -q "fifo.ini (not a regular file)" "$WORK/fifo.log" || fail "no word about the FIFO"
+[ -p "$WORK/fifo.ini" ] || fail "the FIFO was replaced"
+
+# A matchmaking server given as an IPv6 address is remembered and used by the next run.
+"$GAME" --headless --frames 3 --config "$WORK/lobby.ini" --lobby "[::1]:8932" >"$WORK/lobby.log" 2>&1 || fail "--lobby run failed"
+grep -q 'lobby="\[::1\]:8932"' "$WORK/lobby.ini" || fail "the IPv6 lobby was not remembered: $(cat "$WORK/lobby.ini" "$WORK/lobby.log")"
+
 # The language: Japanese for no locale, C, POSIX and ja; English for any other, over
 # LANGUAGE's list, or by --lang. Compared as pictures of the title's menu.
 # shot NAME [VAR=VALUE...] [-- OPTION...]

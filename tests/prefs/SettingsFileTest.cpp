@@ -153,17 +153,29 @@ TEST(SettingsFile, AFailedWriteLeavesTheOldFileAndNoTemporaryOne) {
 
 TEST(SettingsFile, ReadsOnlyARegularFileOfReasonableSize) {
   TTempFolder dir;
-  std::string text, error;
-  bool exists = true;
-  EXPECT_TRUE(ReadSettingsFile(dir / "missing.ini", text, exists, error));
-  EXPECT_FALSE(exists);
-  EXPECT_FALSE(ReadSettingsFile(dir.Path.string(), text, exists, error)) << "a folder";
-  EXPECT_TRUE(exists);
-  TTempFolder::Write(dir / "huge.ini", std::string(100 * 1024, '#'));
-  EXPECT_FALSE(ReadSettingsFile(dir / "huge.ini", text, exists, error));
-  EXPECT_TRUE(text.empty());
+  TTempFolder::Write(dir / "large.ini", std::string(1024 * 1024 - 8, '#') + "\nbody=1\n");
+  TTempFolder::Write(dir / "huge.ini", std::string(1024 * 1024 + 1, '#'));
+  TTempFolder::Write(dir / "binary.ini", std::string("body=1\n\0\x01", 9));
   TTempFolder::Write(dir / "good.ini", "body=1\n");
-  EXPECT_TRUE(ReadSettingsFile(dir / "good.ini", text, exists, error)) << error;
+  struct Case {
+    const char* File;
+    TSettingsRead Result;
+  };
+  const Case cases[] = {
+      {"missing.ini", TSettingsRead::srMissing}, {"", TSettingsRead::srUnreadable},  // the folder itself
+      {"large.ini", TSettingsRead::srRead},      {"huge.ini", TSettingsRead::srNotOurs},
+      {"binary.ini", TSettingsRead::srNotOurs},  {"good.ini", TSettingsRead::srRead},
+  };
+  for (const Case& c : cases) {
+    std::string text = "old", error;
+    EXPECT_EQ(ReadSettingsFile(dir / c.File, text, error), c.Result) << c.File;
+    EXPECT_EQ(error.empty(), c.Result == TSettingsRead::srRead || c.Result == TSettingsRead::srMissing) << c.File;
+    if (c.Result != TSettingsRead::srRead) {
+      EXPECT_TRUE(text.empty()) << c.File;
+    }
+  }
+  std::string text, error;
+  ReadSettingsFile(dir / "good.ini", text, error);
   EXPECT_EQ(text, "body=1\n");
 }
 

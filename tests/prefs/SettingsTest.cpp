@@ -1,10 +1,18 @@
 // The settings of a run: read once at its start, written whenever a remembered value
 // changes, one line on stderr for a broken or unwritable file and never more.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "prefs/Settings.h"
 #include "prefs/TempFolder.h"
@@ -82,13 +90,57 @@ TEST_F(Settings, AWriteKeepsWhatAnotherRunSavedMeanwhile) {
   EXPECT_EQ(RememberedSettings().PracticeCount, 7) << "the other run's change stands";
   ASSERT_EQ(RememberedSettings().Others.size(), 1u);
 
-  // This run's own change wins over the other's for the same key.
+  // For one key the later change wins, whichever run made it: a save writes the changes
+  // it was made for, not again what this run changed earlier.
   RememberPractice(5, TPracticeLevel::Easy);
   TTempFolder::Write(Path, "practice_count=8\n");
   RememberJoinAddress("10.0.0.10");
+  EXPECT_EQ(RememberedSettings().PracticeCount, 8) << "the other run's later change stands";
+  RememberPractice(6, TPracticeLevel::Easy);
   Open(Path);
-  EXPECT_EQ(RememberedSettings().PracticeCount, 5);
+  EXPECT_EQ(RememberedSettings().PracticeCount, 6);
   EXPECT_EQ(RememberedSettings().JoinAddress, "10.0.0.10");
+}
+
+// Two runs saving at once, each its own key, 50 times: every trial ends with both runs'
+// last values in the file.
+TEST_F(Settings, TwoRunsSavingAtOnceLoseNoChange) {
+  constexpr int Trials = 3, Writes = 50;
+  int lost = 0;
+  for (int trial = 0; trial < Trials; ++trial) {
+    std::filesystem::remove(Path);
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    pid_t runs[2];
+    for (int run = 0; run < 2; ++run) {
+      std::fflush(nullptr);
+      runs[run] = fork();
+      if (runs[run] == 0) {
+        close(gate[1]);
+        char go;
+        if (read(gate[0], &go, 1) < 0) _exit(2);  // both start together, when the gate closes
+        OpenSettings(Path, true);
+        for (int i = 1; i <= Writes; ++i) {
+          const std::string value = std::to_string(i);
+          if (run == 0 ? !RememberName("a" + value) : !RememberJoinAddress("b" + value)) _exit(3);
+        }
+        _exit(0);
+      }
+    }
+    close(gate[0]);
+    close(gate[1]);
+    for (const pid_t pid : runs) {
+      int status = -1;
+      waitpid(pid, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    Open(Path);
+    const bool both = RememberedSettings().Name == "a" + std::to_string(Writes) &&
+                      RememberedSettings().JoinAddress == "b" + std::to_string(Writes);
+    if (!both) ++lost;
+  }
+  EXPECT_EQ(lost, 0) << "trials of " << Trials << " that lost a run's last change";
+  EXPECT_EQ(TTempFolder::Listing(Dir / "kerblam").find(".saving-"), std::string::npos);
 }
 
 TEST_F(Settings, ValuesTheFileCouldNotHoldAreNotTaken) {
@@ -122,6 +174,118 @@ TEST_F(Settings, ABrokenFileCostsOneLineAndKeepsItsGoodKeys) {
   EXPECT_EQ(text.find("zzzzzz"), std::string::npos) << text;
   EXPECT_EQ(text.find("nonsense"), std::string::npos) << text;
   EXPECT_EQ(Open(Path), "") << "the rewritten file is clean";
+}
+
+// A large file of ours is read; a file too large to be one is neither read nor lost:
+// the next save keeps it aside as settings.ini.bad, byte for byte.
+TEST_F(Settings, ALargeFileIsReadAndOneTooLargeIsKeptAside) {
+  const std::string comments = std::string(200 * 1024 - 1, '#') + "\n";
+  TTempFolder::Write(Path, comments + "name=\"keep\"\ncolour=#123456\n");
+  EXPECT_EQ(Open(Path), "");
+  EXPECT_EQ(RememberedSettings().Name, "keep");
+
+  const std::string huge = "name=\"mine\"\n" + std::string(2 * 1024 * 1024, '#');
+  TTempFolder::Write(Path, huge);
+  EXPECT_EQ(Lines(Open(Path)), 1);
+  EXPECT_EQ(RememberedSettings(), TSettings{});
+  testing::internal::CaptureStderr();
+  RememberLook(2, 0x00FF00);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Lines(said), 1) << said;
+  EXPECT_NE(said.find(Path + ".bad"), std::string::npos) << said;
+  EXPECT_TRUE(TTempFolder::Read(Path + ".bad") == huge) << "the file kept aside is not the refused one";
+  Open(Path);
+  EXPECT_EQ(RememberedSettings().Colour, 0x00FF00u);
+}
+
+// A save keeps the file's mode; a file nobody may write is left as it is, with one line
+// for the run (the values are still remembered while it lasts).
+TEST_F(Settings, ASaveKeepsTheFilesModeAndLeavesAReadOnlyFileAlone) {
+  for (const mode_t mode : {0644, 0600, 0664, 0640}) {
+    TTempFolder::Write(Path, "body=1\n");
+    chmod(Path.c_str(), mode);
+    Open(Path);
+    RememberLook(2, 0x000002);
+    struct stat st{};
+    ASSERT_EQ(stat(Path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+    EXPECT_NE(TTempFolder::Read(Path).find("body=2"), std::string::npos);
+  }
+  TTempFolder::Write(Path, "body=1\nname=\"keep\"\n");
+  chmod(Path.c_str(), 0444);
+  Open(Path);
+  testing::internal::CaptureStderr();
+  RememberLook(3, 0x000003);
+  RememberName("other");
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Lines(said), 1) << said;
+  EXPECT_NE(said.find(Path), std::string::npos) << said;
+  EXPECT_EQ(TTempFolder::Read(Path), "body=1\nname=\"keep\"\n");
+  struct stat st{};
+  ASSERT_EQ(stat(Path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_EQ(RememberedSettings().BodyType, 3);
+  EXPECT_EQ(TTempFolder::Listing(Dir / "kerblam").find(".saving-"), std::string::npos);
+}
+
+// A save killed before its rename leaves its temporary file; the next start removes such
+// files, and only those.
+TEST_F(Settings, TheNextStartRemovesWhatAKilledSaveLeft) {
+  Open(Path);
+  RememberName("first");
+  const std::string folder = Dir / "kerblam";
+  for (const char* left : {".settings.ini.saving-a1B2c3", ".settings.ini.saving-XyZ789"}) {
+    TTempFolder::Write(folder + "/" + left, "name=\"half");
+  }
+  for (const char* other : {".settings.ini.saving-toolong1", ".settings.ini.backup", "notes.txt", ".other.ini.saving-a1B2c3"}) {
+    TTempFolder::Write(folder + "/" + other, "mine");
+  }
+  EXPECT_EQ(Open(Path), "");
+  const std::string listing = TTempFolder::Listing(folder);
+  EXPECT_EQ(listing.find(".settings.ini.saving-a1B2c3 "), std::string::npos) << listing;
+  EXPECT_EQ(listing.find(".settings.ini.saving-XyZ789 "), std::string::npos) << listing;
+  for (const char* kept : {".settings.ini.saving-toolong1", ".settings.ini.backup", "notes.txt", ".other.ini.saving-a1B2c3",
+                           "settings.ini "}) {
+    EXPECT_NE(listing.find(kept), std::string::npos) << kept << " in " << listing;
+  }
+  EXPECT_EQ(RememberedSettings().Name, "first");
+}
+
+// A FIFO named as the settings file neither holds the start nor a save (nothing will
+// ever write to it), and is not replaced. Should they block, a watchdog opens the FIFO's
+// other end after 10 s, and again while the test runs, so that the test ends.
+TEST_F(Settings, AFifoIsRefusedWithoutWaitingForIt) {
+  std::filesystem::create_directories(Dir / "kerblam");
+  ASSERT_EQ(mkfifo(Path.c_str(), 0600), 0);
+  std::mutex m;
+  std::condition_variable cv;
+  bool finished = false, unblocked = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(m);
+    auto wait = std::chrono::seconds(10);
+    while (!cv.wait_for(lock, wait, [&] { return finished; })) {
+      unblocked = true;
+      wait = std::chrono::seconds(1);
+      const int fd = open(Path.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) close(fd);
+    }
+  });
+  const std::string said = Open(Path);
+  const TSettings read = RememberedSettings();
+  testing::internal::CaptureStderr();
+  RememberName("name");
+  const std::string saving = testing::internal::GetCapturedStderr();
+  {
+    std::lock_guard lock(m);
+    finished = true;
+  }
+  cv.notify_one();
+  watchdog.join();
+  EXPECT_FALSE(unblocked) << "the settings waited for a writer of the FIFO";
+  EXPECT_EQ(Lines(said), 1) << said;
+  EXPECT_EQ(read, TSettings{});
+  EXPECT_EQ(Lines(saving), 1) << saving;
+  EXPECT_TRUE(std::filesystem::is_fifo(Path)) << "the FIFO was replaced";
 }
 
 TEST_F(Settings, AnUnreadableFileCostsOneLineAndGivesTheDefaults) {
