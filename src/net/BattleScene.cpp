@@ -13,6 +13,7 @@
 #include "net/ClientSession.h"
 #include "net/HostSession.h"
 #include "net/Lockstep.h"
+#include "screens/Crowning.h"
 #include "screens/RoundButtons.h"
 #include "screens/RoundOutcome.h"
 #include "screens/TextLayer.h"
@@ -23,28 +24,35 @@ int32_t BattleRoundsEnded = 0;
 int32_t RoundFrameNumber = 0;
 void (*OnRuleFrameApplied)() = nullptr;
 TRoundOutcome LastRound;
-int32_t RoundWins[MaxPlayers] = {};
-void (*OnRoundEnded)() = nullptr;
+TMatch BattleMatch;
+void (*OnRoundEnded)(bool crowned) = nullptr;
+void (*OnBattleFrameEvents)(const TRuleEvents& events) = nullptr;
 
 namespace {
-void RecordOutcome() {
+bool RecordOutcome() {
   LastRound.Shown = true;
   LastRound.Winner = RoundSurvivor();
   LastRound.Frames = RoundFrameNumber;
+  const bool crowned = EndMatchRound(BattleMatch, BattleRoundsStarted, LastRound.Winner, PresentPlayers());
   if (LastRound.Winner >= 0) {
     const TPlayer& w = Players[static_cast<size_t>(LastRound.Winner)];
-    ++RoundWins[LastRound.Winner];
     std::copy(std::begin(w.Name), std::end(w.Name), LastRound.WinnerName);
     LastRound.WinnerColour = w.Colour;
   }
+  return crowned;
 }
 
 // Between rounds: who won the last one, and at the round buttons the scores.
 void DrawOutcomeTexts() {
   if (RoundRunning) return;
   BeginText();
+  if (CrowningShown()) {
+    DrawCrowning(LastRound, BattleMatch.Wins);
+    EndText();
+    return;
+  }
   DrawWinnerLine(LastRound);
-  if (RoundMenuShown) DrawScoreTable(RoundWins);
+  if (RoundMenuShown) DrawScoreTable(BattleMatch.Wins);
   EndText();
 }
 
@@ -58,7 +66,8 @@ void ResetBattleCounters() {
   BattleRoundsEnded = 0;
   RoundFrameNumber = 0;
   RoundJustEnded = false;
-  for (int32_t& w : RoundWins) w = 0;
+  BattleMatch = TMatch{};
+  StopCrowning();
   LastRound = TRoundOutcome{};
 }
 
@@ -67,10 +76,8 @@ void BattleFrame() {
   // The round menu from the keys acts where a click between frames would: before the
   // start step reads the choice.
   RoundMenuKeys(LocalPlayer.Pressed);
-  // A slot that was left counts from nothing for whoever takes it next.
-  for (int s = 0; s < MaxPlayers; ++s) {
-    if (Players[static_cast<size_t>(s)].State == psEmpty) RoundWins[s] = 0;
-  }
+  // A player joining or leaving ends the match.
+  NoteMatchRoster(BattleMatch, PresentPlayers());
   if (RoundJustEnded && !RoundRunning) {
     RoundJustEnded = false;
     ApplyPendingStateChanges();
@@ -94,20 +101,25 @@ void BattleFrame() {
   }
   const bool applied = RoundRunning;
   if (applied) ++RoundFrameNumber;
+  const TRuleSnapshot before = TakeRuleSnapshot();
   RunRuleFrame(ApplyFrameInputs);
+  // The players of a round's first frame, as every machine has them, make its match.
+  if (applied && RoundFrameNumber == 1) BeginMatchRound(BattleMatch, PresentPlayers());
+  const TRuleEvents events = CollectRuleEvents(before, BattleRoundsStarted, applied ? RoundFrameNumber : 0);
 
   TDevice& dev = *DX;
   dev.BeginScene();
   DrawBattleField();
   if (RoundRunning) {
     if (RoundIsOver()) {
-      RecordOutcome();
+      const bool crowned = RecordOutcome();
+      if (crowned) StartCrowning();
       RestartPlayers();
       ClearBombsAndBlasts();
       EndRoundExchange();
       ++BattleRoundsEnded;
       RoundJustEnded = true;
-      if (OnRoundEnded != nullptr) OnRoundEnded();
+      if (OnRoundEnded != nullptr) OnRoundEnded(crowned);
     }
   } else if (ScreenPhase == 0) {
     if ((LocalPlayerId == 0 && ready) || LocalPlayerId > 0) {
@@ -127,5 +139,6 @@ void BattleFrame() {
   }
   dev.EndScene();
   DrawOutcomeTexts();
+  if (OnBattleFrameEvents != nullptr) OnBattleFrameEvents(events);
   if (applied && OnRuleFrameApplied != nullptr) OnRuleFrameApplied();
 }

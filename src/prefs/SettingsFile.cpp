@@ -169,6 +169,24 @@ const TKey Keys[] = {
        return true;
      },
      [](const TSettings& s) { return s.Lobby ? std::optional(Quoted(*s.Lobby)) : std::nullopt; }},
+    {"music_volume", "music volume (0 to 10)",
+     [](std::string_view v, TSettings& s) {
+       int n = 0;
+       if (!ParseInt(v, 0, 10, n)) return false;
+       s.MusicVolume = n;
+       return true;
+     },
+     [](const TSettings& s) { return s.MusicVolume ? std::optional(std::to_string(*s.MusicVolume)) : std::nullopt; }},
+    {"effects_volume", "effects volume (0 to 10)",
+     [](std::string_view v, TSettings& s) {
+       int n = 0;
+       if (!ParseInt(v, 0, 10, n)) return false;
+       s.EffectsVolume = n;
+       return true;
+     },
+     [](const TSettings& s) {
+       return s.EffectsVolume ? std::optional(std::to_string(*s.EffectsVolume)) : std::nullopt;
+     }},
 };
 
 bool ValidKeyName(std::string_view key) {

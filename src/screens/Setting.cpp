@@ -11,10 +11,11 @@
 #include "prefs/Language.h"
 #include "prefs/Settings.h"
 #include "screens/TextLayer.h"
+#include "screens/VolumeRows.h"
 #include "types/GameState.h"
 
 int32_t SettingCursor = 0;
-const std::array<int32_t, 5> SettingRowY = {96, 128, 144, 160, 192};
+const std::array<int32_t, 7> SettingRowY = {96, 128, 144, 160, 192, 208, 240};
 const std::array<const char*, 4> BodyTypeNames = {TrMark("モナー"), TrMark("モララー"), TrMark("ギコ"),
                                                    TrMark("オニギリ")};
 uint8_t EditRed = 0, EditGreen = 0, EditBlue = 0;
@@ -22,7 +23,7 @@ TQuad PreviewFloorQuad{};
 
 namespace {
 
-constexpr int LastRow = 4;
+constexpr int LastRow = 6;
 
 void SetAlpha(uint32_t& colour, uint32_t alpha) { colour = (colour & 0x00FFFFFFu) | (alpha << 24); }
 
@@ -80,6 +81,12 @@ void Edit() {
     case 3:
       StepColour(EditBlue, held);
       break;
+    case 4:
+      StepVolumeRow(TVolumeRow::Music, pressed);
+      break;
+    case 5:
+      StepVolumeRow(TVolumeRow::Effects, pressed);
+      break;
     default:
       if (pressed & (btnA | btnB)) {
         bNameChange.SetVisible(false);
@@ -108,19 +115,28 @@ int NameColumn() { return 16 + TextWidth("中の人　　　　　　"); }
 
 void DrawTexts() {
   const uint8_t body = LocalPlayer.BodyType;
-  const std::string rows[6] = {
+  const std::string rows[8] = {
       Tr("中の人"),
       std::string(Tr("ボディタイプ　")) + (body < BodyTypeNames.size() ? Tr(BodyTypeNames[body]) : ""),
       Tr("カラー(赤)　") + std::to_string(EditRed),
       Tr("カラー(緑)　") + std::to_string(EditGreen),
       Tr("カラー(青)　") + std::to_string(EditBlue),
+      VolumeRowText(TVolumeRow::Music),
+      VolumeRowText(TVolumeRow::Effects),
       Tr("タイトルヘ戻る"),
   };
-  const int rowY[6] = {64, SettingRowY[0], SettingRowY[1], SettingRowY[2], SettingRowY[3], SettingRowY[4]};
+  const int rowY[8] = {64,
+                       SettingRowY[0],
+                       SettingRowY[1],
+                       SettingRowY[2],
+                       SettingRowY[3],
+                       SettingRowY[4],
+                       SettingRowY[5],
+                       SettingRowY[6]};
   BeginText();
   TextOut(2, 8, Tr("キャラセッティング(簡易版)"));
   TextOut(2, 24, Tr("※カーソル上下で項目選択、左右で設定変更"));
-  for (int i = 0; i < 6; ++i) TextOut(16, rowY[i], rows[i].c_str());
+  for (int i = 0; i < 8; ++i) TextOut(16, rowY[i], rows[i].c_str());
   TextOut(NameColumn(), rowY[0], NameToUtf8(LocalPlayer.Name).c_str());
   const int cursor = SettingCursor >= 0 && SettingCursor <= LastRow ? SettingCursor : 0;
   TextOut(5, SettingRowY[cursor], "●");

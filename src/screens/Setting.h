@@ -7,10 +7,11 @@
 
 #include "types/Types.h"
 
-// The selected row, 0..4: body type, red, green, blue, back to the title.
+// The selected row, 0..6: body type, red, green, blue, music and effects volumes, back
+// to the title.
 extern int32_t SettingCursor;
 // The cursor mark's y for each row.
-extern const std::array<int32_t, 5> SettingRowY;
+extern const std::array<int32_t, 7> SettingRowY;
 extern const std::array<const char*, 4> BodyTypeNames;
 // The working red, green and blue of LocalPlayer's colour.
 extern uint8_t EditRed, EditGreen, EditBlue;

@@ -97,7 +97,7 @@ dpkg-deb --info "$DEB" >"$WORK/info.txt" || fail "dpkg-deb cannot read the packa
 grep -qx " Package: kerblam" "$WORK/info.txt" || fail "the package is not named kerblam"
 grep -qx " Section: games" "$WORK/info.txt" || fail "the package is not in games"
 depends=$(sed -n 's/^ Depends: //p' "$WORK/info.txt")
-for need in libsdl2-2.0-0 libfreetype6 libfontconfig1 libpng16-16 fonts-ipafont-gothic; do
+for need in libsdl2-2.0-0 libsdl2-mixer-2.0-0 libfreetype6 libfontconfig1 libpng16-16 fonts-ipafont-gothic; do
   echo "$depends" | tr ',' '\n' | grep -q "^ *$need\b" || fail "the package does not depend on $need: $depends"
 done
 for p in $(echo "$depends" | tr ',|' '\n\n' | awk '{ print $1 }'); do

@@ -49,7 +49,7 @@ TEST(RoundOutcomeTest, WinnerAndWinsComeFromTheRoundsEnd) {
   ASSERT_TRUE(RoundRunning);
   EndRoundWith({2});
   EXPECT_EQ(LastRound.Winner, 2);
-  EXPECT_EQ(RoundWins[2], 1);
+  EXPECT_EQ(BattleMatch.Wins[2], 1);
   EXPECT_GT(LastRound.Frames, 0);
   ASSERT_NE(TextFont(), nullptr) << "a Japanese face must be installed for this test";
   EXPECT_GT(SurvivorColouredPixels(), 20) << "the winner line in the winner's colour";
@@ -58,11 +58,11 @@ TEST(RoundOutcomeTest, WinnerAndWinsComeFromTheRoundsEnd) {
   BattleFrame();
   EndRoundWith({});  // the last two hit by one blast
   EXPECT_EQ(LastRound.Winner, -1);
-  EXPECT_EQ(RoundWins[2], 1) << "a round nobody survived changes no score";
+  EXPECT_EQ(BattleMatch.Wins[2], 1) << "a round nobody survived changes no score";
 
-  Players[2].State = psEmpty;  // the winner leaves; a newcomer in the slot starts at 0
+  Players[2].State = psEmpty;  // the winner leaves: the match is over, every score 0
   BattleFrame();
-  EXPECT_EQ(RoundWins[2], 0);
+  for (int32_t w : BattleMatch.Wins) EXPECT_EQ(w, 0);
   ResetGameState();
 }
 
