@@ -19,5 +19,6 @@ void StepVolumeRow(TVolumeRow row, uint16_t pressed) {
 
 std::string VolumeRowText(TVolumeRow row) {
   const TVolumes v = RememberedVolumes();
-  return row == TVolumeRow::Music ? Tr("音楽　") + std::to_string(v.Music) : Tr("効果音　") + std::to_string(v.Effects);
+  if (row == TVolumeRow::Music) return Tr("音楽　　") + std::to_string(v.Music);
+  return Tr("効果音　　") + std::to_string(v.Effects);
 }

@@ -18,6 +18,7 @@
 #include "common/Graphics.h"
 #include "platform/Png.h"
 #include "prefs/MessageCatalogue.h"
+#include "screens/Crowning.h"
 #include "screens/Lobby.h"
 #include "screens/RoundOutcome.h"
 #include "screens/Setting.h"
@@ -82,19 +83,37 @@ class EnglishScreens : public FrontEndTest {
     return {name, Drawn, bNameChange.Visible() ? bNameChange.Caption : ""};
   }
 
-  // The battle's texts between rounds, drawn as the battle draws them, over black.
-  static TShot OutcomeShot(const std::string& prefix, const char* name, const TRoundOutcome& outcome) {
+  // Texts the battle draws over its picture, drawn by `draw` over black.
+  template <typename F>
+  static TShot OverBlackShot(const std::string& prefix, const char* name, F draw) {
     Drawn.clear();
     DX->Clear(0, 0, TDevice::Width, TDevice::Height, d3d::CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
     BeginText();
-    DrawWinnerLine(outcome);
-    int32_t wins[MaxPlayers] = {3, 12};
-    DrawScoreTable(wins);
+    draw();
     EndText();
     if (const char* dir = std::getenv("KERBLAM_GALLERY_DIR")) {
       WritePng(std::string(dir) + "/" + prefix + name + ".png", DX->BackBuffer(), TDevice::Width, TDevice::Height);
     }
     return {name, Drawn, ""};
+  }
+
+  // Between rounds: the winner line and the score table.
+  static TShot OutcomeShot(const std::string& prefix, const char* name, const TRoundOutcome& outcome) {
+    return OverBlackShot(prefix, name, [&outcome] {
+      DrawWinnerLine(outcome);
+      int32_t wins[MaxPlayers] = {3, 12};
+      DrawScoreTable(wins);
+    });
+  }
+
+  // The full-screen moment of a match won.
+  static TShot CrowningShot(const std::string& prefix, const char* name, const TRoundOutcome& outcome) {
+    return OverBlackShot(prefix, name, [&outcome] {
+      StartCrowning();
+      int32_t wins[MaxPlayers] = {3, 1};
+      DrawCrowning(outcome, wins);
+      StopCrowning();
+    });
   }
 
   // One visit of every screen and every text they show.
@@ -158,7 +177,7 @@ class EnglishScreens : public FrontEndTest {
     NameButtonClick();
     shots.push_back(Shot(prefix, "setting-name-box"));
     NameButtonClick();
-    for (int i = 0; i < 4; ++i) Press(keys::Down);
+    for (int i = 0; i < 6; ++i) Press(keys::Down);
     Press(keys::Z);
     Frames(40);
 
@@ -186,6 +205,7 @@ class EnglishScreens : public FrontEndTest {
     std::copy(name.begin(), name.end(), won.WinnerName);
     shots.push_back(OutcomeShot(prefix, "round-winner", won));
     shots.push_back(OutcomeShot(prefix, "round-nobody", TRoundOutcome{true, -1, {}, 0}));
+    shots.push_back(CrowningShot(prefix, "match-won", won));
     Players[0].State = Players[1].State = psEmpty;
 
     // Back to the title, as if the connection had closed at once.

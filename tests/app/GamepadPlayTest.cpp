@@ -131,8 +131,8 @@ TEST_F(PadPlay, TitleAndSettingScreen) {
   EXPECT_EQ(EditRed, red - 10) << "within the dead zone it rests";
   SDL_JoystickSetVirtualAxis(Pad, SDL_CONTROLLER_AXIS_LEFTX, 0);
 
-  for (int i = 0; i < 3; ++i) TapButton(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-  ASSERT_EQ(SettingCursor, 4);
+  for (int i = 0; i < 5; ++i) TapButton(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  ASSERT_EQ(SettingCursor, 6);
   TapButton(SDL_CONTROLLER_BUTTON_B);  // east: back
   EXPECT_TRUE(FramesUntil([] { return Scene == scTitle; }));
 }

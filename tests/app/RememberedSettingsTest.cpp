@@ -82,8 +82,7 @@ TEST_F(SettingsAcrossRuns, AColourSetOnTheSettingScreenIsThereAtTheNextStart) {
       Frames(100, {keys::Left});      // 255 -> 155
       if (LocalPlayer.Colour != 0xFFC89BFFu) return "the screen made another colour";
       if (c.LeaveTheScreen) {
-        Press(keys::Down);
-        Press(keys::Down);
+        for (int i = 0; i < 4; ++i) Press(keys::Down);
         Press(keys::Z);
         Frames(40);
         if (Scene != scTitle) return "not back on the title";
@@ -111,7 +110,7 @@ TEST_F(SettingsAcrossRuns, ANameIsRememberedOnlyOnceThePlayerConfirmsOne) {
   ASSERT_EQ(InOwnProcess([&]() -> std::string {
               StartUp();
               if (!EnterSetting()) return "no setting screen";
-              for (int i = 0; i < 4; ++i) Press(keys::Down);
+              for (int i = 0; i < 6; ++i) Press(keys::Down);
               Press(keys::Z);
               Frames(40);
               return "";

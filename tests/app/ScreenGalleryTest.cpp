@@ -94,12 +94,13 @@ TEST_F(Gallery, FrontEndScreens) {
   const TNameBytes stored = StoreName("爆弾の名人");
   EXPECT_EQ(0, std::memcmp(LocalPlayer.Name, stored.data(), 32));
 
-  // Leave from the last row.
-  Press(keys::Down);
-  Press(keys::Down);
-  Press(keys::Down);
-  Press(keys::Down);
+  // The volume rows, then leave from the last row.
+  for (int i = 0; i < 4; ++i) Press(keys::Down);
   ASSERT_EQ(SettingCursor, 4);
+  Frame({}, "setting-volumes");
+  Press(keys::Down);
+  Press(keys::Down);
+  ASSERT_EQ(SettingCursor, 6);
   Press(keys::Z);
   Frames(20);
   EXPECT_EQ(Scene, scTitle);

@@ -25,6 +25,11 @@ expected_files() {
     echo "share/kerblam/$f.bmp"
   done
   echo share/kerblam/bomb.wav
+  for f in lay item_bomb item_fire knockout count3 count2 count1 start win draw crown menu_move menu_choose \
+    menu_back join leave; do
+    echo "share/kerblam/$f.wav"
+  done
+  for f in title battle battle_fast; do echo "share/kerblam/$f.ogg"; done
   echo share/applications/org.kerblam.Kerblam.desktop
   echo share/metainfo/org.kerblam.Kerblam.metainfo.xml
   echo share/man/man6/kerblam.6.gz
