@@ -155,7 +155,8 @@ void MenuSounds() {
     }
     return;
   }
-  if (now.Phase == last.Phase && !(now == last)) Cue(TSoundCue::MenuMove, ProgramFrame());
+  // A key moved something (not a list that changed by itself).
+  if (now.Phase == last.Phase && pressed != 0 && !(now == last)) Cue(TSoundCue::MenuMove, ProgramFrame());
 }
 
 void Music() {

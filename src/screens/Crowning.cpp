@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/Device.h"
 #include "common/Graphics.h"
+#include "platform/Device.h"
 #include "platform/Font.h"
 #include "platform/Sjis.h"
 #include "prefs/Language.h"
