@@ -1,4 +1,4 @@
-// The builders of the game's pictures and sound. Each returns a finished
+// The builders of the game's pictures, sounds and music. Each returns a finished
 // picture; main.cpp writes them out.
 #pragma once
 
@@ -9,6 +9,7 @@
 
 #include "Image.h"
 #include "SpriteFile.h"
+#include "types/SoundCues.h"
 
 inline constexpr int TextureSize = 256;
 inline constexpr int Cell = 32;
@@ -36,6 +37,19 @@ inline constexpr int IconSizes[] = {32, 48, 64, 128, 256};
 inline constexpr int SoundRate = 22050;
 std::vector<int16_t> MakeExplosionSound();
 bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, int rate);
+// The peak of every sound but the explosion, of full scale: heard beside it, and ten
+// different ones starting together still add up to less than full scale (the same
+// sound twice in one frame starts once).
+inline constexpr double EffectPeak = 0.15;
+// The sound of `cue` (the explosion's too), mono at SoundRate.
+std::vector<int16_t> MakeCueSound(TSoundCue cue);
+
+// The themes, mono at MusicRate; the battle theme at two tempi of the same score.
+inline constexpr int MusicRate = 44100;
+inline constexpr double MusicPeak = 0.5;
+inline constexpr double BattleTempo = 140, BattleFastTempo = 170;
+std::vector<int16_t> MakeMusic(TMusicPiece piece);
+bool WriteOgg(const std::string& path, const std::vector<int16_t>& samples, int rate);
 
 struct AssetPictures {
   Image field, item, bomb, face, body, logo;

@@ -1,5 +1,6 @@
 // make_assets SPRITE_DIR OUT_DIR [SHEET.png [ICON_DIR]]
-// Writes the game's twelve bitmaps and bomb.wav into OUT_DIR and, when asked,
+// Writes the game's twelve bitmaps, bomb.wav, the other sounds and the music into
+// OUT_DIR and, when asked,
 // a contact sheet of everything for looking the art over and the desktop icons
 // (ICON_DIR/kerblam-SIZE.png).
 #include <cstdio>
@@ -37,7 +38,14 @@ int main(int argc, char** argv) {
     };
     bool ok = true;
     for (const auto& [name, img] : files) ok = WriteBmp(out + "/" + name, *img) && ok;
-    ok = WriteWav(out + "/bomb.wav", MakeExplosionSound(), SoundRate) && ok;
+    for (int c = 0; c < SoundCueCount; ++c) {
+      const std::string path = out + "/" + SoundCueFiles[static_cast<size_t>(c)].File;
+      ok = WriteWav(path, MakeCueSound(static_cast<TSoundCue>(c)), SoundRate) && ok;
+    }
+    for (int m = 0; m < MusicPieceCount; ++m) {
+      const std::string path = out + "/" + MusicFiles[static_cast<size_t>(m)];
+      ok = WriteOgg(path, MakeMusic(static_cast<TMusicPiece>(m)), MusicRate) && ok;
+    }
     if (argc >= 4) ok = WritePng(argv[3], MakeContactSheet(a)) && ok;
     if (argc == 5) {
       const std::string icons = argv[4];

@@ -62,6 +62,8 @@ play() {
     sleep 0.5
   done
   wait "${PIDS[@]}" 2>/dev/null
+  # The round lines alone: the shares count rounds, not matches.
+  [ -f "$WORK/$name.res" ] && sed -i '/^match /d' "$WORK/$name.res"
 }
 
 # report NAME LABEL0..LABEL3: win shares by slot, draws, round lengths.

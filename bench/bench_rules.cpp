@@ -10,6 +10,7 @@
 #include "battle/Field.h"
 #include "battle/FieldQuads.h"
 #include "battle/Random.h"
+#include "battle/RuleEvents.h"
 #include "battle/RuleFrame.h"
 #include "types/GameState.h"
 
@@ -59,7 +60,6 @@ void StartBattle(int players) {
   RoundRunning = true;
   Explosions = 0;
   Rounds = 0;
-  PlayExplosionSound = [] { ++Explosions; };
 }
 
 void BM_IdleFrame(benchmark::State& state) {
@@ -69,14 +69,19 @@ void BM_IdleFrame(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations());
-  PlayExplosionSound = nullptr;
 }
 BENCHMARK(BM_IdleFrame);
 
 void BM_BusyBattle(benchmark::State& state) {
   StartBattle(MaxPlayers);
   for (auto _ : state) {
+    // As the battle runs it: the rules' frame between a snapshot and the events read.
+    const TRuleSnapshot before = TakeRuleSnapshot();
     RunRuleFrame(ApplyBenchInputs);
+    const TRuleEvents events = CollectRuleEvents(before, 1, 1);
+    for (int i = 0; i < events.Count; ++i) {
+      Explosions += events.List[static_cast<size_t>(i)].Kind == TRuleEventKind::Explosion;
+    }
     if (RoundIsOver()) {
       // Between rounds as a battle does it: back to the start cells on a fresh field.
       RestartPlayers();
@@ -90,7 +95,6 @@ void BM_BusyBattle(benchmark::State& state) {
   state.counters["explosions/frame"] = static_cast<double>(Explosions) / static_cast<double>(state.iterations());
   state.counters["frames/round"] =
       static_cast<double>(state.iterations()) / static_cast<double>(Rounds > 0 ? Rounds : 1);
-  PlayExplosionSound = nullptr;
 }
 BENCHMARK(BM_BusyBattle);
 
@@ -99,7 +103,6 @@ void BM_StateHash(benchmark::State& state) {
   for (int i = 0; i < 200; ++i) RunRuleFrame(ApplyBenchInputs);
   for (auto _ : state) benchmark::DoNotOptimize(StateHash());
   state.SetItemsProcessed(state.iterations());
-  PlayExplosionSound = nullptr;
 }
 BENCHMARK(BM_StateHash);
 

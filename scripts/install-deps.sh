@@ -11,7 +11,7 @@ set -euo pipefail
 
 RUN_PACKAGES=(
   build-essential cmake pkg-config
-  libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev
+  libsdl2-dev libsdl2-mixer-dev libvorbis-dev libfreetype-dev libfontconfig-dev libpng-dev
   fonts-ipafont-gothic
   gettext
 )

@@ -1,5 +1,6 @@
 #include "app/FrameLoop.h"
 
+#include "app/GameSounds.h"
 #include "app/MainForm.h"
 #include "app/Options.h"
 #include "scenes/Scenes.h"
@@ -23,7 +24,10 @@ void ClearBackBuffer() {
   DX->Clear(0, 0, TDevice::Width, TDevice::Height, d3d::CLEAR_TARGET | d3d::CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
 }
 
-void RunCurrentScene() { RunSceneFunction(Scene); }
+void RunCurrentScene() {
+  RunSceneFunction(Scene);
+  UpdateGameSound();
+}
 
 void WaitForFrameTime() {
   if (Options.NoPacing) return;

@@ -16,7 +16,7 @@ struct TMain {
   TWindow Window;               // absent in headless runs
   TKeyboard DI;                 // the keyboard, with the pads beside it
   TGamepads Pads;               // absent in headless runs
-  TSoundChannel DS;             // sound channel 0
+  TSoundMixer DS;               // the sound output: effects and music
   std::array<TTexture, 12> Textures;
   bool Headless = false;
 };

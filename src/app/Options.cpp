@@ -180,8 +180,12 @@ const TOptionRow Table[] = {
     {"--trace", "FILE", G::Diagnostics, "write ROUND FRAME HASH after every battle frame that applied inputs",
      SetText<&TOptions::TracePath>},
     {"--results", "FILE", G::Diagnostics,
-     "write ROUND FRAMES WINNER for every ended round (WINNER: the surviving slot, or -1 when nobody is left)",
+     "write ROUND FRAMES WINNER for every ended round (WINNER: the surviving slot, or -1 when nobody is left), "
+     "and match MATCH ROUND CHAMPION for every match won",
      SetText<&TOptions::ResultsPath>},
+    {"--sound-log", "FILE", G::Diagnostics,
+     "write FRAME EVENT for every sound the game plays (ROUND:FRAME in a battle), with or without audio",
+     SetText<&TOptions::SoundLogPath>},
     {"--screenshot", "N:FILE", G::Diagnostics, "write the picture of frame N as PNG (may be given several times)",
      SetScreenshot},
 };

@@ -33,6 +33,7 @@ struct TOptions {
   int SilenceLimitS = 10;   // how long a peer may leave an answer owed (session/Silence.h)
   int ChoiceLimitS = 60;    // how long a player may leave its choice owed (session/HostSession.h)
   std::string TracePath;
+  std::string SoundLogPath;  // one line per sound played
   std::vector<TScreenshotRequest> Screenshots;
   int Practice = 0;         // host with this many computer players (1..9); 0: none
   int PracticeLevel = 1;    // 0 easy, 1 normal, 2 hard

@@ -8,6 +8,7 @@
 #include "ai/AiPlayer.h"
 #include "app/ComputerPlayers.h"
 #include "app/ExitStatus.h"
+#include "app/GameSounds.h"
 #include "app/MainForm.h"
 #include "app/Options.h"
 #include "common/Form.h"
@@ -43,6 +44,7 @@ bool NoBattle = false;       // back on the title before the battle's first roun
 bool NotWritten = false;     // a file asked for could not be written
 FILE* Trace = nullptr;
 FILE* Results = nullptr;
+FILE* SoundLog = nullptr;
 TAiPlayer Ai;
 
 const int DirectionKeys[5] = {0, keys::Up, keys::Down, keys::Left, keys::Right};
@@ -136,9 +138,10 @@ void WriteTraceLine() {
   std::fprintf(Trace, "%d %d %016" PRIx64 "\n", BattleRoundsStarted, RoundFrameNumber, StateHash());
 }
 
-void WriteResultLine() {
+void WriteResultLine(bool crowned) {
   if (Results == nullptr) return;
   std::fprintf(Results, "%d %d %d\n", BattleRoundsStarted, LastRound.Frames, LastRound.Winner);
+  if (crowned) std::fprintf(Results, "match %d %d %d\n", BattleMatch.Number, BattleRoundsStarted, BattleMatch.Champion);
 }
 
 // Opens `path` for writing, line-buffered so that a watcher never reads half a line;
@@ -177,6 +180,11 @@ bool OpenOutputs() {
     Results = OpenLines(Options.ResultsPath, "results");
     if (Results == nullptr) return false;
     OnRoundEnded = WriteResultLine;
+  }
+  if (!Options.SoundLogPath.empty()) {
+    SoundLog = OpenLines(Options.SoundLogPath, "sound log");
+    if (SoundLog == nullptr) return false;
+    SetSoundLog(SoundLog);
   }
   return true;
 }
@@ -253,6 +261,8 @@ void TakeScreenshots(const uint32_t* argb, int w, int h, unsigned number) {
 int FinishScriptedRun(unsigned framesPresented) {
   if (!CloseLines(Trace, Options.TracePath, "trace")) NotWritten = true;
   if (!CloseLines(Results, Options.ResultsPath, "results")) NotWritten = true;
+  SetSoundLog(nullptr);
+  if (!CloseLines(SoundLog, Options.SoundLogPath, "sound log")) NotWritten = true;
   bool unreached = false;
   for (const TScreenshotRequest& s : Options.Screenshots) {
     if (s.Frame <= framesPresented) continue;

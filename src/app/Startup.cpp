@@ -3,9 +3,9 @@
 #include <string>
 
 #include "app/AssetFolders.h"
+#include "app/GameSounds.h"
 #include "app/MainForm.h"
 #include "app/Preferences.h"
-#include "battle/Bombs.h"
 #include "battle/Characters.h"
 #include "battle/Random.h"
 #include "common/Buttons.h"
@@ -58,32 +58,6 @@ void LoadTextures() {
   }
 }
 
-void LoadSound() {
-  if (Main->Headless) return;
-  if (!Main->DS.OpenDevice()) {
-    std::fprintf(stderr, "kerblam: no sound output (%s); the game runs silent\n", Main->DS.Error().c_str());
-    return;
-  }
-  const TFolderList folders =
-      AssetDirectory.empty() ? SoundFolders(ProgramDirectory(), InstalledDataDir()) : TFolderList{"", AssetDirectory};
-  const std::string path = FindAsset("bomb.wav", folders);
-  if (path.empty()) {
-    std::fprintf(stderr, "kerblam: cannot load bomb.wav from %s (not found); the game runs silent\n",
-                 DescribeFolders(folders).c_str());
-    return;
-  }
-  if (!Main->DS.LoadWave(path)) {
-    std::fprintf(stderr, "kerblam: cannot load %s (%s); the game runs silent\n", path.c_str(),
-                 Main->DS.Error().c_str());
-    return;
-  }
-  PlayExplosionSound = [] {
-    Main->DS.Stop();
-    Main->DS.Rewind();
-    Main->DS.Play();
-  };
-}
-
 void BuildFixedQuads() {
   SetRectQuad(LogoQuad, 448, 416, 640, 480, 0, 0, 192, 64, 0xFFFFFFFFu);
   for (int row = 0; row < 2; ++row) {
@@ -122,7 +96,7 @@ void DXInit() {
   DX = &Main->Device;
   LoadTextures();
   SetInitialDeviceState(Main->Device);
-  LoadSound();
+  OpenGameSound(!Main->Headless);
   AssignButtonKeys(Main->DI);
   ClearLocalPlayer();
   ResetPlayers();
@@ -154,8 +128,7 @@ std::string DefaultPlayerName() { return TrFill("中の人%s", std::to_string(Ra
 
 void FormDestroy() {
   FinishPreferences();
-  Main->DS.ReleaseWave();
-  PlayExplosionSound = nullptr;
+  CloseGameSound();
   CloseHosting();
   CloseSockets();
   StopDiscovery();

@@ -4,7 +4,6 @@
 #include "battle/Field.h"
 #include "common/Quad.h"
 
-void (*PlayExplosionSound)() = nullptr;
 
 namespace {
 
@@ -65,7 +64,6 @@ int32_t PlaceBomb(uint8_t owner, uint8_t col, uint8_t row, uint8_t kind, uint8_t
 }
 
 void TickBombs() {
-  bool exploded = false;
   for (int32_t i = 0; i < MaxBombs; ++i) {
     TBomb& b = Bombs[static_cast<size_t>(i)];
     // A bomb set off by an earlier one in this loop is already inactive.
@@ -78,10 +76,8 @@ void TickBombs() {
       ++b.Age;
     } else {
       ExplodeBomb(i);
-      exploded = true;
     }
   }
-  if (exploded && PlayExplosionSound != nullptr) PlayExplosionSound();
 }
 
 void ClearBombsAndBlasts() {

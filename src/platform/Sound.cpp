@@ -1,10 +1,11 @@
 #include "platform/Sound.h"
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 
 #include <dlfcn.h>
 
-#include <cstring>
+#include <algorithm>
 
 namespace {
 
@@ -35,113 +36,150 @@ class TQuietAlsa {
   TSetHandler SetHandler = nullptr;
 };
 
-}  // namespace
+int ToMixVolume(int v) { return std::clamp(v, 0, TSoundMixer::MaxVolume) * MIX_MAX_VOLUME / TSoundMixer::MaxVolume; }
 
-TSoundChannel::~TSoundChannel() {
-  if (Device != 0) SDL_CloseAudioDevice(Device);
+template <typename T>
+T* At(const std::vector<T*>& v, int id) {
+  return id >= 0 && static_cast<size_t>(id) < v.size() ? v[static_cast<size_t>(id)] : nullptr;
 }
 
-bool TSoundChannel::OpenDevice() {
+template <typename T>
+void Put(std::vector<T*>& v, int id, T* item) {
+  if (static_cast<size_t>(id) >= v.size()) v.resize(static_cast<size_t>(id) + 1, nullptr);
+  v[static_cast<size_t>(id)] = item;
+}
+
+}  // namespace
+
+TSoundMixer::~TSoundMixer() { Close(); }
+
+bool TSoundMixer::Open() {
+  if (Opened) return true;
   const TQuietAlsa quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     LastError = SDL_GetError();
     return false;
   }
-  SDL_AudioSpec want{};
-  want.freq = 44100;
-  want.format = AUDIO_S16SYS;
-  want.channels = 2;
-  want.samples = 1024;
-  want.callback = [](void* self, Uint8* stream, int len) { Mix(self, stream, len); };
-  want.userdata = this;
-  SDL_AudioSpec have{};
-  Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (Device == 0) {
-    LastError = SDL_GetError();
+  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    LastError = Mix_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
-  Freq = have.freq;
-  Format = have.format;
-  Channels = have.channels;
-  SDL_PauseAudioDevice(Device, 0);
+  Mix_AllocateChannels(Channels);
+  Opened = true;
+  ApplyVolumes();
   return true;
 }
 
-bool TSoundChannel::LoadWave(const std::string& path) {
-  SDL_AudioSpec spec{};
-  Uint8* buf = nullptr;
-  Uint32 len = 0;
-  if (SDL_LoadWAV(path.c_str(), &spec, &buf, &len) == nullptr) {
-    LastError = SDL_GetError();
+void TSoundMixer::Close() {
+  if (!Opened) return;
+  Mix_HaltMusic();
+  Mix_HaltChannel(-1);
+  for (Mix_Music* m : Music) {
+    if (m != nullptr) Mix_FreeMusic(m);
+  }
+  for (Mix_Chunk* c : Effects) {
+    if (c != nullptr) Mix_FreeChunk(c);
+  }
+  Music.clear();
+  MusicSeconds.clear();
+  Effects.clear();
+  CurrentMusic = -1;
+  Mix_CloseAudio();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  Opened = false;
+}
+
+bool TSoundMixer::LoadEffect(int id, const std::string& path) {
+  if (!Opened || id < 0) return false;
+  Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+  if (chunk == nullptr) {
+    LastError = Mix_GetError();
     return false;
   }
-  std::vector<uint8_t> converted;
-  if (Device != 0) {
-    SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, Format, Channels, Freq) < 0) {
-      LastError = SDL_GetError();
-      SDL_FreeWAV(buf);
-      return false;
-    }
-    converted.resize(static_cast<size_t>(len) * (cvt.len_mult > 0 ? cvt.len_mult : 1));
-    std::memcpy(converted.data(), buf, len);
-    cvt.len = static_cast<int>(len);
-    cvt.buf = converted.data();
-    if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) {
-      LastError = SDL_GetError();
-      SDL_FreeWAV(buf);
-      return false;
-    }
-    converted.resize(cvt.needed ? static_cast<size_t>(cvt.len_cvt) : len);
-  } else {
-    converted.assign(buf, buf + len);
-  }
-  SDL_FreeWAV(buf);
-  if (Device != 0) SDL_LockAudioDevice(Device);
-  Samples = std::move(converted);
-  Position = 0;
-  Playing = false;
-  if (Device != 0) SDL_UnlockAudioDevice(Device);
+  if (Mix_Chunk* old = At(Effects, id)) Mix_FreeChunk(old);
+  Put(Effects, id, chunk);
   return true;
 }
 
-void TSoundChannel::ReleaseWave() {
-  if (Device != 0) SDL_LockAudioDevice(Device);
-  Samples.clear();
-  Samples.shrink_to_fit();
-  Playing = false;
-  Position = 0;
-  if (Device != 0) SDL_UnlockAudioDevice(Device);
+bool TSoundMixer::LoadMusic(int id, const std::string& path) {
+  if (!Opened || id < 0) return false;
+  Mix_Music* music = Mix_LoadMUS(path.c_str());
+  if (music == nullptr) {
+    LastError = Mix_GetError();
+    return false;
+  }
+  if (Mix_Music* old = At(Music, id)) Mix_FreeMusic(old);
+  Put(Music, id, music);
+  if (static_cast<size_t>(id) >= MusicSeconds.size()) MusicSeconds.resize(static_cast<size_t>(id) + 1, 0.0);
+  MusicSeconds[static_cast<size_t>(id)] = Mix_MusicDuration(music);
+  return true;
 }
 
-void TSoundChannel::Stop() {
-  if (Device == 0) return;
-  SDL_LockAudioDevice(Device);
-  Playing = false;
-  SDL_UnlockAudioDevice(Device);
+bool TSoundMixer::HasEffect(int id) const { return At(Effects, id) != nullptr; }
+bool TSoundMixer::HasMusic(int id) const { return At(Music, id) != nullptr; }
+
+void TSoundMixer::PlayEffect(int id) {
+  Mix_Chunk* chunk = At(Effects, id);
+  if (chunk == nullptr) return;
+  if (Mix_PlayChannel(-1, chunk, 0) >= 0) return;
+  // Every channel sounds: the one playing longest gives way.
+  const int oldest = Mix_GroupOldest(-1);
+  if (oldest >= 0) Mix_PlayChannel(oldest, chunk, 0);
 }
 
-void TSoundChannel::Rewind() {
-  if (Device == 0) return;
-  SDL_LockAudioDevice(Device);
-  Position = 0;
-  SDL_UnlockAudioDevice(Device);
+void TSoundMixer::RestartEffect(int id) {
+  Mix_Chunk* chunk = At(Effects, id);
+  if (chunk == nullptr) return;
+  for (int c = 0; c < Channels; ++c) {
+    if (Mix_Playing(c) != 0 && Mix_GetChunk(c) == chunk) Mix_HaltChannel(c);
+  }
+  PlayEffect(id);
 }
 
-void TSoundChannel::Play() {
-  if (Device == 0) return;
-  SDL_LockAudioDevice(Device);
-  Playing = !Samples.empty();
-  SDL_UnlockAudioDevice(Device);
+void TSoundMixer::PlayMusic(int id) {
+  if (id == CurrentMusic && Mix_PlayingMusic() != 0) return;
+  Mix_Music* music = At(Music, id);
+  if (music == nullptr) return;
+  if (Mix_PlayMusic(music, -1) == 0) CurrentMusic = id;
 }
 
-void TSoundChannel::Mix(void* self, uint8_t* stream, int len) {
-  auto* ch = static_cast<TSoundChannel*>(self);
-  std::memset(stream, 0, static_cast<size_t>(len));
-  if (!ch->Playing) return;
-  const size_t left = ch->Samples.size() - ch->Position;
-  const size_t n = left < static_cast<size_t>(len) ? left : static_cast<size_t>(len);
-  std::memcpy(stream, ch->Samples.data() + ch->Position, n);
-  ch->Position += n;
-  if (ch->Position >= ch->Samples.size()) ch->Playing = false;
+void TSoundMixer::SwitchMusic(int id, double fraction) {
+  Mix_Music* music = At(Music, id);
+  if (music == nullptr) return;
+  const double seconds = MusicSeconds[static_cast<size_t>(id)] * std::clamp(fraction, 0.0, 1.0);
+  // A few milliseconds of fade hide the step between the two waves at the join.
+  if (Mix_FadeInMusicPos(music, -1, 20, seconds) == 0) CurrentMusic = id;
+}
+
+double TSoundMixer::MusicFraction() const {
+  Mix_Music* music = At(Music, CurrentMusic);
+  if (music == nullptr || Mix_PlayingMusic() == 0) return 0;
+  const double length = MusicSeconds[static_cast<size_t>(CurrentMusic)];
+  if (length <= 0) return 0;
+  const double at = Mix_GetMusicPosition(music);
+  return at < 0 ? 0 : std::clamp(at / length, 0.0, 1.0);
+}
+
+void TSoundMixer::StopMusic() {
+  if (!Opened) return;
+  Mix_HaltMusic();
+  CurrentMusic = -1;
+}
+
+void TSoundMixer::SetVolumes(int music, int effects) {
+  MusicVolume = std::clamp(music, 0, MaxVolume);
+  EffectVolume = std::clamp(effects, 0, MaxVolume);
+  ApplyVolumes();
+}
+
+void TSoundMixer::SetMuted(bool muted) {
+  Muted = muted;
+  ApplyVolumes();
+}
+
+void TSoundMixer::ApplyVolumes() {
+  if (!Opened) return;
+  Mix_VolumeMusic(Muted ? 0 : ToMixVolume(MusicVolume));
+  Mix_Volume(-1, Muted ? 0 : ToMixVolume(EffectVolume));
 }

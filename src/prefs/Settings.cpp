@@ -28,6 +28,8 @@ void Overlay(TSettings& base, const TSettings& over) {
   put(base.PracticeCount, over.PracticeCount);
   put(base.PracticeLevel, over.PracticeLevel);
   put(base.Lobby, over.Lobby);
+  put(base.MusicVolume, over.MusicVolume);
+  put(base.EffectsVolume, over.EffectsVolume);
 }
 
 // Under the lock, reads the file as it is now and writes this run's unsaved changes over
@@ -175,6 +177,15 @@ bool RememberLobby(std::string_view hostPort) {
   if (!ValidLobby(hostPort)) return false;
   return SaveIf(Put(&TSettings::Lobby, std::string(hostPort)));
 }
+
+bool RememberVolumes(int music, int effects) {
+  if (music < 0 || music > 10 || effects < 0 || effects > 10) return false;
+  const bool m = Put(&TSettings::MusicVolume, music);
+  const bool e = Put(&TSettings::EffectsVolume, effects);
+  return SaveIf(m || e);
+}
+
+TVolumes RememberedVolumes() { return {Current.MusicVolume.value_or(6), Current.EffectsVolume.value_or(8)}; }
 
 TPracticeChoice PracticeChoice() {
   return {Current.PracticeCount.value_or(3), Current.PracticeLevel.value_or(TPracticeLevel::Normal)};

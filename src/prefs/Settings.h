@@ -1,6 +1,6 @@
 // The settings the game remembers from one run to the next: the character (name, body
 // type, colour), the address last tried on the join screen, the window, the practice
-// choices and the matchmaking server. A run opens one file for them, or none; each
+// choices, the matchmaking server and the volumes. A run opens one file for them, or none; each
 // Remember call that changes something rewrites the file at once.
 #pragma once
 
@@ -30,6 +30,14 @@ bool RememberJoinAddress(std::string_view utf8);
 bool RememberWindow(int scale, bool fullScreen);
 bool RememberPractice(int count, TPracticeLevel level);
 bool RememberLobby(std::string_view hostPort);
+bool RememberVolumes(int music, int effects);
+
+// The music and effects volumes, 0 to 10 each, remembered or by default (6 and 8).
+struct TVolumes {
+  int Music;
+  int Effects;
+};
+TVolumes RememberedVolumes();
 
 // The practice choices, remembered or by default (three computer players, normal).
 struct TPracticeChoice {

@@ -98,6 +98,19 @@ struct TKey {
   std::optional<std::string> (*Write)(const TSettings& s);
 };
 
+// A whole number from Min to Max kept in `Field`.
+template <std::optional<int> TSettings::*Field, int Min, int Max>
+bool ReadNumber(std::string_view v, TSettings& s) {
+  int n = 0;
+  if (!ParseInt(v, Min, Max, n)) return false;
+  s.*Field = n;
+  return true;
+}
+template <std::optional<int> TSettings::*Field>
+std::optional<std::string> WriteNumber(const TSettings& s) {
+  return s.*Field ? std::optional(std::to_string(*(s.*Field))) : std::nullopt;
+}
+
 const TKey Keys[] = {
     {"name", "name (UTF-8 text of at most 32 bytes in Shift-JIS)",
      [](std::string_view v, TSettings& s) {
@@ -134,14 +147,7 @@ const TKey Keys[] = {
        return true;
      },
      [](const TSettings& s) { return s.JoinAddress ? std::optional(Quoted(*s.JoinAddress)) : std::nullopt; }},
-    {"scale", "scale (1 to 16)",
-     [](std::string_view v, TSettings& s) {
-       int n = 0;
-       if (!ParseInt(v, 1, 16, n)) return false;
-       s.WindowScale = n;
-       return true;
-     },
-     [](const TSettings& s) { return s.WindowScale ? std::optional(std::to_string(*s.WindowScale)) : std::nullopt; }},
+    {"scale", "scale (1 to 16)", ReadNumber<&TSettings::WindowScale, 1, 16>, WriteNumber<&TSettings::WindowScale>},
     {"fullscreen", "full screen (yes or no)",
      [](std::string_view v, TSettings& s) {
        bool b = false;
@@ -152,16 +158,8 @@ const TKey Keys[] = {
      [](const TSettings& s) {
        return s.FullScreen ? std::optional(std::string(*s.FullScreen ? "yes" : "no")) : std::nullopt;
      }},
-    {"practice_count", "practice count (1 to 9)",
-     [](std::string_view v, TSettings& s) {
-       int n = 0;
-       if (!ParseInt(v, 1, 9, n)) return false;
-       s.PracticeCount = n;
-       return true;
-     },
-     [](const TSettings& s) {
-       return s.PracticeCount ? std::optional(std::to_string(*s.PracticeCount)) : std::nullopt;
-     }},
+    {"practice_count", "practice count (1 to 9)", ReadNumber<&TSettings::PracticeCount, 1, 9>,
+     WriteNumber<&TSettings::PracticeCount>},
     {"practice_level", "practice level (easy, normal or hard)",
      [](std::string_view v, TSettings& s) {
        TPracticeLevel level{};
@@ -179,6 +177,10 @@ const TKey Keys[] = {
        return true;
      },
      [](const TSettings& s) { return s.Lobby ? std::optional(Quoted(*s.Lobby)) : std::nullopt; }},
+    {"music_volume", "music volume (0 to 10)", ReadNumber<&TSettings::MusicVolume, 0, 10>,
+     WriteNumber<&TSettings::MusicVolume>},
+    {"effects_volume", "effects volume (0 to 10)", ReadNumber<&TSettings::EffectsVolume, 0, 10>,
+     WriteNumber<&TSettings::EffectsVolume>},
 };
 
 bool ValidKeyName(std::string_view key) {

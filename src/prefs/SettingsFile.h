@@ -22,6 +22,8 @@ struct TSettings {
   std::optional<int> PracticeCount;        // 1..9 computer players
   std::optional<TPracticeLevel> PracticeLevel;
   std::optional<std::string> Lobby;        // HOST[:PORT] of the matchmaking server
+  std::optional<int> MusicVolume;          // 0..10
+  std::optional<int> EffectsVolume;        // 0..10
   // Keys this version does not know, kept as they were read, in their order.
   std::vector<std::pair<std::string, std::string>> Others;
 

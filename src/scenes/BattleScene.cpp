@@ -14,13 +14,14 @@
 #include "common/Quad.h"
 #include "platform/Sjis.h"
 #include "scenes/HostStart.h"
-#include "session/ClientSession.h"
-#include "session/HostSession.h"
-#include "session/Lockstep.h"
+#include "screens/Crowning.h"
 #include "screens/RoundButtons.h"
 #include "screens/RoundOutcome.h"
 #include "screens/TextLayer.h"
 #include "screens/WaitingLine.h"
+#include "session/ClientSession.h"
+#include "session/HostSession.h"
+#include "session/Lockstep.h"
 #include "types/GameState.h"
 
 int32_t BattleRoundsStarted = 0;
@@ -28,25 +29,29 @@ int32_t BattleRoundsEnded = 0;
 int32_t RoundFrameNumber = 0;
 void (*OnRuleFrameApplied)() = nullptr;
 TRoundOutcome LastRound;
-int32_t RoundWins[MaxPlayers] = {};
-void (*OnRoundEnded)() = nullptr;
+TMatch BattleMatch;
+void (*OnRoundEnded)(bool crowned) = nullptr;
+void (*OnBattleFrameEvents)(const TRuleEvents& events) = nullptr;
 
 namespace {
 // The players who took part in the round that runs.
 int32_t RoundTakers = 0;
 
-void RecordOutcome() {
+// True when the round's win crowns the match's champion.
+bool RecordOutcome() {
   LastRound.Shown = true;
   LastRound.Winner = RoundSurvivor();
   LastRound.Frames = RoundFrameNumber;
   // A round one player played alone is no contest: it counts no win.
   LastRound.Alone = RoundTakers < 2;
+  const int32_t counted = LastRound.Alone ? -1 : LastRound.Winner;
+  const bool crowned = EndMatchRound(BattleMatch, BattleRoundsStarted, counted, PresentPlayers());
   if (LastRound.Winner >= 0) {
     const TPlayer& w = Players[static_cast<size_t>(LastRound.Winner)];
-    if (!LastRound.Alone) ++RoundWins[LastRound.Winner];
     std::copy(std::begin(w.Name), std::end(w.Name), LastRound.WinnerName);
     LastRound.WinnerColour = w.Colour;
   }
+  return crowned;
 }
 
 // Whom this machine's round waits for, when it waits: the host while clients have not
@@ -78,10 +83,15 @@ void DrawWaiting(bool hostReady) {
 void DrawOutcomeTexts(bool hostReady) {
   if (RoundRunning) return;
   BeginText();
+  if (CrowningShown()) {
+    DrawCrowning(LastRound, BattleMatch.Wins);
+    EndText();
+    return;
+  }
   DrawWinnerLine(LastRound);
   if (RoundMenuShown) {
     DrawRoundButtonLabels();
-    DrawScoreTable(RoundWins, LastRound.Alone);
+    DrawScoreTable(BattleMatch.Wins, LastRound.Alone);
   }
   DrawWaiting(hostReady);
   EndText();
@@ -97,7 +107,8 @@ void ResetBattleCounters() {
   BattleRoundsEnded = 0;
   RoundFrameNumber = 0;
   RoundJustEnded = false;
-  for (int32_t& w : RoundWins) w = 0;
+  BattleMatch = TMatch{};
+  StopCrowning();
   LastRound = TRoundOutcome{};
 }
 
@@ -111,10 +122,8 @@ void BattleFrame() {
   // The round menu from the keys acts where a click between frames would: before the
   // start step reads the choice.
   RoundMenuKeys(LocalPlayer.Pressed);
-  // A slot that was left counts from nothing for whoever takes it next.
-  for (int s = 0; s < MaxPlayers; ++s) {
-    if (Players[static_cast<size_t>(s)].State == psEmpty) RoundWins[s] = 0;
-  }
+  // A player joining or leaving ends the match.
+  NoteMatchRoster(BattleMatch, PresentPlayers());
   if (RoundJustEnded && !RoundRunning) {
     RoundJustEnded = false;
     ApplyPendingStateChanges();
@@ -141,20 +150,25 @@ void BattleFrame() {
   }
   const bool applied = RoundRunning;
   if (applied) ++RoundFrameNumber;
+  const TRuleSnapshot before = TakeRuleSnapshot();
   RunRuleFrame(ApplyFrameInputs);
+  // The players of a round's first frame, as every machine has them, make its match.
+  if (applied && RoundFrameNumber == 1) BeginMatchRound(BattleMatch, PresentPlayers());
+  const TRuleEvents events = CollectRuleEvents(before, BattleRoundsStarted, applied ? RoundFrameNumber : 0);
 
   TDevice& dev = *DX;
   dev.BeginScene();
   DrawBattleField();
   if (RoundRunning) {
     if (RoundIsOver()) {
-      RecordOutcome();
+      const bool crowned = RecordOutcome();
+      if (crowned) StartCrowning();
       RestartPlayers();
       ClearBombsAndBlasts();
       EndRoundExchange();
       ++BattleRoundsEnded;
       RoundJustEnded = true;
-      if (OnRoundEnded != nullptr) OnRoundEnded();
+      if (OnRoundEnded != nullptr) OnRoundEnded(crowned);
     }
   } else if (ScreenPhase == 0) {
     if ((LocalPlayerId == 0 && ready) || LocalPlayerId > 0) {
@@ -177,5 +191,6 @@ void BattleFrame() {
   }
   dev.EndScene();
   DrawOutcomeTexts(ready);
+  if (OnBattleFrameEvents != nullptr) OnBattleFrameEvents(events);
   if (applied && OnRuleFrameApplied != nullptr) OnRuleFrameApplied();
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "battle/RuleEvents.h"
+#include "screens/Match.h"
 #include "screens/RoundOutcome.h"
 #include "types/Types.h"
 
@@ -21,12 +23,15 @@ extern int32_t RoundFrameNumber;
 void ResetBattleCounters();
 
 // How the last ended round came out (its survivor, the frames it ran, what the break
-// shows of it), and the rounds each slot has won since this machine entered the
-// battle. Every machine computes them from the shared state.
+// shows of it), and the match it counts in. Every machine computes them from the
+// shared state.
 extern TRoundOutcome LastRound;
-extern int32_t RoundWins[MaxPlayers];
-// Called once per ended round, after the outcome above is recorded.
-extern void (*OnRoundEnded)();
+extern TMatch BattleMatch;
+// Called once per ended round, after the outcome above is recorded; `crowned` when it
+// won the match.
+extern void (*OnRoundEnded)(bool crowned);
+// Called at the end of every battle frame with what the rules did in it.
+extern void (*OnBattleFrameEvents)(const TRuleEvents& events);
 
 // Called after every battle frame in which the rules applied a frame's inputs.
 extern void (*OnRuleFrameApplied)();

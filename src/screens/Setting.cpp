@@ -12,6 +12,7 @@
 #include "prefs/Language.h"
 #include "prefs/Settings.h"
 #include "screens/TextLayer.h"
+#include "screens/VolumeRows.h"
 #include "types/GameState.h"
 
 int32_t SettingCursor = 0;
@@ -47,6 +48,8 @@ std::string BodyValue() {
 std::string RedValue() { return std::to_string(EditRed); }
 std::string GreenValue() { return std::to_string(EditGreen); }
 std::string BlueValue() { return std::to_string(EditBlue); }
+std::string MusicValue() { return VolumeRowValue(TVolumeRow::Music); }
+std::string EffectsValue() { return VolumeRowValue(TVolumeRow::Effects); }
 
 void NameKeys(const TMenuPress& press, uint16_t) {
   if (press.Pressed & btnA) OpenNameEntry((press.Pad & btnA) != 0);
@@ -90,6 +93,8 @@ void StepColour(uint8_t& value, uint16_t held) {
 void RedKeys(const TMenuPress&, uint16_t held) { StepColour(EditRed, held); }
 void GreenKeys(const TMenuPress&, uint16_t held) { StepColour(EditGreen, held); }
 void BlueKeys(const TMenuPress&, uint16_t held) { StepColour(EditBlue, held); }
+void MusicKeys(const TMenuPress& press, uint16_t) { StepVolumeRow(TVolumeRow::Music, press.Pressed); }
+void EffectsKeys(const TMenuPress& press, uint16_t) { StepVolumeRow(TVolumeRow::Effects, press.Pressed); }
 
 void BackKeys(const TMenuPress& press, uint16_t) {
   if (press.Pressed & btnA) ScreenPhase = 3;
@@ -231,6 +236,8 @@ const std::vector<TSettingRow> SettingRows = {
     {TrMark("カラー(赤)"), RedValue, RedKeys},
     {TrMark("カラー(緑)"), GreenValue, GreenKeys},
     {TrMark("カラー(青)"), BlueValue, BlueKeys},
+    {TrMark("音楽の音量"), MusicValue, MusicKeys},
+    {TrMark("効果音の音量"), EffectsValue, EffectsKeys},
 };
 
 int32_t SettingLastRow() { return static_cast<int32_t>(SettingRows.size()); }

@@ -23,7 +23,7 @@ struct TSettingRow {
 };
 extern const std::vector<TSettingRow> SettingRows;
 // Rows by their place in SettingRows.
-enum TSettingRowId : int32_t { srName, srBody, srReadyColour, srRed, srGreen, srBlue };
+enum TSettingRowId : int32_t { srName, srBody, srReadyColour, srRed, srGreen, srBlue, srMusic, srEffects };
 int32_t SettingLastRow();  // back to the title
 
 // The selected row.

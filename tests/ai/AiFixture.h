@@ -46,7 +46,6 @@ class AiTest : public ::testing::Test {
     ClearBombsAndBlasts();
     RoundRunning = true;
     Scene = scBattle;
-    PlayExplosionSound = nullptr;
     Queued.fill({0, 0});
     LastHeld.fill(0);
   }

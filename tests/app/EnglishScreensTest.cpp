@@ -18,6 +18,7 @@
 #include "common/Graphics.h"
 #include "platform/Png.h"
 #include "prefs/MessageCatalogue.h"
+#include "screens/Crowning.h"
 #include "screens/Lobby.h"
 #include "screens/RoundOutcome.h"
 #include "screens/Setting.h"
@@ -84,15 +85,13 @@ class EnglishScreens : public FrontEndTest {
     return {name, Drawn, bNameChange.Visible() ? bNameChange.Caption : ""};
   }
 
-  // The battle's texts between rounds, drawn as the battle draws them, over black.
-  static TShot OutcomeShot(const std::string& prefix, const char* name, const TRoundOutcome& outcome) {
+  // Texts the battle draws over its picture, drawn by `draw` over black.
+  template <typename F>
+  static TShot OverBlackShot(const std::string& prefix, const char* name, F draw) {
     Drawn.clear();
     DX->Clear(0, 0, TDevice::Width, TDevice::Height, d3d::CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
     BeginText();
-    DrawWinnerLine(outcome);
-    int32_t wins[MaxPlayers] = {3, 12};
-    DrawRoundButtonLabels();
-    DrawScoreTable(wins, outcome.Alone);
+    draw();
     EndText();
     if (const char* dir = std::getenv("KERBLAM_GALLERY_DIR")) {
       WritePng(std::string(dir) + "/" + prefix + name + ".png", DX->BackBuffer(), TDevice::Width, TDevice::Height);
@@ -100,18 +99,32 @@ class EnglishScreens : public FrontEndTest {
     return {name, Drawn, ""};
   }
 
+  // Between rounds: the winner line, the round buttons' labels and the score table.
+  static TShot OutcomeShot(const std::string& prefix, const char* name, const TRoundOutcome& outcome) {
+    return OverBlackShot(prefix, name, [&outcome] {
+      DrawWinnerLine(outcome);
+      int32_t wins[MaxPlayers] = {3, 12};
+      DrawRoundButtonLabels();
+      DrawScoreTable(wins, outcome.Alone);
+    });
+  }
+
   // The line the round buttons' place shows while the round waits for others.
   static TShot WaitingShot(const std::string& prefix, const char* name, const std::vector<std::string>& names,
                            int seconds) {
-    Drawn.clear();
-    DX->Clear(0, 0, TDevice::Width, TDevice::Height, d3d::CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
-    BeginText();
-    DrawWaitingLine(names, std::vector<uint32_t>(names.size(), 0x80FF80u), seconds);
-    EndText();
-    if (const char* dir = std::getenv("KERBLAM_GALLERY_DIR")) {
-      WritePng(std::string(dir) + "/" + prefix + name + ".png", DX->BackBuffer(), TDevice::Width, TDevice::Height);
-    }
-    return {name, Drawn, ""};
+    return OverBlackShot(prefix, name, [&names, seconds] {
+      DrawWaitingLine(names, std::vector<uint32_t>(names.size(), 0x80FF80u), seconds);
+    });
+  }
+
+  // The full-screen moment of a match won.
+  static TShot CrowningShot(const std::string& prefix, const char* name, const TRoundOutcome& outcome) {
+    return OverBlackShot(prefix, name, [&outcome] {
+      StartCrowning();
+      int32_t wins[MaxPlayers] = {3, 1};
+      DrawCrowning(outcome, wins);
+      StopCrowning();
+    });
   }
 
   // One visit of every screen and every text they show.
@@ -218,6 +231,7 @@ class EnglishScreens : public FrontEndTest {
     shots.push_back(WaitingShot(prefix, "waiting-choice", {PlayerName, OtherName}, 45));
     shots.push_back(WaitingShot(prefix, "waiting-choice-no-limit", {OtherName}, -1));
     shots.push_back(WaitingShot(prefix, "waiting-host", {}, 45));
+    shots.push_back(CrowningShot(prefix, "match-won", won));
     Players[0].State = Players[1].State = psEmpty;
 
     // Back to the title, as if the connection had closed at once.

@@ -87,8 +87,7 @@ TEST_F(SettingsAcrossRuns, AColourSetOnTheSettingScreenIsThereAtTheNextStart) {
       Frames(25, {keys::Left});       // 255 -> 185, faster once held
       if (LocalPlayer.Colour != 0xFFF5B9FFu) return "the screen made another colour";
       if (c.LeaveTheScreen) {
-        Press(keys::Down);
-        Press(keys::Down);
+        for (int i = 0; i < 4; ++i) Press(keys::Down);
         Press(keys::Z);
         Frames(40);
         if (Scene != scTitle) return "not back on the title";
@@ -109,6 +108,33 @@ TEST_F(SettingsAcrossRuns, AColourSetOnTheSettingScreenIsThereAtTheNextStart) {
     });
     EXPECT_EQ(second, 0);
   }
+}
+
+TEST_F(SettingsAcrossRuns, VolumesSetOnTheSettingScreenAreThereAtTheNextStart) {
+  const std::string file = Config / "kerblam/settings.ini";
+  ASSERT_EQ(InOwnProcess([&]() -> std::string {
+              StartUp();
+              if (RememberedVolumes().Music != 6 || RememberedVolumes().Effects != 8) return "not the defaults";
+              if (!EnterSetting()) return "no setting screen";
+              for (int i = 0; i < srMusic; ++i) Press(keys::Down);
+              if (SettingCursor != srMusic) return "not on the music row";
+              for (int i = 0; i < 6; ++i) Press(keys::Right);  // 6 up to 10, and it stays
+              Press(keys::Down);
+              for (int i = 0; i < 3; ++i) Press(keys::Left);
+              if (TTempFolder::Read(file).find("effects_volume=5") == std::string::npos) return "not written at once";
+              FormDestroy();
+              return "";
+            }),
+            0);
+  const std::string text = TTempFolder::Read(file);
+  EXPECT_NE(text.find("music_volume=10\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("effects_volume=5\n"), std::string::npos) << text;
+  ASSERT_EQ(InOwnProcess([&]() -> std::string {
+              StartUp();
+              const TVolumes v = RememberedVolumes();
+              return v.Music == 10 && v.Effects == 5 ? "" : "the volumes were not remembered";
+            }),
+            0);
 }
 
 TEST_F(SettingsAcrossRuns, ANameIsRememberedOnlyOnceThePlayerConfirmsOne) {

@@ -119,7 +119,9 @@ TEST_F(Gallery, FrontEndScreens) {
   EXPECT_EQ(SettingNameEntry, TNameEntry::None);
   EXPECT_EQ(0, std::memcmp(LocalPlayer.Name, stored.data(), 32)) << "given up: the name as it was";
 
-  // X leaves from any row.
+  // The volume rows, then X leaves from any row.
+  while (SettingCursor != srMusic) Press(keys::Down);
+  Frame({}, "setting-volumes");
   Press(keys::X);
   Frames(20);
   EXPECT_EQ(Scene, scTitle);

@@ -75,9 +75,7 @@ class BattleTest : public ::testing::Test {
     RoundRunning = true;
     NextHeld.fill(0);
     NextPressed.fill(0);
-    PlayExplosionSound = nullptr;
   }
-  void TearDown() override { PlayExplosionSound = nullptr; }
 };
 
 // Clears the border so that a host's faulty field can be tried.

@@ -6,8 +6,6 @@ using BombsTest = BattleTest;
 
 constexpr int Centre(int cell) { return cell * 32 + 16; }
 
-int Sounds = 0;
-void CountSound() { ++Sounds; }
 
 TEST_F(BombsTest, FuseRunsNinetyTwoFrames) {
   TPlayer& p = PutPlayer(0, 3, 3);
@@ -95,28 +93,6 @@ TEST_F(BombsTest, FullTableRefusesQuietly) {
   EXPECT_EQ(BombMap[CellIndex(3, 3)], 0);
 }
 
-TEST_F(BombsTest, SoundStartsOncePerFrameWithAnExplosion) {
-  PlayExplosionSound = CountSound;
-  Sounds = 0;
-  for (int col : {3, 9}) {
-    const int32_t i = PlaceBomb(0, static_cast<uint8_t>(col), 5, 0, 2);
-    BombMap[CellIndex(col, 5)] = static_cast<uint8_t>(i + 1);
-  }
-  Bombs[0].Age = 91;
-  Bombs[1].Age = 91;
-  RunFrames(1);
-  EXPECT_EQ(Sounds, 0);
-  RunFrames(1);  // both far apart, both at once
-  EXPECT_EQ(Sounds, 1);
-  EXPECT_EQ(Bombs[0].Active + Bombs[1].Active, 0);
-  RunFrames(5);
-  EXPECT_EQ(Sounds, 1);
-  PlayExplosionSound = nullptr;
-  const int32_t i = PlaceBomb(0, 3, 5, 0, 2);
-  Bombs[i].Age = 92;
-  RunFrames(1);  // no hook: nothing to call
-  EXPECT_EQ(Bombs[i].Active, 0);
-}
 
 TEST_F(BombsTest, BombOnLingeringBlastAndBetweenRounds) {
   TPlayer& p = PutPlayer(0, 3, 3);

@@ -11,11 +11,13 @@ start c2 --join 127.0.0.1 --ai easy --bot 6 --results "$WORK/c2.res" --trace "$W
 
 ended_ok "$LIMIT" "$PID_host" "$PID_c1" "$PID_c2"
 same_trace "$WORK/host.trace" "$WORK/c1.trace" "$WORK/c2.trace"
-[ "$(lines "$WORK/host.res")" -eq 3 ] || fail "host wrote $(lines "$WORK/host.res") result lines, not 3"
+rounds=$(grep -vc '^match ' "$WORK/host.res")
+[ "$rounds" -eq 3 ] || fail "host wrote $rounds round lines, not 3"
 cmp -s "$WORK/host.res" "$WORK/c1.res" || fail "results differ: $(diff "$WORK/host.res" "$WORK/c1.res" | head -n 4)"
 cmp -s "$WORK/host.res" "$WORK/c2.res" || fail "results differ: $(diff "$WORK/host.res" "$WORK/c2.res" | head -n 4)"
 # ROUND FRAMES WINNER: rounds 1..3 in order, the frames each ran as the trace counts them.
-awk '{ if ($1 != NR || $2 < 1 || $3 < -1 || $3 > 9) { print "bad line " NR ": " $0; exit 1 } }' "$WORK/host.res" ||
+grep -v '^match ' "$WORK/host.res" |
+  awk '{ if ($1 != NR || $2 < 1 || $3 < -1 || $3 > 9) { print "bad line " NR ": " $0; exit 1 } }' ||
   fail "malformed results"
 for r in 1 2 3; do
   frames=$(awk -v r=$r '$1 == r { n = $2 } END { print n + 0 }' "$WORK/host.trace")

@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # The game in a real window on a 1920x1080 desktop (a virtual display with a window
 # manager): it opens at 2x, shows exactly the headless picture at whole scales, centred
-# on black, follows resizes and full screen (F11, Alt+Enter), keeps a key tap shorter
-# than a frame, and takes the round buttons from the mouse at their scaled place and
-# from the keys.
+# on black, follows resizes and full screen (F11, Alt+Enter), takes a click at the name
+# button's scaled place, keeps a key tap shorter than a frame, and takes the round
+# buttons from the mouse at their scaled place and from the keys.
 . "$(dirname "$0")/lib.sh"
 start_desktop 1920x1080
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
 
-# The pictures as headless runs draw them: the title menu, and a lone host's round menu.
-"$GAME" --headless --frames 40 --screenshot 40:"$WORK/title.png" >"$WORK/ref-title.log" 2>&1 || fail "headless title"
+# The pictures as headless runs draw them: a lone host's round menu (the title moves, this
+# stands still). The score table below the buttons holds the host's name, drawn at
+# random: the pictures are compared above it.
 "$GAME" --headless --no-pacing --host --port "$PORT" --frames 40 --screenshot 40:"$WORK/menu.png" \
   >"$WORK/ref-menu.log" 2>&1 || fail "headless round menu"
-convert "$WORK/title.png" -sample 200% "png24:$WORK/title2x.png"
+convert "$WORK/menu.png" -crop 640x264+0+0 +repage "png24:$WORK/menu1x.png"
+convert "$WORK/menu.png" -sample 200% "png24:$WORK/menu2x-whole.png"
+convert "$WORK/menu2x-whole.png" -crop 1280x528+0+0 +repage "png24:$WORK/menu2x.png"
 
 # shows WID SIZE PICTURE X Y [H]: the window is SIZE and shows PICTURE (already scaled)
 # at X,Y with black all around, within a few seconds (a resize takes a frame or two). H:
@@ -36,66 +39,58 @@ shows() {
   return 1
 }
 
-start_windowed game --screenshot 1:"$WORK/first.png"
+start_windowed game --host --screenshot 1:"$WORK/first.png"
 wait_for 10 test -f "$WORK/first.png" || fail "no first frame"
 [ "$(window_size "$WID_game")" = 1280x960 ] || fail "opened at $(window_size "$WID_game"), not 1280x960"
-shows "$WID_game" 1280x960 "$WORK/title2x.png" 0 0 || fail "the 2x window is not the headless picture doubled"
-convert "$WORK/shown.png" -sample 50% "png24:$WORK/halved.png"
-same_picture "$WORK/halved.png" "$WORK/title.png" || fail "the window halved is not the headless picture"
+shows "$WID_game" 1280x960 "$WORK/menu2x.png" 0 0 960 || fail "the 2x window is not the headless picture doubled"
+convert "$WORK/shown.png" -sample 50% -crop 640x264+0+0 +repage "png24:$WORK/halved.png"
+same_picture "$WORK/halved.png" "$WORK/menu1x.png" || fail "the window halved is not the headless picture"
 
 xdotool windowsize "$WID_game" 1000 700
-shows "$WID_game" 1000x700 "$WORK/title.png" 180 110 || fail "at 1000x700 the picture is not at 1x centred on black"
+shows "$WID_game" 1000x700 "$WORK/menu1x.png" 180 110 480 || fail "at 1000x700 the picture is not at 1x centred on black"
 
 xdotool windowactivate --sync "$WID_game" key F11
-shows "$WID_game" 1920x1080 "$WORK/title2x.png" 320 60 || fail "full screen is not 2x with borders"
+shows "$WID_game" 1920x1080 "$WORK/menu2x.png" 320 60 960 || fail "full screen is not 2x with borders"
 xdotool key F11
-shows "$WID_game" 1000x700 "$WORK/title.png" 180 110 || fail "F11 again does not give the window back its size"
+shows "$WID_game" 1000x700 "$WORK/menu1x.png" 180 110 480 || fail "F11 again does not give the window back its size"
 xdotool key alt+Return
-shows "$WID_game" 1920x1080 "$WORK/title2x.png" 320 60 || fail "Alt+Enter does not go full screen"
+shows "$WID_game" 1920x1080 "$WORK/menu2x.png" 320 60 960 || fail "Alt+Enter does not go full screen"
 xdotool key alt+Return
-shows "$WID_game" 1000x700 "$WORK/title.png" 180 110 || fail "Alt+Enter again does not leave full screen"
+shows "$WID_game" 1000x700 "$WORK/menu1x.png" 180 110 480 || fail "Alt+Enter again does not leave full screen"
 xdotool windowsize "$WID_game" 1280 960
-shows "$WID_game" 1280x960 "$WORK/title2x.png" 0 0 || fail "resized back to 2x"
+shows "$WID_game" 1280x960 "$WORK/menu2x.png" 0 0 960 || fail "resized back to 2x"
+kill "$PID_game"
+wait_exit "$PID_game" 20
 
-# A tap of Down (pressed and released at once, well within a frame) moves the cursor.
-xdotool key Down
-convert "$WORK/title.png" -crop 16x16+0+32 +repage -sample 200% "png24:$WORK/cursor.png"
-for n in $(seq 50); do
-  sleep 0.1
-  grab "$WID_game" "$WORK/shown.png"
-  convert "$WORK/shown.png" -crop 32x32+0+96 +repage "png24:$WORK/row1.png"
-  same_picture "$WORK/row1.png" "$WORK/cursor.png" && break
-done
-same_picture "$WORK/row1.png" "$WORK/cursor.png" || fail "a tap of Down was lost"
-
+start_windowed title --screenshot 1:"$WORK/title-first.png"
+wait_for 10 test -f "$WORK/title-first.png" || fail "no first frame of the title"
 # The name box's button on the setting screen takes a click at its place at 2x: the
 # box (x 112, y 62, 137 x 23) opens, white.
 pixel() { convert "$WORK/shown.png" -format "%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]" -crop "1x1+$1+$2" info:; }
+xdotool windowactivate --sync "$WID_title"
 for key in Up Up z; do
   xdotool key "$key"
   sleep 0.2
 done
 for n in $(seq 50); do
   sleep 0.1
-  grab "$WID_game" "$WORK/shown.png"
+  grab "$WID_title" "$WORK/shown.png"
   [ "$(pixel 182 150)" = 212,208,200 ] && break  # the button's face
 done
 [ "$(pixel 492 166)" = 0,0,0 ] || fail "the name box is open before the click"
-xdotool mousemove --window "$WID_game" $((2 * (72 + 16))) $((2 * (62 + 11))) click 1
+xdotool mousemove --window "$WID_title" $((2 * (72 + 16))) $((2 * (62 + 11))) click 1
 for n in $(seq 50); do
   sleep 0.1
-  grab "$WID_game" "$WORK/shown.png"
+  grab "$WID_title" "$WORK/shown.png"
   [ "$(pixel 492 166)" = 255,255,255 ] && break
 done
 [ "$(pixel 492 166)" = 255,255,255 ] || fail "a click on the scaled name button did not open the name box"
 [ -n "${KERBLAM_SHOTS:-}" ] && cp "$WORK/shown.png" "$KERBLAM_SHOTS/setting-2x-name-box.png"
-kill "$PID_game"
+kill "$PID_title"
+wait_exit "$PID_title" 20
 
-# The round buttons from the keys: Right highlights the only enabled one (leave), Z takes it.
-# The score table below the buttons holds the host's name, drawn at random: the pictures
-# are compared above it.
-convert "$WORK/menu.png" -sample 200% "png24:$WORK/menu2x-whole.png"
-convert "$WORK/menu2x-whole.png" -crop 1280x528+0+0 +repage "png24:$WORK/menu2x.png"
+# The round buttons from the keys: a tap of Right (pressed and released at once, well
+# within a frame) highlights the only enabled one (leave), Z takes it.
 start_windowed keys --host
 shows "$WID_keys" 1280x960 "$WORK/menu2x.png" 0 0 960 || fail "the host's round menu is not shown"
 xdotool windowactivate --sync "$WID_keys" key Right

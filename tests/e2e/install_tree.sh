@@ -27,6 +27,11 @@ expected_files() {
     echo "share/kerblam/$f.bmp"
   done
   echo share/kerblam/bomb.wav
+  for f in lay item_bomb item_fire knockout count3 count2 count1 start win draw crown menu_move menu_choose \
+    menu_back join leave; do
+    echo "share/kerblam/$f.wav"
+  done
+  for f in title battle battle_fast; do echo "share/kerblam/$f.ogg"; done
   echo share/applications/org.kerblam.Kerblam.desktop
   echo share/metainfo/org.kerblam.Kerblam.metainfo.xml
   echo share/man/man6/kerblam.6.gz
@@ -103,7 +108,7 @@ dpkg-deb --info "$DEB" >"$WORK/info.txt" || fail "dpkg-deb cannot read the packa
 grep -qx " Package: kerblam" "$WORK/info.txt" || fail "the package is not named kerblam"
 grep -qx " Section: games" "$WORK/info.txt" || fail "the package is not in games"
 depends=$(sed -n 's/^ Depends: //p' "$WORK/info.txt")
-for need in libsdl2-2.0-0 libfreetype6 libfontconfig1 libpng16-16 fonts-ipafont-gothic; do
+for need in libsdl2-2.0-0 libsdl2-mixer-2.0-0 libfreetype6 libfontconfig1 libpng16-16 fonts-ipafont-gothic; do
   echo "$depends" | tr ',' '\n' | grep -q "^ *$need\b" || fail "the package does not depend on $need: $depends"
 done
 for p in $(echo "$depends" | tr ',|' '\n\n' | awk '{ print $1 }'); do

@@ -17,7 +17,8 @@ none_left() { [ "$(computer_players)" = 0 ]; }
 
 start host --practice 3:hard --bot 1 --rounds 5 --results "$WORK/host.results"
 ended_ok "$LIMIT" "$PID_host"
-[ "$(lines "$WORK/host.results")" = 5 ] || fail "$(lines "$WORK/host.results") rounds recorded, not 5"
+rounds=$(grep -vc '^match ' "$WORK/host.results")
+[ "$rounds" = 5 ] || fail "$rounds rounds recorded, not 5"
 wait_for 10 none_left || fail "$(computer_players) computer players outlived their host"
 
 start host2 --practice 3:normal --bot 2 --trace "$WORK/host2.trace"

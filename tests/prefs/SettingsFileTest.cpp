@@ -45,6 +45,7 @@ TEST(SettingsFile, KeepsTheGoodKeysOfABrokenFile) {
       {"a key that is no key", "bo dy=1\nbody=2\n", body2, true},
       {"practice out of range", "practice_count=0\npractice_count=10\npractice_level=insane\nbody=2\n", body2, true},
       {"window out of range", "scale=0\nscale=17\nfullscreen=maybe\nbody=2\n", body2, true},
+      {"volumes out of range", "music_volume=-1\nmusic_volume=11\neffects_volume=loud\nbody=2\n", body2, true},
       {"a lobby that is no HOST:PORT", "lobby=host:99999\nlobby=bad host\nlobby=:8931\nbody=2\n", body2, true},
       {"an address too long for the box", "join_address=" + std::string(61, '1') + "\nbody=2\n", body2, true},
   };
@@ -67,6 +68,8 @@ TEST(SettingsFile, ReadsWhatPeopleWriteByHand) {
       "scale=3\n"
       "practice_count=9\n"
       "practice_level=hard\n"
+      "music_volume=0\n"
+      "effects_volume = 10\n"
       "lobby=match.example.org:8932\n"
       "join_address=192.168.1.20\n"
       "future_key=\"kept\" as it was\n"
@@ -80,6 +83,8 @@ TEST(SettingsFile, ReadsWhatPeopleWriteByHand) {
   EXPECT_EQ(s.WindowScale, 3);
   EXPECT_EQ(s.PracticeCount, 9);
   EXPECT_EQ(s.PracticeLevel, TPracticeLevel::Hard);
+  EXPECT_EQ(s.MusicVolume, 0);
+  EXPECT_EQ(s.EffectsVolume, 10);
   EXPECT_EQ(s.Lobby, "match.example.org:8932");
   EXPECT_EQ(s.JoinAddress, "192.168.1.20");
   ASSERT_EQ(s.Others.size(), 1u);
@@ -98,6 +103,8 @@ TEST(SettingsFile, WritesTextThatReadsBackTheSame) {
   all.PracticeCount = 1;
   all.PracticeLevel = TPracticeLevel::Easy;
   all.Lobby = "10.0.0.1";
+  all.MusicVolume = 0;
+  all.EffectsVolume = 7;
   all.Others = {{"newer", "1"}, {"other.key", "\"x\""}};
   for (const TSettings& s : {all, TSettings{}}) {
     std::vector<std::string> problems;

@@ -53,7 +53,7 @@ TEST(RoundOutcomeTest, WinnerAndWinsComeFromTheRoundsEnd) {
   ASSERT_TRUE(RoundRunning);
   EndRoundWith({2});
   EXPECT_EQ(LastRound.Winner, 2);
-  EXPECT_EQ(RoundWins[2], 1);
+  EXPECT_EQ(BattleMatch.Wins[2], 1);
   EXPECT_GT(LastRound.Frames, 0);
   ASSERT_NE(TextFont(), nullptr) << "a Japanese face must be installed for this test";
   EXPECT_GT(SurvivorColouredPixels(), 20) << "the winner line in the winner's colour";
@@ -62,11 +62,11 @@ TEST(RoundOutcomeTest, WinnerAndWinsComeFromTheRoundsEnd) {
   BattleFrame();
   EndRoundWith({});  // the last two hit by one blast
   EXPECT_EQ(LastRound.Winner, -1);
-  EXPECT_EQ(RoundWins[2], 1) << "a round nobody survived changes no score";
+  EXPECT_EQ(BattleMatch.Wins[2], 1) << "a round nobody survived changes no score";
 
-  Players[2].State = psEmpty;  // the winner leaves; a newcomer in the slot starts at 0
+  Players[2].State = psEmpty;  // the winner leaves: the match is over, every score 0
   BattleFrame();
-  EXPECT_EQ(RoundWins[2], 0);
+  for (int32_t w : BattleMatch.Wins) EXPECT_EQ(w, 0);
   ResetGameState();
 }
 
@@ -98,7 +98,7 @@ TEST(RoundOutcomeTest, ARoundPlayedAloneCountsNoWinAndNothingCoversTheButtons) {
   EXPECT_FALSE(RoundRunning);
   EXPECT_EQ(LastRound.Winner, 1) << "the rules' survivor, as every machine has it";
   EXPECT_TRUE(LastRound.Alone);
-  EXPECT_EQ(RoundWins[1], 0) << "no win counted";
+  EXPECT_EQ(BattleMatch.Wins[1], 0) << "no win counted";
 
   ScreenPhase = 0;
   for (int i = 0; i < 2 && !RoundMenuShown; ++i) BattleFrame();
@@ -125,7 +125,7 @@ TEST(RoundOutcomeTest, ARoundPlayedAloneCountsNoWinAndNothingCoversTheButtons) {
   BattleFrame();
   EndRoundWith({1});
   EXPECT_FALSE(LastRound.Alone);
-  EXPECT_EQ(RoundWins[1], 1);
+  EXPECT_EQ(BattleMatch.Wins[1], 1);
   ResetGameState();
 }
 
