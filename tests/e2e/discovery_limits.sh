@@ -24,7 +24,11 @@ read -r _ victim _ _ _ all _ <"$WORK/queries.log"
 [ "$victim" -le 50 ] || fail "one source pushed out and back got $victim answers in 5 s: $(cat "$WORK/queries.log")"
 [ "$all" -le 200 ] || fail "all sources got $all answers in 5 s"
 
-ip netns exec "$NS" "$FLOOD" --mode forge --port "$PORT" --bind 127.0.0.1 --to 127.0.0.1 --hold 14 --limit 30 \
+# The lobby asks every address of the loopback: with the attackers' gone, only 127.0.0.1.
+{
+  for i in $(seq 1 71); do echo "addr del 198.18.1.$i/32 dev lo"; done
+} | ip -n "$NS" -batch - || fail "cannot take the attackers' addresses away"
+ip netns exec "$NS" "$FLOOD" --mode forge --port "$PORT" --bind 127.0.0.1 --to 127.0.0.1 --hold 12 --limit 30 \
   >"$WORK/forge.log" 2>&1 &
 PID_forge=$!
 PIDS+=($PID_forge)
@@ -34,4 +38,5 @@ kill -0 "$PID_forge" 2>/dev/null || fail "the forged queries ended before the lo
 grep -q "found 127.0.0.1 $PORT" "$WORK/found.err" || fail "the lobby never listed the game under forged queries"
 grep -q "lost 127.0.0.1 $PORT" "$WORK/found.err" && fail "the lobby lost the game under forged queries: $(cat "$WORK/found.err")"
 grep -Eq "^127\.0\.0\.1 $PORT " "$WORK/found.txt" || fail "the game is not listed at the end: $(cat "$WORK/found.txt")"
+wait_exit "$PID_forge" 20
 echo "ok: $(cat "$WORK/queries.log"); the lobby kept the game for 10 s beside 25 forged queries a second"
