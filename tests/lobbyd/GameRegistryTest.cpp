@@ -3,20 +3,10 @@
 #include <array>
 
 #include "lobbyd/LobbyServer.h"
-#include "platform/Sjis.h"
 #include "wire/GameRecord.h"
+#include "wire/RecordFixture.h"
 
 namespace {
-
-TGameRecord Game(TRecordKind kind, uint16_t port, uint8_t players = 3, TGameState state = TGameState::Open) {
-  TGameRecord r;
-  r.Kind = kind;
-  r.Port = port;
-  r.Players = players;
-  r.State = state;
-  r.Name = StoreName("ホスト");
-  return r;
-}
 
 TEST(GameRegistry, ListsAtTheSourceAddressWithinItsBoundsAndForgetsAfterFifteenSeconds) {
   TGameRegistry r;

@@ -6,18 +6,9 @@
 #include <vector>
 
 #include "wire/GameRecord.h"
+#include "wire/RecordFixture.h"
 
 namespace {
-
-TGameRecord Game(TRecordKind kind, uint16_t port, uint8_t players = 3, TGameState state = TGameState::Open) {
-  TGameRecord r;
-  r.Kind = kind;
-  r.Port = port;
-  r.Players = players;
-  r.State = state;
-  std::memcpy(r.Name.data(), "\x83\x7a\x83\x58\x83\x67", 6);  // the host's name, code page 932
-  return r;
-}
 
 TEST(GameRecord, FieldsLieAtTheirOffsetsLittleEndianAndComeBack) {
   TGameRecord r = Game(TRecordKind::ListEntry, 0x1234, 10, TGameState::Full);
