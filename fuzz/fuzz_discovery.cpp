@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "finder/Discovery.h"
+#include "finder/FoundGames.h"
 #include "wire/GameRecord.h"
 #include "lobbyd/LobbyServer.h"
 
@@ -37,11 +37,7 @@ void Take(const uint8_t* p, size_t n, TFoundGames& found, TGameRegistry& registr
   }
   if (!CarriesGame(r.Kind)) return;
   Require(r.Port != 0 && r.Players >= 1 && r.Players <= 10 && static_cast<uint8_t>(r.State) <= 2);
-  TFoundGame g;
-  g.Address = r.Address;
-  g.Port = r.Port;
-  g.Players = r.Players;
-  found.Heard(g, now);
+  found.Heard(r, (r.Token & 1) != 0, now);
   registry.Announce(r.Address, r, now);
   now += r.Token % 7000;
   found.Expire(now);

@@ -12,7 +12,7 @@
 #include "common/Graphics.h"
 #include "common/Form.h"
 #include "common/Quad.h"
-#include "finder/Discovery.h"
+#include "finder/GameSearch.h"
 #include "finder/Matchmaking.h"
 #include "link/Sockets.h"
 #include "scenes/HostStart.h"

@@ -5,114 +5,112 @@
 #include <algorithm>
 #include <random>
 
-#include "finder/Matchmaking.h"
 #include "platform/Clock.h"
-#include "platform/DatagramSocket.h"
 
-TFoundGames FoundGames;
+namespace {
 
-TFoundGame FoundGameFrom(const TGameRecord& record, const std::array<uint8_t, 16>& address, bool internet) {
-  TFoundGame g;
-  g.Address = address;
-  g.Port = record.Port;
-  g.Players = record.Players;
-  g.State = record.State;
-  g.Name = record.Name;
-  g.Internet = internet;
-  return g;
+// How long a source that had a lobby answered keeps its place against newcomers.
+constexpr uint32_t LobbyKeepsPlaceMs = 3 * TQueryLimiter::LobbyEveryMs;
+// How old a first sighting of a token may be to count as a lobby asking again.
+constexpr uint32_t RepeatWithinMs = 5000;
+
+void Refill(uint32_t& milli, uint32_t elapsedMs, uint32_t perSecond, uint32_t most) {
+  const uint64_t refill = static_cast<uint64_t>(elapsedMs) * perSecond;
+  milli = static_cast<uint32_t>(std::min<uint64_t>(most * 1000ull, milli + refill));
 }
 
-void TFoundGames::Heard(const TFoundGame& game, uint32_t now) {
-  for (TFoundGame& g : Games) {
-    if (g.Address != game.Address || g.Port != game.Port) continue;
-    const bool internet = g.Internet && game.Internet;
-    g = game;
-    g.Internet = internet;
-    g.HeardMs = now;
-    return;
-  }
-  if (Games.size() >= MaxGames) return;
-  Games.push_back(game);
-  Games.back().HeardMs = now;
+template <typename TShared>
+void Refill(TShared& shared, uint32_t now, uint32_t perSecond) {
+  if (!shared.Started) shared.LastMs = now;
+  shared.Started = true;
+  Refill(shared.Milli, now - shared.LastMs, perSecond, perSecond);
+  shared.LastMs = now;
 }
 
-void TFoundGames::Expire(uint32_t now) {
-  std::erase_if(Games, [now](const TFoundGame& g) { return now - g.HeardMs >= ForgetMs; });
-}
+}  // namespace
 
-bool TQueryLimiter::Allow(uint32_t source, uint32_t now) {
-  TSource* slot = nullptr;
+TQueryLimiter::TSource& TQueryLimiter::SourceFor(uint32_t source, uint32_t now) {
   for (TSource& s : Table) {
     if (s.Used && s.Address == source) {
+      Refill(s.TokensMilli, now - s.LastMs, PerSecond, Burst);
+      s.LastMs = now;
+      return s;
+    }
+  }
+  // The place of a source heard from least recently, one without a lobby lately first.
+  TSource* slot = nullptr;
+  bool slotKept = true;
+  for (TSource& s : Table) {
+    if (!s.Used) {
       slot = &s;
       break;
     }
+    const bool kept = std::any_of(s.Lobbies.begin(), s.Lobbies.end(),
+                                  [now](const TToken& l) { return l.Used && now - l.AtMs < LobbyKeepsPlaceMs; });
+    if (slot == nullptr || (slotKept && !kept) || (kept == slotKept && now - s.LastMs > now - slot->LastMs)) {
+      slot = &s;
+      slotKept = kept;
+    }
   }
-  if (slot == nullptr) {
-    slot = &Table[0];
-    for (TSource& s : Table) {
-      if (!s.Used) {
-        slot = &s;
+  *slot = TSource{};
+  slot->Address = source;
+  slot->LastMs = now;
+  Refill(Newcomers, now, NewcomersPerSecond);
+  if (Newcomers.Milli >= 1000) {
+    Newcomers.Milli -= 1000;
+    slot->TokensMilli = NewcomerAnswers * 1000;
+  }
+  slot->Used = true;
+  return *slot;
+}
+
+bool TQueryLimiter::LobbyAsksAgain(TSource& s, uint32_t token, uint32_t now) {
+  for (TToken& l : s.Lobbies) {
+    if (!l.Used || l.Token != token) continue;
+    if (now - l.AtMs < LobbyEveryMs) return false;
+    l.AtMs = now;
+    return true;
+  }
+  // A token first seen a while ago and asked again: a lobby at its pace.
+  for (TToken& seen : s.Seen) {
+    if (!seen.Used || seen.Token != token) continue;
+    const uint32_t age = now - seen.AtMs;
+    if (age < LobbyEveryMs) return false;
+    if (age > RepeatWithinMs) {
+      seen.AtMs = now;  // too long ago to say; counts as a first sighting again
+      return false;
+    }
+    TToken* place = &s.Lobbies[0];
+    for (TToken& l : s.Lobbies) {
+      if (!l.Used) {
+        place = &l;
         break;
       }
-      if (now - s.LastMs > now - slot->LastMs) slot = &s;
+      if (now - l.AtMs > now - place->AtMs) place = &l;
     }
-    *slot = {source, now, Burst * 1000, true};
-  } else {
-    const uint64_t refill = static_cast<uint64_t>(now - slot->LastMs) * PerSecond;
-    slot->TokensMilli = static_cast<uint32_t>(std::min<uint64_t>(Burst * 1000, slot->TokensMilli + refill));
-    slot->LastMs = now;
+    *place = {token, now, true};
+    seen.AtMs = now;
+    return true;
   }
-  if (slot->TokensMilli < 1000) return false;
-  slot->TokensMilli -= 1000;
+  s.Seen[s.NextSeen] = {token, now, true};
+  s.NextSeen = (s.NextSeen + 1) % TokensSeen;
+  return false;
+}
+
+bool TQueryLimiter::Allow(uint32_t source, uint32_t token, uint32_t now) {
+  TSource& s = SourceFor(source, now);
+  if (LobbyAsksAgain(s, token, now)) return true;
+  Refill(All, now, AllPerSecond);
+  if (s.TokensMilli < 1000 || All.Milli < 1000) return false;
+  s.TokensMilli -= 1000;
+  All.Milli -= 1000;
   return true;
 }
 
 namespace {
 
 THostedGameSource HostedGameSource = nullptr;
-TDatagramSocket Responder;
-TQueryLimiter Limiter;
-
-TDatagramSocket Asker;
-uint32_t QueryToken = 0;
-int QueryPort = 0;
-uint32_t NextQueryMs = 0;
-// This machine's own addresses: a game here answers through each of them, and is
-// listed once, at the loopback address.
-std::vector<uint32_t> OwnAddresses;
-constexpr uint32_t QueryEveryMs = 2000;
-
-void AnswerQuery(const uint8_t* data, size_t len, const TDatagramPeer& from) {
-  TGameRecord query;
-  if (!DecodeGameRecord(data, len, query) || query.Kind != TRecordKind::Query || from.Port == 0) return;
-  std::optional<TGameRecord> hosted = HostedGame();
-  if (!hosted || !Limiter.Allow(from.Address, TickMs())) return;
-  TGameRecord answer = *hosted;
-  answer.Kind = TRecordKind::Answer;
-  answer.Token = query.Token;
-  const TGameRecordBytes bytes = EncodeGameRecord(answer);
-  Responder.SendTo(from, bytes.data(), bytes.size());
-}
-
-void TakeAnswer(const uint8_t* data, size_t len, const TDatagramPeer& from) {
-  TGameRecord answer;
-  if (!DecodeGameRecord(data, len, answer) || answer.Kind != TRecordKind::Answer) return;
-  if (answer.Token != QueryToken) return;  // not an answer to this lobby
-  const bool own = std::find(OwnAddresses.begin(), OwnAddresses.end(), from.Address) != OwnAddresses.end();
-  FoundGames.Heard(FoundGameFrom(answer, MappedIpv4(own ? INADDR_LOOPBACK : from.Address), false), TickMs());
-}
-
-void SendQueries() {
-  TGameRecord q;
-  q.Kind = TRecordKind::Query;
-  q.Token = QueryToken;
-  const TGameRecordBytes bytes = EncodeGameRecord(q);
-  OwnAddresses = LocalAddresses();
-  for (uint32_t address : LocalQueryAddresses()) {
-    Asker.SendTo({address, static_cast<uint16_t>(QueryPort)}, bytes.data(), bytes.size());
-  }
-}
+TDiscoveryResponder Responder;
 
 }  // namespace
 
@@ -123,47 +121,60 @@ std::optional<TGameRecord> HostedGame() {
   return HostedGameSource();
 }
 
-bool OpenDiscoveryResponder(int port) {
-  Responder.OnReceive = AnswerQuery;
-  return Responder.Open(port, false);
+bool TDiscoveryResponder::Open(int port) {
+  Socket.OnReceive = [this](const uint8_t* data, size_t len, const TDatagramPeer& from) {
+    if (from.Port == 0) return;
+    if (const std::optional<TGameRecordBytes> answer = AnswerTo(data, len, from.Address, TickMs())) {
+      Socket.SendTo(from, answer->data(), answer->size());
+    }
+  };
+  return Socket.Open(port, false);
 }
 
-void CloseDiscoveryResponder() { Responder.Close(); }
-const char* ResponderError() { return Responder.LastError().c_str(); }
+std::optional<TGameRecordBytes> TDiscoveryResponder::AnswerTo(const uint8_t* data, size_t len, uint32_t source,
+                                                              uint32_t now) {
+  TGameRecord query;
+  if (!DecodeGameRecord(data, len, query) || query.Kind != TRecordKind::Query) return std::nullopt;
+  std::optional<TGameRecord> hosted = HostedGame();
+  if (!hosted || !Limiter.Allow(source, query.Token, now)) return std::nullopt;
+  TGameRecord answer = *hosted;
+  answer.Kind = TRecordKind::Answer;
+  answer.Token = query.Token;
+  answer.Address = {};
+  return EncodeGameRecord(answer);
+}
 
-void StartDiscovery(int gamePort) {
-  StopDiscovery();
-  FoundGames.Clear();
-  QueryPort = gamePort;
+bool TDiscoveryAsker::Open() {
   std::random_device random;
   QueryToken = random();
-  Asker.OnReceive = TakeAnswer;
-  if (!Asker.Open(0, true)) return;
-  NextQueryMs = TickMs();
-  PollDiscovery(NextQueryMs);
+  if (Socket.IsOpen()) return true;
+  Socket.OnReceive = [this](const uint8_t* data, size_t len, const TDatagramPeer& from) {
+    Take(data, len, from.Address, TickMs());
+  };
+  return Socket.Open(0, true);
 }
 
-void PollDiscovery(uint32_t now) {
-  if (!Asker.IsOpen()) return;
-  if (static_cast<int32_t>(now - NextQueryMs) >= 0) {
-    SendQueries();
-    AskLobbyServer();
-    NextQueryMs = now + QueryEveryMs;
+void TDiscoveryAsker::Take(const uint8_t* data, size_t len, uint32_t from, uint32_t now) {
+  TGameRecord answer;
+  if (!DecodeGameRecord(data, len, answer) || answer.Kind != TRecordKind::Answer) return;
+  if (answer.Token != QueryToken) return;  // not an answer to this lobby
+  const bool own = std::find(OwnAddresses.begin(), OwnAddresses.end(), from) != OwnAddresses.end();
+  answer.Address = MappedIpv4(own ? INADDR_LOOPBACK : from);
+  Found.Heard(answer, false, now);
+}
+
+void TDiscoveryAsker::Ask(int gamePort) {
+  if (!Socket.IsOpen()) return;
+  TGameRecord q;
+  q.Kind = TRecordKind::Query;
+  q.Token = QueryToken;
+  const TGameRecordBytes bytes = EncodeGameRecord(q);
+  OwnAddresses = LocalAddresses();
+  for (uint32_t address : LocalQueryAddresses()) {
+    Socket.SendTo({address, static_cast<uint16_t>(gamePort)}, bytes.data(), bytes.size());
   }
-  FoundGames.Expire(now);
 }
 
-void StopDiscovery() {
-  Asker.Close();
-  StopAskingLobbyServer();
-}
-
-bool DiscoveryRunning() { return Asker.IsOpen(); }
-
-std::string JoinText(const TFoundGame& game, int defaultPort) {
-  uint32_t v4 = 0;
-  const bool ipv4 = IsMappedIpv4(game.Address, v4);
-  const std::string address = AddressText(game.Address);
-  if (game.Port == defaultPort) return address;
-  return (ipv4 ? address : "[" + address + "]") + ":" + std::to_string(game.Port);
-}
+bool OpenDiscoveryResponder(int port) { return Responder.Open(port); }
+void CloseDiscoveryResponder() { Responder.Close(); }
+const char* ResponderError() { return Responder.Error().c_str(); }

@@ -1,10 +1,6 @@
-// Games on the local networks, found over UDP on the game's port number, and the list
-// of found games that a lobby shows (wire/GameRecord.h has the datagram).
-//
-// A host answers queries on every IPv4 interface while it hosts, at most a few a second
-// to any one source. A lobby asks on entering and every 2 s, by broadcast, and also asks
-// the matchmaking server when one is set (finder/Matchmaking.h); a game heard from by
-// neither for 5 s leaves the list.
+// Games on the local networks, found over UDP on the game's port number (the datagram is
+// wire/GameRecord.h): the host's responder answers queries while it hosts, the lobby's
+// asker sends them and takes the answers into the found games (finder/FoundGames.h).
 #pragma once
 
 #include <array>
@@ -14,79 +10,110 @@
 #include <string>
 #include <vector>
 
+#include "finder/FoundGames.h"
+#include "platform/DatagramSocket.h"
 #include "wire/GameRecord.h"
 
-struct TFoundGame {
-  std::array<uint8_t, 16> Address{};  // where the answer came from, IPv6 form
-  uint16_t Port = 0;
-  uint8_t Players = 0;
-  TGameState State = TGameState::Open;
-  std::array<uint8_t, 32> Name{};
-  bool Internet = false;  // known only from the matchmaking server
-  uint32_t HeardMs = 0;
-};
-
-// The game an answer or a list entry tells of, as found at `address`.
-TFoundGame FoundGameFrom(const TGameRecord& record, const std::array<uint8_t, 16>& address, bool internet);
-
-// The games found, in the order they were first heard, so that a cursor on the list
-// stays on its game while others come and go.
-class TFoundGames {
- public:
-  static constexpr size_t MaxGames = 64;
-  static constexpr uint32_t ForgetMs = 5000;
-
-  // A game heard of at `now`: added, or brought up to date (a game heard on the local
-  // network stays marked local). A full table takes no new game.
-  void Heard(const TFoundGame& game, uint32_t now);
-  // Drops every game not heard of for ForgetMs.
-  void Expire(uint32_t now);
-  void Clear() { Games.clear(); }
-  const std::vector<TFoundGame>& List() const { return Games; }
-
- private:
-  std::vector<TFoundGame> Games;
-};
-
-// How many queries each source may have answered: a few at once, then a few a second.
-// Sources are kept in a fixed table, the one heard from least recently giving way.
+// Which queries the host answers. Three budgets:
+// - each source a few at once, then a few a second; a source new to the table (or one
+//   pushed out of it and back) starts with one answer, not a burst, and only while
+//   newcomers together have had fewer than NewcomersPerSecond, so that sources taking
+//   turns in the table get no more than that;
+// - all sources together at most AllPerSecond, whatever the table holds;
+// - a lobby's own token, asked again after LobbyEveryMs or more (a lobby asks every
+//   2 s), is answered at that pace apart from both, so that queries forged with a
+//   lobby's address and other tokens cannot use up what the lobby itself asks for.
+// Sources are kept in a fixed table, the one heard from least recently giving way
+// (sources with a lobby answered lately last).
 class TQueryLimiter {
  public:
   static constexpr size_t Sources = 64;
   static constexpr uint32_t Burst = 8;
   static constexpr uint32_t PerSecond = 4;
+  static constexpr uint32_t NewcomerAnswers = 1;
+  static constexpr uint32_t NewcomersPerSecond = 8;
+  static constexpr uint32_t AllPerSecond = 32;
+  static constexpr uint32_t LobbyEveryMs = 1500;
+  static constexpr size_t TokensSeen = 64;  // per source, to tell a lobby's repeats
+  static constexpr size_t LobbyTokens = 2;  // per source
 
-  bool Allow(uint32_t source, uint32_t now);
+  bool Allow(uint32_t source, uint32_t token, uint32_t now);
 
  private:
+  struct TToken {
+    uint32_t Token = 0;
+    uint32_t AtMs = 0;  // seen first (TokensSeen) or answered last (LobbyTokens)
+    bool Used = false;
+  };
   struct TSource {
     uint32_t Address = 0;
     uint32_t LastMs = 0;
-    uint32_t TokensMilli = 0;  // thousandths of a query
+    uint32_t TokensMilli = 0;  // thousandths of an answer
     bool Used = false;
+    std::array<TToken, TokensSeen> Seen{};
+    size_t NextSeen = 0;
+    std::array<TToken, LobbyTokens> Lobbies{};
+  };
+  TSource& SourceFor(uint32_t source, uint32_t now);
+  bool LobbyAsksAgain(TSource& s, uint32_t token, uint32_t now);
+  // A budget shared by many: thousandths of an answer, refilled by the clock.
+  struct TShared {
+    uint32_t Milli;
+    uint32_t LastMs = 0;
+    bool Started = false;
   };
   std::array<TSource, Sources> Table{};
+  TShared All{AllPerSecond * 1000};
+  TShared Newcomers{NewcomersPerSecond * 1000};
 };
 
-// The host's side: answering on UDP `port` while this machine hosts. False when the
-// port cannot be had (the game is then only reached by address); ResponderError() says why.
-bool OpenDiscoveryResponder(int port);
-void CloseDiscoveryResponder();
-const char* ResponderError();
 // This machine's game as it is described to others (port, players, state, name), or
 // nothing while it hosts none. Whoever hosts sets the source; without one, none.
 using THostedGameSource = std::optional<TGameRecord> (*)();
 void SetHostedGameSource(THostedGameSource source);
 std::optional<TGameRecord> HostedGame();
 
-// The lobby's side. StartDiscovery asks at once; PollDiscovery, once a frame, asks again
-// every 2 s and forgets silent games; answers arrive through the message pump.
-void StartDiscovery(int gamePort);
-void PollDiscovery(uint32_t now);
-void StopDiscovery();
-bool DiscoveryRunning();
-extern TFoundGames FoundGames;
+// The host's side: answers queries on a UDP port with the hosted game.
+class TDiscoveryResponder {
+ public:
+  // False when the port cannot be had (the game is then only reached by address).
+  bool Open(int port);
+  void Close() { Socket.Close(); }
+  const std::string& Error() const { return Socket.LastError(); }
+  // The answer to one datagram from `source`, if it is a query to be answered now.
+  std::optional<TGameRecordBytes> AnswerTo(const uint8_t* data, size_t len, uint32_t source, uint32_t now);
 
-// What the join screen is given for a found game: its address, with ":PORT" when the
-// port is not `defaultPort` (and IPv6 addresses in brackets then).
-std::string JoinText(const TFoundGame& game, int defaultPort);
+ private:
+  TDatagramSocket Socket;
+  TQueryLimiter Limiter;
+};
+
+// The lobby's side: queries to every local network (and this machine) with a token of
+// its own; answers bearing it go into `found`.
+class TDiscoveryAsker {
+ public:
+  explicit TDiscoveryAsker(TFoundGames& found) : Found(found) {}
+  // A fresh token, and the socket opened if it is not; false with Error() when the
+  // socket cannot be had.
+  bool Open();
+  void Close() { Socket.Close(); }
+  bool IsOpen() const { return Socket.IsOpen(); }
+  const std::string& Error() const { return Socket.LastError(); }
+  void Ask(int gamePort);
+  // One datagram heard from `from` at `now`.
+  void Take(const uint8_t* data, size_t len, uint32_t from, uint32_t now);
+  uint32_t Token() const { return QueryToken; }
+
+ private:
+  TFoundGames& Found;
+  TDatagramSocket Socket;
+  uint32_t QueryToken = 0;
+  // This machine's own addresses: a game here answers through each of them, and is
+  // listed once, at the loopback address.
+  std::vector<uint32_t> OwnAddresses;
+};
+
+// The one responder of this program, for the host start.
+bool OpenDiscoveryResponder(int port);
+void CloseDiscoveryResponder();
+const char* ResponderError();

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "finder/Discovery.h"
-#include "platform/ClientSocket.h"
 #include "platform/Clock.h"
 #include "platform/Resolver.h"
 
@@ -14,81 +13,18 @@ std::string ServerHost;
 int ServerPortNumber = LobbyServerPort;
 
 constexpr uint32_t AnnounceEveryMs = 5000;
-TClientSocket Announcer;
-bool AnnouncerStarted = false;
-uint32_t NextAnnounceMs = 0;
+TAnnouncer Announcer;
 
-TClientSocket Lister;
-TGameRecordBytes Incoming{};
-size_t IncomingBytes = 0;
-bool ListerWired = false;
-
-// One line on the first failure in a row, so a server that is down does not fill the log.
-bool AnnounceFailing = false;
-bool ListFailing = false;
-
-void WireAnnouncer() {
-  Announcer.OnConnect = [] {
-    AnnounceFailing = false;
-    std::optional<TGameRecord> hosted = HostedGame();
-    if (!hosted) {
-      Announcer.Close();  // the battle ended while the connection was made
-      return;
-    }
-    TGameRecord r = *hosted;
-    r.Kind = TRecordKind::Announce;
-    const TGameRecordBytes bytes = EncodeGameRecord(r);
-    Announcer.Send(bytes.data(), bytes.size());
-    Announcer.Close();  // what was sent still goes out
-  };
-  Announcer.OnError = [](int, int& code) {
-    if (!AnnounceFailing) {
-      std::fprintf(stderr, "kerblam: cannot announce to the lobby server %s\n", ServerText.c_str());
-    }
-    AnnounceFailing = true;
-    code = 0;
-  };
-}
-
-void TakeListRecord() {
-  TGameRecord r;
-  if (!DecodeGameRecord(Incoming.data(), Incoming.size(), r) ||
-      (r.Kind != TRecordKind::ListEntry && r.Kind != TRecordKind::ListEnd)) {
-    Lister.Close();  // not a server of ours
-    return;
+// Collects a stream's bytes into records: calls `take` for each whole one, as long as
+// `open` says the stream is still wanted.
+template <typename TTake, typename TOpen>
+void Cut(const uint8_t* data, size_t len, TGameRecordBytes& record, size_t& have, TTake take, TOpen open) {
+  for (size_t i = 0; i < len && open(); ++i) {
+    record[have++] = data[i];
+    if (have < record.size()) continue;
+    have = 0;
+    take();
   }
-  if (r.Kind == TRecordKind::ListEnd) {
-    Lister.Close();
-    return;
-  }
-  FoundGames.Heard(FoundGameFrom(r, r.Address, true), TickMs());
-}
-
-void WireLister() {
-  if (ListerWired) return;
-  ListerWired = true;
-  Lister.OnConnect = [] {
-    ListFailing = false;
-    IncomingBytes = 0;
-    TGameRecord r;
-    r.Kind = TRecordKind::ListRequest;
-    const TGameRecordBytes bytes = EncodeGameRecord(r);
-    Lister.Send(bytes.data(), bytes.size());
-  };
-  Lister.OnRead = [](const uint8_t* data, size_t len) {
-    // The socket may be closed by a record; what follows in this read is dropped then.
-    for (size_t i = 0; i < len && Lister.IsConnected(); ++i) {
-      Incoming[IncomingBytes++] = data[i];
-      if (IncomingBytes < Incoming.size()) continue;
-      IncomingBytes = 0;
-      TakeListRecord();
-    }
-  };
-  Lister.OnError = [](int, int& code) {
-    if (!ListFailing) std::fprintf(stderr, "kerblam: cannot reach the lobby server %s\n", ServerText.c_str());
-    ListFailing = true;
-    code = 0;
-  };
 }
 
 }  // namespace
@@ -99,29 +35,119 @@ void SetLobbyServer(const std::string& text) {
   if (!text.empty() && !SplitHostPort(text, LobbyServerPort, ServerHost, ServerPortNumber)) ServerHost.clear();
 }
 
-void PollAnnouncer(uint32_t now) {
+bool LobbyServerSet() { return !ServerHost.empty(); }
+
+void TAnnouncer::Wire() {
+  if (Wired) return;
+  Wired = true;
+  Socket.OnConnect = [this] {
+    Failing = false;
+    ReplyBytes = 0;
+    Replied = false;
+    std::optional<TGameRecord> hosted = HostedGame();
+    if (!hosted) {
+      Socket.Close();  // the battle ended while the connection was made
+      return;
+    }
+    TGameRecord r = *hosted;
+    r.Kind = TRecordKind::Announce;
+    const TGameRecordBytes bytes = EncodeGameRecord(r);
+    Socket.Send(bytes.data(), bytes.size());
+    // The server closes the connection once it has read the announcement, after a
+    // refusal if it did not take it.
+  };
+  Socket.OnRead = [this](const uint8_t* data, size_t len) {
+    Cut(data, len, Reply, ReplyBytes, [this] {
+      Replied = true;
+      TGameRecord r;
+      const bool refused = DecodeGameRecord(Reply.data(), Reply.size(), r) && r.Kind == TRecordKind::AnnounceRefused;
+      if (refused && !Refused) {
+        std::fprintf(stderr, "kerblam: the lobby server %s does not list this game (it holds all it may)\n",
+                     ServerText.c_str());
+      }
+      Refused = refused;
+      Socket.Close();
+    }, [this] { return Socket.IsConnected(); });
+  };
+  // A server that closes without a word has taken the announcement.
+  Socket.OnDisconnect = [this] {
+    if (!Replied && Refused) {
+      Refused = false;
+      std::fprintf(stderr, "kerblam: the lobby server %s lists this game again\n", ServerText.c_str());
+    }
+  };
+  Socket.OnError = [this](int, int& code) {
+    if (!Failing) std::fprintf(stderr, "kerblam: cannot announce to the lobby server %s\n", ServerText.c_str());
+    Failing = true;
+    code = 0;
+  };
+}
+
+void TAnnouncer::Poll(uint32_t now) {
   if (ServerHost.empty() || !HostedGame()) {
-    AnnouncerStarted = false;
+    Started = false;
     return;
   }
-  if (AnnouncerStarted && static_cast<int32_t>(now - NextAnnounceMs) < 0) return;
-  if (!AnnouncerStarted) WireAnnouncer();
-  AnnouncerStarted = true;
-  NextAnnounceMs = now + AnnounceEveryMs;
-  // An attempt still under way after 5 s is given up for the new one.
-  Announcer.Open(ServerHost, ServerPortNumber);
+  if (Started && static_cast<int32_t>(now - NextMs) < 0) return;
+  Wire();
+  Started = true;
+  NextMs = now + AnnounceEveryMs;
+  // An attempt still under way after 5 s is given up for the new one, and tells nothing.
+  Replied = true;
+  Socket.Open(ServerHost, ServerPortNumber);
 }
 
-void StopAnnouncing() {
-  Announcer.Close();
-  AnnouncerStarted = false;
+void TAnnouncer::Stop() {
+  Replied = true;
+  Socket.Close();
+  Started = false;
 }
 
-void AskLobbyServer() {
+void TLobbyLister::Take() {
+  TGameRecord r;
+  if (!DecodeGameRecord(Incoming.data(), Incoming.size(), r) ||
+      (r.Kind != TRecordKind::ListEntry && r.Kind != TRecordKind::ListEnd) || Entries >= ListReplyGames) {
+    Socket.Close();  // not a server of ours, or one that says more than a reply holds
+    return;
+  }
+  if (r.Kind == TRecordKind::ListEnd) {
+    Socket.Close();
+    return;
+  }
+  ++Entries;
+  Found.Heard(r, true, TickMs());
+}
+
+void TLobbyLister::Wire() {
+  if (Wired) return;
+  Wired = true;
+  Socket.OnConnect = [this] {
+    Failing = false;
+    IncomingBytes = 0;
+    Entries = 0;
+    TGameRecord r;
+    r.Kind = TRecordKind::ListRequest;
+    const TGameRecordBytes bytes = EncodeGameRecord(r);
+    Socket.Send(bytes.data(), bytes.size());
+  };
+  Socket.OnRead = [this](const uint8_t* data, size_t len) {
+    // The socket may be closed by a record; what follows in this read is dropped then.
+    Cut(data, len, Incoming, IncomingBytes, [this] { Take(); }, [this] { return Socket.IsConnected(); });
+  };
+  Socket.OnError = [this](int, int& code) {
+    if (!Failing) std::fprintf(stderr, "kerblam: cannot reach the lobby server %s\n", ServerText.c_str());
+    Failing = true;
+    code = 0;
+  };
+}
+
+void TLobbyLister::Ask() {
   if (ServerHost.empty()) return;
-  WireLister();
+  Wire();
   IncomingBytes = 0;
-  Lister.Open(ServerHost, ServerPortNumber);
+  Entries = 0;
+  Socket.Open(ServerHost, ServerPortNumber);
 }
 
-void StopAskingLobbyServer() { Lister.Close(); }
+void PollAnnouncer(uint32_t now) { Announcer.Poll(now); }
+void StopAnnouncing() { Announcer.Stop(); }

@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -15,30 +17,32 @@
 #include "platform/Clock.h"
 #include "platform/Sjis.h"
 
+TSourceKey SourceKey(const std::array<uint8_t, 16>& address) {
+  uint32_t v4 = 0;
+  if (IsMappedIpv4(address, v4)) return address;
+  TSourceKey key{};
+  std::copy(address.begin(), address.begin() + 8, key.begin());
+  return key;
+}
+
 TGameRegistry::TResult TGameRegistry::Announce(const std::array<uint8_t, 16>& source, const TGameRecord& r,
                                                uint32_t now) {
   if (r.Kind != TRecordKind::Announce) return TResult::Refused;
+  const TSourceKey key = SourceKey(source);
+  TGameRecord listed = r;
+  listed.Kind = TRecordKind::ListEntry;
+  listed.Token = 0;
+  listed.Address = source;  // whatever the host claims
   size_t fromSource = 0;
   for (TListedGame& g : List) {
-    if (g.Address != source) continue;
-    if (g.Port == r.Port) {
-      g.Players = r.Players;
-      g.State = r.State;
-      g.Name = r.Name;
-      g.HeardMs = now;
+    if (g.Game.Address == source && g.Game.Port == r.Port) {
+      g = {listed, now};
       return TResult::Updated;
     }
-    ++fromSource;
+    if (SourceKey(g.Game.Address) == key) ++fromSource;
   }
   if (fromSource >= MaxPerSource || List.size() >= MaxGames) return TResult::Refused;
-  TListedGame g;
-  g.Address = source;
-  g.Port = r.Port;
-  g.Players = r.Players;
-  g.State = r.State;
-  g.Name = r.Name;
-  g.HeardMs = now;
-  List.push_back(g);
+  List.push_back({listed, now});
   return TResult::Added;
 }
 
@@ -52,28 +56,94 @@ std::vector<TListedGame> TGameRegistry::Expire(uint32_t now) {
   return gone;
 }
 
+std::vector<TGameRecord> TGameRegistry::Freshest(size_t most, uint32_t now) const {
+  std::vector<const TListedGame*> order;
+  order.reserve(List.size());
+  for (const TListedGame& g : List) order.push_back(&g);
+  const size_t n = std::min(most, order.size());
+  // The table keeps the order games came in: among equals, the later one first.
+  std::reverse(order.begin(), order.end());
+  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(n), order.end(),
+                    [now](const TListedGame* a, const TListedGame* b) { return now - a->HeardMs < now - b->HeardMs; });
+  std::vector<TGameRecord> out;
+  out.reserve(n);
+  for (size_t i = 0; i < n; ++i) out.push_back(order[i]->Game);
+  return out;
+}
+
+size_t TRequestRate::THash::operator()(const TSourceKey& k) const {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (uint8_t b : k) h = (h ^ b) * 0x100000001b3ull;
+  return static_cast<size_t>(h);
+}
+
 namespace {
 
-constexpr size_t MaxConnections = 256;
-constexpr size_t MaxConnectionsPerSource = 8;
-constexpr uint32_t IdleMs = 10000;
-constexpr int Backlog = 128;
+// Refills a bucket in thousandths of a request; true (and one taken) when one is left.
+bool Take(uint32_t& milli, uint32_t& lastMs, uint32_t now, uint32_t perSecond, uint32_t most) {
+  const uint64_t refill = static_cast<uint64_t>(now - lastMs) * perSecond;
+  milli = static_cast<uint32_t>(std::min<uint64_t>(most * 1000ull, milli + refill));
+  lastMs = now;
+  if (milli < 1000) return false;
+  milli -= 1000;
+  return true;
+}
+
+}  // namespace
+
+bool TRequestRate::Allow(const TSourceKey& source, uint32_t now) {
+  auto it = Sources.find(source);
+  if (it == Sources.end()) {
+    if (Sources.size() >= TrackedSources) {
+      // Forget the sources whose allowance has grown whole again: they are owed nothing.
+      std::erase_if(Sources, [now](const auto& s) {
+        return static_cast<uint64_t>(now - s.second.LastMs) * PerSecond + s.second.Milli >= Burst * 1000ull;
+      });
+    }
+    if (Sources.size() >= TrackedSources) {
+      if (!StrangersStarted) Strangers.LastMs = now;
+      StrangersStarted = true;
+      return Take(Strangers.Milli, Strangers.LastMs, now, PerSecond, Burst);
+    }
+    it = Sources.emplace(source, TBucket{now, NewcomerRequests * 1000}).first;
+  }
+  return Take(it->second.Milli, it->second.LastMs, now, PerSecond, Burst);
+}
+
+namespace {
+
+// Connections: whoever has not finished a request within the deadline is closed, and
+// when the unfinished ones fill their budget (or the process runs out of descriptors)
+// the oldest of them makes room for the newcomer. A request is handled as soon as its
+// 64 bytes are in (an announcement at once, a list request by its reply), so a flood of
+// unfinished connections of any kind cannot keep a host or a lobby out, and a flood of
+// list requests read slowly holds only the replies' own budget.
+constexpr size_t MaxUnfinished = 192;
+constexpr size_t MaxReplying = 64;
+constexpr size_t MaxPerSource = 8;
+constexpr uint32_t DeadlineMs = 10000;  // from accept to the last byte of the reply
+constexpr uint32_t AcceptPauseMs = 250;  // when no descriptor can be had at all
+constexpr int Backlog = 1024;
 
 struct TConnection {
   int Fd = -1;
-  std::array<uint8_t, 16> Source{};
+  std::array<uint8_t, 16> Address{};
+  TSourceKey Source{};
+  uint32_t AcceptedMs = 0;
   TGameRecordBytes Request{};
   size_t RequestBytes = 0;
-  std::vector<uint8_t> Reply;  // at most (MaxGames + 1) records
+  std::vector<uint8_t> Reply;
   size_t ReplySent = 0;
-  uint32_t ActiveMs = 0;
   bool Done = false;
+  bool Replying() const { return !Reply.empty(); }
 };
 
 TGameRegistry Registry;
-std::vector<std::unique_ptr<TConnection>> Connections;
+TRequestRate ListRate;
+std::vector<std::unique_ptr<TConnection>> Connections;  // oldest first
 
-void Log(const char* what, const TListedGame& g) {
+void Log(const char* what, const TGameRecord& g) {
+  // A reader gone (a closed pipe) costs the log, never the server: SIGPIPE is ignored.
   std::printf("lobby: %s %s %u %s (%zu listed)\n", what, AddressText(g.Address).c_str(), g.Port,
               NameToUtf8(g.Name.data()).c_str(), Registry.Games().size());
   std::fflush(stdout);
@@ -108,7 +178,7 @@ int Listen(int family, int port) {
   return fd;
 }
 
-std::array<uint8_t, 16> SourceOf(const sockaddr_storage& s) {
+std::array<uint8_t, 16> AddressOf(const sockaddr_storage& s) {
   if (s.ss_family == AF_INET) {
     return MappedIpv4(ntohl(reinterpret_cast<const sockaddr_in*>(&s)->sin_addr.s_addr));
   }
@@ -117,26 +187,61 @@ std::array<uint8_t, 16> SourceOf(const sockaddr_storage& s) {
   return a;
 }
 
-void AcceptAll(int listenFd, uint32_t now) {
+// Closes the oldest connection that `pick` accepts, at once (its descriptor is free
+// for the next); the table lets it go at the end of the turn. False when there is none.
+template <typename TPick>
+bool DropOldest(TPick pick) {
+  for (const auto& c : Connections) {
+    if (c->Done || !pick(*c)) continue;
+    close(c->Fd);
+    c->Fd = -1;
+    c->Done = true;
+    return true;
+  }
+  return false;
+}
+
+// Accepts what is waiting; false when the process has no descriptor left for it even
+// after making room, so that accepting pauses instead of spinning on a ready socket.
+bool AcceptAll(int listenFd, uint32_t now) {
   for (int i = 0; i < 64; ++i) {
     sockaddr_storage from{};
     socklen_t len = sizeof from;
     const int fd = accept4(listenFd, reinterpret_cast<sockaddr*>(&from), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;
-    const std::array<uint8_t, 16> source = SourceOf(from);
-    size_t fromSource = 0;
-    for (const auto& c : Connections) fromSource += c->Source == source ? 1 : 0;
-    // Full, or this source holds its share: the newcomer goes at once, the others stay.
-    if (Connections.size() >= MaxConnections || fromSource >= MaxConnectionsPerSource) {
-      close(fd);
-      continue;
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        if (DropOldest([](const TConnection& c) { return !c.Replying(); })) continue;
+        return false;
+      }
+      return true;  // nothing more waiting (or a passing error of one connection)
     }
     auto c = std::make_unique<TConnection>();
     c->Fd = fd;
-    c->Source = source;
-    c->ActiveMs = now;
+    c->Address = AddressOf(from);
+    c->Source = SourceKey(c->Address);
+    c->AcceptedMs = now;
+    size_t unfinished = 0, fromSource = 0;
+    for (const auto& other : Connections) {
+      if (other->Done || other->Replying()) continue;
+      ++unfinished;
+      fromSource += other->Source == c->Source ? 1 : 0;
+    }
+    // Full: the oldest unfinished request of the source, or of all, makes room.
+    const TSourceKey source = c->Source;
+    if (fromSource >= MaxPerSource) {
+      DropOldest([&](const TConnection& o) { return !o.Replying() && o.Source == source; });
+    } else if (unfinished >= MaxUnfinished) {
+      DropOldest([](const TConnection& o) { return !o.Replying(); });
+    }
     Connections.push_back(std::move(c));
   }
+  return true;
+}
+
+void Append(std::vector<uint8_t>& out, const TGameRecord& r) {
+  const TGameRecordBytes b = EncodeGameRecord(r);
+  out.insert(out.end(), b.begin(), b.end());
 }
 
 void HandleRequest(TConnection& c, uint32_t now) {
@@ -146,26 +251,26 @@ void HandleRequest(TConnection& c, uint32_t now) {
     return;
   }
   if (r.Kind == TRecordKind::Announce) {
-    if (Registry.Announce(c.Source, r, now) == TGameRegistry::TResult::Added) Log("game appears:", Registry.Games().back());
-    c.Done = true;
-  } else if (r.Kind == TRecordKind::ListRequest) {
-    for (const TListedGame& g : Registry.Games()) {
-      TGameRecord e;
-      e.Kind = TRecordKind::ListEntry;
-      e.Port = g.Port;
-      e.Players = g.Players;
-      e.State = g.State;
-      e.Name = g.Name;
-      e.Address = g.Address;
-      const TGameRecordBytes b = EncodeGameRecord(e);
-      c.Reply.insert(c.Reply.end(), b.begin(), b.end());
+    const TGameRegistry::TResult result = Registry.Announce(c.Address, r, now);
+    if (result == TGameRegistry::TResult::Added) Log("game appears:", Registry.Games().back().Game);
+    if (result == TGameRegistry::TResult::Refused) {
+      // Told, for a host that reads; one that does not has closed already.
+      TGameRecord refused;
+      refused.Kind = TRecordKind::AnnounceRefused;
+      const TGameRecordBytes b = EncodeGameRecord(refused);
+      (void)!send(c.Fd, b.data(), b.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     }
+    c.Done = true;
+  } else if (r.Kind == TRecordKind::ListRequest && ListRate.Allow(c.Source, now)) {
+    size_t replying = 0;
+    for (const auto& other : Connections) replying += !other->Done && other->Replying() ? 1 : 0;
+    if (replying >= MaxReplying) DropOldest([](const TConnection& o) { return o.Replying(); });
+    for (const TGameRecord& g : Registry.Freshest(ListReplyGames, now)) Append(c.Reply, g);
     TGameRecord end;
     end.Kind = TRecordKind::ListEnd;
-    const TGameRecordBytes b = EncodeGameRecord(end);
-    c.Reply.insert(c.Reply.end(), b.begin(), b.end());
+    Append(c.Reply, end);
   } else {
-    c.Done = true;
+    c.Done = true;  // junk, or a source asking more often than it may
   }
 }
 
@@ -174,28 +279,24 @@ void Service(TConnection& c, short revents, uint32_t now) {
     c.Done = true;
     return;
   }
-  if (c.Reply.empty() && (revents & (POLLIN | POLLHUP)) != 0) {
+  if (!c.Replying() && (revents & (POLLIN | POLLHUP)) != 0) {
     const ssize_t n = recv(c.Fd, c.Request.data() + c.RequestBytes, c.Request.size() - c.RequestBytes, 0);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
       c.Done = true;
       return;
     }
     if (n > 0) {
-      c.ActiveMs = now;
       c.RequestBytes += static_cast<size_t>(n);
       if (c.RequestBytes == c.Request.size()) HandleRequest(c, now);
     }
   }
-  if (!c.Reply.empty() && c.ReplySent < c.Reply.size()) {
+  if (c.Replying() && !c.Done && c.ReplySent < c.Reply.size()) {
     const ssize_t n = send(c.Fd, c.Reply.data() + c.ReplySent, c.Reply.size() - c.ReplySent, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
       c.Done = true;
       return;
     }
-    if (n > 0) {
-      c.ActiveMs = now;
-      c.ReplySent += static_cast<size_t>(n);
-    }
+    if (n > 0) c.ReplySent += static_cast<size_t>(n);
     if (c.ReplySent == c.Reply.size()) c.Done = true;
   }
 }
@@ -203,6 +304,7 @@ void Service(TConnection& c, short revents, uint32_t now) {
 }  // namespace
 
 int RunLobbyServer(int port) {
+  std::signal(SIGPIPE, SIG_IGN);
   const int fd4 = Listen(AF_INET, port);
   if (fd4 < 0) {
     std::fprintf(stderr, "kerblam: lobby server: port %d: %s\n", port, std::strerror(errno));
@@ -213,29 +315,38 @@ int RunLobbyServer(int port) {
   std::fflush(stdout);
 
   std::vector<pollfd> fds;
+  uint32_t acceptAgainMs = TickMs();
+  bool accepting = true;
   for (;;) {
+    uint32_t now = TickMs();
+    if (!accepting && static_cast<int32_t>(now - acceptAgainMs) >= 0) accepting = true;
     fds.clear();
-    fds.push_back({fd4, POLLIN, 0});
-    fds.push_back({fd6, POLLIN, 0});  // poll() skips -1
-    for (const auto& c : Connections) {
-      const bool writing = !c->Reply.empty();
-      fds.push_back({c->Fd, static_cast<short>(writing ? POLLOUT : POLLIN), 0});
-    }
-    // A wake-up a second at least, for the forgetting and the idle connections.
-    const int ready = poll(fds.data(), static_cast<nfds_t>(fds.size()), 1000);
-    const uint32_t now = TickMs();
+    fds.push_back({accepting ? fd4 : -1, POLLIN, 0});  // poll() skips -1
+    fds.push_back({accepting ? fd6 : -1, POLLIN, 0});
+    for (const auto& c : Connections) fds.push_back({c->Fd, static_cast<short>(c->Replying() ? POLLOUT : POLLIN), 0});
+    // A wake-up a second at least, for the forgetting and the deadlines.
+    const int wait = accepting ? 1000 : static_cast<int>(AcceptPauseMs);
+    const int ready = poll(fds.data(), static_cast<nfds_t>(fds.size()), wait);
+    now = TickMs();
     if (ready > 0) {
-      for (size_t i = 0; i < Connections.size(); ++i) {
-        if (fds[2 + i].revents != 0) Service(*Connections[i], fds[2 + i].revents, now);
+      // Connections first (by index: accepting below may close some of them).
+      const size_t serviced = Connections.size();
+      for (size_t i = 0; i < serviced; ++i) {
+        if (!Connections[i]->Done && fds[2 + i].revents != 0) Service(*Connections[i], fds[2 + i].revents, now);
       }
-      if ((fds[0].revents & POLLIN) != 0) AcceptAll(fd4, now);
-      if (fd6 >= 0 && (fds[1].revents & POLLIN) != 0) AcceptAll(fd6, now);
+      for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || (fds[i].revents & POLLIN) == 0) continue;
+        if (!AcceptAll(fds[i].fd, now)) {
+          accepting = false;
+          acceptAgainMs = now + AcceptPauseMs;
+        }
+      }
     }
     std::erase_if(Connections, [now](const std::unique_ptr<TConnection>& c) {
-      if (!c->Done && now - c->ActiveMs < IdleMs) return false;
-      close(c->Fd);
+      if (!c->Done && now - c->AcceptedMs < DeadlineMs) return false;
+      if (c->Fd >= 0) close(c->Fd);
       return true;
     });
-    for (const TListedGame& g : Registry.Expire(now)) Log("game goes:", g);
+    for (const TListedGame& g : Registry.Expire(now)) Log("game goes:", g.Game);
   }
 }

@@ -1,23 +1,28 @@
 // The matchmaking server (`kerblam --lobby-server`): hosts announce their games to it,
 // lobbies ask it for the list. It lists a game at the address its announcement came
 // from, forgets it after 15 s without one, and carries no game traffic. Everything in it
-// is bounded: games, games per source, connections, connections per source, the bytes
-// of a request, and the life of a connection that does not finish its request.
+// is bounded: games, games per source, connections, connections per source, list
+// requests per source and second, the bytes of a request, and the whole life of a
+// connection. A source is an IPv4 address or an IPv6 /64 (one machine's share of IPv6
+// addresses), so that one network cannot pass for many sources.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "wire/GameRecord.h"
 
+// An address in the record's IPv6 form, cut to what counts as one source.
+using TSourceKey = std::array<uint8_t, 16>;
+TSourceKey SourceKey(const std::array<uint8_t, 16>& address);
+
+// A game as the server keeps it: the record it lists (a list entry, at the address
+// the announcement came from), and when it was last announced.
 struct TListedGame {
-  std::array<uint8_t, 16> Address{};
-  uint16_t Port = 0;
-  uint8_t Players = 0;
-  TGameState State = TGameState::Open;
-  std::array<uint8_t, 32> Name{};
+  TGameRecord Game;
   uint32_t HeardMs = 0;
 };
 
@@ -34,9 +39,37 @@ class TGameRegistry {
   // Forgets the games not announced for ForgetMs and returns them.
   std::vector<TListedGame> Expire(uint32_t now);
   const std::vector<TListedGame>& Games() const { return List; }
+  // What a list reply carries: the games announced most recently first, at most `most`.
+  std::vector<TGameRecord> Freshest(size_t most, uint32_t now) const;
 
  private:
   std::vector<TListedGame> List;
+};
+
+// List requests a source may make: a few at once, then a few a second. A source the
+// table has not seen (or has forgotten) starts with NewcomerRequests, not a burst, so
+// that coming and going buys nothing; past TrackedSources busy sources, newcomers share
+// one allowance.
+class TRequestRate {
+ public:
+  static constexpr uint32_t Burst = 10;
+  static constexpr uint32_t PerSecond = 2;
+  static constexpr uint32_t NewcomerRequests = 2;
+  static constexpr size_t TrackedSources = 4096;
+
+  bool Allow(const TSourceKey& source, uint32_t now);
+
+ private:
+  struct TBucket {
+    uint32_t LastMs = 0;
+    uint32_t Milli = 0;
+  };
+  struct THash {
+    size_t operator()(const TSourceKey& k) const;
+  };
+  std::unordered_map<TSourceKey, TBucket, THash> Sources;
+  TBucket Strangers{0, Burst * 1000};
+  bool StrangersStarted = false;
 };
 
 // Runs the server on TCP `port` (IPv4, and IPv6 where the machine has it) until the

@@ -1,6 +1,6 @@
 #include "scenes/LobbyGlue.h"
 
-#include "finder/Discovery.h"
+#include "finder/GameSearch.h"
 #include "link/Sockets.h"
 #include "platform/Sjis.h"
 #include "screens/Lobby.h"
@@ -28,21 +28,22 @@ std::optional<TGameRecord> DescribeHostedGame() {
 
 void LobbyDiscoveryStep(uint32_t now) {
   if (Scene != scLobby) {
-    if (DiscoveryRunning()) StopDiscovery();
+    if (GameSearch.Running()) GameSearch.Stop();
     LobbyGames.clear();
     return;
   }
-  if (!DiscoveryRunning()) StartDiscovery(SessionPort);
-  PollDiscovery(now);
+  if (!GameSearch.Running()) GameSearch.Start(SessionPort, now);
+  GameSearch.Poll(now);
   LobbyGames.clear();
-  for (const TFoundGame& g : FoundGames.List()) {
+  for (const TFoundGame& found : GameSearch.Found().List()) {
+    const TGameRecord& g = found.Game;
     TLobbyGame shown;
     shown.Name = NameToUtf8(g.Name.data());
     shown.Address = AddressText(g.Address) + ":" + std::to_string(g.Port);
     shown.JoinText = JoinText(g, SessionPort);
     shown.Players = g.Players;
     shown.State = static_cast<int32_t>(g.State);
-    shown.Internet = g.Internet;
+    shown.Internet = found.Internet;
     LobbyGames.push_back(std::move(shown));
   }
 }

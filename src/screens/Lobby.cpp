@@ -1,5 +1,6 @@
 #include "screens/Lobby.h"
 
+#include <algorithm>
 #include <string>
 
 #include "common/Graphics.h"
@@ -57,6 +58,9 @@ void ListStep() {
     if (PracticeCount > PracticeMaxCount) PracticeCount = PracticeMinCount;
   } else if (LobbyCursor == 2 && step != 0) {
     PracticeLevel = (PracticeLevel + 3 + step) % 3;
+  } else if (LobbyCursor >= LobbyPracticeRows && step != 0) {
+    // A long list (a server may list hundreds): Left and Right turn a page of games.
+    LobbyCursor = std::clamp(LobbyCursor + step * LobbyGameRowsShown, LobbyPracticeRows, RowCount() - 1);
   }
   if (pressed & btnA) {
     if (LobbyCursor < LobbyPracticeRows) {

@@ -20,11 +20,11 @@ extern const std::array<const char*, 3> PracticeLevelKeys;
 extern bool PracticeRequested;
 
 // Rows of the list: practice (Z starts it), its count and its level, then one row per
-// found game (Z joins it).
+// found game (Z joins it; Left and Right turn a page of games).
 constexpr int32_t LobbyPracticeRows = 3;
 extern int32_t LobbyCursor;
 
-// A game found on the networks, as the lobby lists it. Whoever looks for games (net/)
+// A game found on the networks, as the lobby lists it. Whoever looks for games (the lobby's glue)
 // fills LobbyGames once a frame while the lobby is shown, keeping their order.
 struct TLobbyGame {
   std::string Name;      // the host player's name, UTF-8

@@ -34,7 +34,7 @@ bool DecodeGameRecord(const uint8_t* data, size_t size, TGameRecord& out) {
   if (data == nullptr || size != GameRecordSize) return false;
   if (std::memcmp(data, Magic, 4) != 0 || data[4] != GameRecordVersion) return false;
   const uint8_t kind = data[5];
-  if (kind < static_cast<uint8_t>(TRecordKind::Query) || kind > static_cast<uint8_t>(TRecordKind::ListEnd)) {
+  if (kind < static_cast<uint8_t>(TRecordKind::Query) || kind > static_cast<uint8_t>(TRecordKind::AnnounceRefused)) {
     return false;
   }
   TGameRecord r;

@@ -28,6 +28,9 @@ constexpr size_t GameRecordSize = 64;
 constexpr uint8_t GameRecordVersion = 1;
 // The matchmaking server's TCP port unless told otherwise.
 constexpr int LobbyServerPort = 8932;
+// The most games one list reply of the server carries (the freshest), and so the least
+// a lobby keeps of them.
+constexpr size_t ListReplyGames = 200;
 
 enum class TRecordKind : uint8_t {
   Query = 1,        // a lobby asks the local networks, by UDP
@@ -36,10 +39,16 @@ enum class TRecordKind : uint8_t {
   ListRequest = 4,  // a lobby asks the server for its games
   ListEntry = 5,    // the server: one game
   ListEnd = 6,      // the server: no more games
+  // The server to a host: its announcement was not taken (the table, or the host's
+  // address, holds all it may). Hosts that do not read their connection never see it.
+  AnnounceRefused = 7,
 };
 
 enum class TGameState : uint8_t { Open = 0, Running = 1, Full = 2 };
 
+// The record, and the one description of a game everywhere: what a host says of its
+// game, and where the game is (Address: filled in by whoever heard it, from where it
+// was heard, never from what a host claims).
 struct TGameRecord {
   TRecordKind Kind = TRecordKind::Query;
   uint32_t Token = 0;

@@ -1,163 +1,137 @@
-// The discovery record, the list of found games, the per-source limit on answers, the
-// matchmaking server's table, and the host's answers over loopback UDP.
-#include <arpa/inet.h>
+// The host's answers to queries and their limits, and the lobby's side of the answers.
 #include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <string>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "finder/Discovery.h"
+#include "finder/FoundGames.h"
 #include "wire/GameRecord.h"
-#include "platform/Sjis.h"
 
 namespace {
 
-TGameRecord Game(TRecordKind kind, uint16_t port, uint8_t players = 3, TGameState state = TGameState::Open) {
+// Distinct tokens, as forged queries carry (a lobby keeps one token).
+uint32_t Forged(uint32_t i) { return 0x9E3779B9u * (i + 1); }
+
+TEST(QueryLimiter, ASourceGetsOneAnswerAtFirstThenAFewASecondUpToABurst) {
+  TQueryLimiter limiter;
+  int allowed = 0;
+  for (uint32_t i = 0; i < 100; ++i) allowed += limiter.Allow(7, Forged(i), 1000);
+  EXPECT_EQ(allowed, static_cast<int>(TQueryLimiter::NewcomerAnswers));
+  EXPECT_TRUE(limiter.Allow(8, 1, 1000));  // another source is not held up
+  allowed = 0;
+  uint32_t i = 1000;
+  for (uint32_t t = 1000; t < 11000; t += 10) allowed += limiter.Allow(7, Forged(i++), t);
+  EXPECT_NEAR(allowed, 10 * static_cast<int>(TQueryLimiter::PerSecond), 2);
+  // Known and quiet for a while: a burst.
+  allowed = 0;
+  for (uint32_t k = 0; k < 100; ++k) allowed += limiter.Allow(7, Forged(i++), 20000);
+  EXPECT_EQ(allowed, static_cast<int>(TQueryLimiter::Burst));
+}
+
+// One source that others push out of the table between its bursts (71 sources, 64
+// places), and 500 sources at once: neither gets past the limits by coming back new.
+TEST(QueryLimiter, ASourcePushedOutComesBackWithNoBurstAndAllSourcesShareOneBudget) {
+  TQueryLimiter limiter;
+  uint32_t token = 0;
+  int toVictim = 0;
+  uint32_t t = 0;
+  for (; t < 10000; t += 8) {  // 10 s, a round every 8 ms
+    for (int q = 0; q < 10; ++q) toVictim += limiter.Allow(1, Forged(token++), t);
+    for (uint32_t other = 0; other < 70; ++other) limiter.Allow(100 + other, Forged(token++), t);
+  }
+  EXPECT_LE(toVictim, static_cast<int>(11 * TQueryLimiter::NewcomersPerSecond)) << toVictim << " answers in 10 s";
+
+  TQueryLimiter many;
+  int answered = 0;
+  for (t = 0; t < 10000; t += 10) {
+    for (uint32_t s = 0; s < 500; ++s) answered += many.Allow(0xC6120000u + s, Forged(token++), t);
+  }
+  EXPECT_LE(answered, static_cast<int>(11 * TQueryLimiter::AllPerSecond)) << answered << " answers in 10 s";
+  EXPECT_GE(answered, static_cast<int>(9 * TQueryLimiter::AllPerSecond));
+}
+
+// Queries forged with a lobby's address, 20 a second with tokens of their own, from
+// before the lobby starts: from its second query on, each of the lobby's (one every
+// 2 s, its one token) is answered, and its token buys no more than that pace.
+TEST(QueryLimiter, ALobbysOwnTokenIsAnsweredAtItsPaceWhateverElseItsAddressSends) {
+  TQueryLimiter limiter;
+  const uint32_t lobby = 0xC6120005u, lobbyToken = 0x5EED;
+  uint32_t forged = 0;
+  std::vector<bool> lobbyAnswered;
+  for (uint32_t t = 0; t < 30000; t += 50) {
+    limiter.Allow(lobby, Forged(forged++), t);
+    if (t >= 1000 && t % 2000 == 1000) {
+      lobbyAnswered.push_back(limiter.Allow(lobby, lobbyToken, t));
+      limiter.Allow(lobby, lobbyToken, t + 1);  // the same query by another broadcast address
+    }
+  }
+  ASSERT_EQ(lobbyAnswered.size(), 15u);
+  for (size_t i = 1; i < lobbyAnswered.size(); ++i) EXPECT_TRUE(lobbyAnswered[i]) << "query " << i;
+
+  // The lobby's token asked 100 times a second is still answered about every 1.5 s.
+  TQueryLimiter paced;
+  int answered = 0;
+  for (uint32_t t = 0; t < 10000; t += 10) answered += paced.Allow(lobby, lobbyToken, t);
+  EXPECT_LE(answered, static_cast<int>(10000 / TQueryLimiter::LobbyEveryMs + 1 + TQueryLimiter::NewcomerAnswers +
+                                       10 * TQueryLimiter::PerSecond));
+}
+
+std::optional<TGameRecord> NoGame() { return std::nullopt; }
+std::optional<TGameRecord> AGame() {
   TGameRecord r;
-  r.Kind = kind;
-  r.Port = port;
-  r.Players = players;
-  r.State = state;
-  r.Name = StoreName("ホスト");
+  r.Port = 9000;
+  r.Players = 4;
+  r.State = TGameState::Running;
+  r.Name[0] = 'H';
+  r.Address = MappedIpv4(0x01020304);  // the host's own description carries none out
   return r;
 }
 
-TEST(GameRecord, FieldsLieAtTheirOffsetsLittleEndianAndComeBack) {
-  TGameRecord r = Game(TRecordKind::ListEntry, 0x1234, 10, TGameState::Full);
-  r.Token = 0xA1B2C3D4;
-  r.Address = MappedIpv4(0xC6120701);
-  const TGameRecordBytes b = EncodeGameRecord(r);
-  EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "KBLM");
-  EXPECT_EQ(b[4], 1);
-  EXPECT_EQ(b[5], 5);
-  EXPECT_EQ(b[6] | b[7], 0);
-  EXPECT_EQ((std::vector<uint8_t>(b.begin() + 8, b.begin() + 12)), (std::vector<uint8_t>{0xD4, 0xC3, 0xB2, 0xA1}));
-  EXPECT_EQ(b[12], 0x34);
-  EXPECT_EQ(b[13], 0x12);
-  EXPECT_EQ(b[14], 10);
-  EXPECT_EQ(b[15], 2);
-  EXPECT_EQ(std::memcmp(b.data() + 16, r.Name.data(), 32), 0);
-  EXPECT_EQ(b[58], 0xFF);
-  EXPECT_EQ(b[59], 0xFF);
-  EXPECT_EQ(b[60], 198);
-  EXPECT_EQ(b[63], 1);
-  TGameRecord back;
-  ASSERT_TRUE(DecodeGameRecord(b.data(), b.size(), back));
-  EXPECT_EQ(EncodeGameRecord(back), b);
-  EXPECT_EQ(AddressText(back.Address), "198.18.7.1");
+TEST(DiscoveryResponder, AnswersAQueryWithItsTokenAndTheGameAndNothingElse) {
+  TDiscoveryResponder responder;
+  TGameRecord q;
+  q.Kind = TRecordKind::Query;
+  q.Token = 0xABCD1234;
+  const TGameRecordBytes query = EncodeGameRecord(q);
+  SetHostedGameSource(NoGame);
+  EXPECT_FALSE(responder.AnswerTo(query.data(), query.size(), 7, 0));
+  SetHostedGameSource(AGame);
+  const std::optional<TGameRecordBytes> answer = responder.AnswerTo(query.data(), query.size(), 7, 0);
+  ASSERT_TRUE(answer);
+  TGameRecord a;
+  ASSERT_TRUE(DecodeGameRecord(answer->data(), answer->size(), a));
+  EXPECT_EQ(a.Kind, TRecordKind::Answer);
+  EXPECT_EQ(a.Token, q.Token);
+  EXPECT_EQ(a.Port, 9000);
+  EXPECT_EQ(a.Players, 4);
+  EXPECT_EQ(a.State, TGameState::Running);
+  EXPECT_EQ(a.Address, (std::array<uint8_t, 16>{}));
+  const TGameRecordBytes notQuery = EncodeGameRecord(a);
+  EXPECT_FALSE(responder.AnswerTo(notQuery.data(), notQuery.size(), 8, 0));
+  EXPECT_FALSE(responder.AnswerTo(query.data(), query.size() - 1, 9, 0));
+  SetHostedGameSource(nullptr);
 }
 
-TEST(GameRecord, AnythingButAWellFormedRecordIsDropped) {
-  const TGameRecordBytes good = EncodeGameRecord(Game(TRecordKind::Answer, 8931));
-  struct Case {
-    const char* What;
-    size_t Offset;
-    uint8_t Value;
-  };
-  const Case cases[] = {
-      {"magic", 0, 'k'},          {"magic end", 3, 0},         {"version 0", 4, 0},   {"version 2", 4, 2},
-      {"kind 0", 5, 0},           {"kind 7", 5, 7},            {"kind 255", 5, 255},  {"players 0", 14, 0},
-      {"players 11", 14, 11},     {"state 3", 15, 3},          {"port 0", 12, 0},
-  };
-  for (const Case& c : cases) {
-    TGameRecordBytes b = good;
-    b[c.Offset] = c.Value;
-    if (c.Offset == 12) b[13] = 0;
-    TGameRecord out;
-    EXPECT_FALSE(DecodeGameRecord(b.data(), b.size(), out)) << c.What;
-  }
-  TGameRecord out;
-  EXPECT_TRUE(DecodeGameRecord(good.data(), good.size(), out));
-  EXPECT_FALSE(DecodeGameRecord(good.data(), good.size() - 1, out));
-  std::vector<uint8_t> longer(good.begin(), good.end());
-  longer.push_back(0);
-  EXPECT_FALSE(DecodeGameRecord(longer.data(), longer.size(), out));
-  EXPECT_FALSE(DecodeGameRecord(nullptr, 64, out));
-  // A query carries no game: its game fields are not looked at.
-  const TGameRecordBytes query = EncodeGameRecord(TGameRecord{});
-  EXPECT_TRUE(DecodeGameRecord(query.data(), query.size(), out));
-  EXPECT_EQ(out.Kind, TRecordKind::Query);
-}
-
-TFoundGame Found(uint32_t address, uint16_t port, bool internet = false) {
-  TFoundGame g;
-  g.Address = MappedIpv4(address);
-  g.Port = port;
-  g.Players = 2;
-  g.Internet = internet;
-  return g;
-}
-
-TEST(FoundGames, KeepTheirFirstHeardOrderAndLeaveFiveSecondsAfterTheLastWord) {
-  TFoundGames list;
-  list.Heard(Found(1, 100), 1000);
-  list.Heard(Found(2, 100), 1500);
-  list.Heard(Found(1, 101), 2000);  // same address, another game
-  TFoundGame again = Found(1, 100);
-  again.Players = 7;
-  list.Heard(again, 4000);
-  ASSERT_EQ(list.List().size(), 3u);
-  EXPECT_EQ(list.List()[0].Players, 7);
-  EXPECT_EQ(list.List()[1].Address, MappedIpv4(2));
-  list.Expire(6499);
-  EXPECT_EQ(list.List().size(), 3u);
-  list.Expire(6500);  // the second, heard at 1500
-  ASSERT_EQ(list.List().size(), 2u);
-  EXPECT_EQ(list.List()[1].Port, 101);
-  list.Expire(8999);
-  ASSERT_EQ(list.List().size(), 1u);
-  list.Expire(9000);
-  EXPECT_TRUE(list.List().empty());
-  // The clock wraps like the frame clock.
-  list.Heard(Found(3, 1), 0xFFFFF000u);
-  list.Expire(0x00000100u);
-  EXPECT_EQ(list.List().size(), 1u);
-  list.Expire(0xFFFFF000u + 5000);
-  EXPECT_TRUE(list.List().empty());
-}
-
-TEST(FoundGames, AGameHeardOnTheLocalNetworkStaysLocalAndAFullTableTakesNoMore) {
-  TFoundGames list;
-  list.Heard(Found(1, 100, true), 0);
-  EXPECT_TRUE(list.List()[0].Internet);
-  list.Heard(Found(1, 100, false), 1);
-  EXPECT_FALSE(list.List()[0].Internet);
-  list.Heard(Found(1, 100, true), 2);
-  EXPECT_FALSE(list.List()[0].Internet);
-  for (uint32_t i = 0; i < TFoundGames::MaxGames + 10; ++i) list.Heard(Found(100 + i, 1), 3);
-  EXPECT_EQ(list.List().size(), TFoundGames::MaxGames);
-}
-
-TEST(QueryLimiter, ASourceGetsABurstThenAFewASecondAndOthersAreNotHeldUp) {
-  TQueryLimiter limiter;
-  int allowed = 0;
-  for (int i = 0; i < 100; ++i) allowed += limiter.Allow(7, 1000);
-  EXPECT_EQ(allowed, static_cast<int>(TQueryLimiter::Burst));
-  EXPECT_TRUE(limiter.Allow(8, 1000));
-  allowed = 0;
-  for (uint32_t t = 1000; t < 11000; t += 10) allowed += limiter.Allow(7, t);
-  EXPECT_NEAR(allowed, 10 * static_cast<int>(TQueryLimiter::PerSecond), 2);
-  // More sources than the table holds: a newcomer takes the oldest place and is heard.
-  for (uint32_t s = 100; s < 100 + 3 * TQueryLimiter::Sources; ++s) EXPECT_TRUE(limiter.Allow(s, 20000 + s));
-}
-
-TEST(JoinText, PlainAddressOnTheUsualPortAndAPortOtherwise) {
-  TFoundGame v4 = Found(0xC6120701, 8931);
-  EXPECT_EQ(JoinText(v4, 8931), "198.18.7.1");
-  v4.Port = 9000;
-  EXPECT_EQ(JoinText(v4, 8931), "198.18.7.1:9000");
-  TFoundGame v6;
-  v6.Address[15] = 1;
-  v6.Port = 8931;
-  EXPECT_EQ(JoinText(v6, 8931), "::1");
-  v6.Port = 9000;
-  EXPECT_EQ(JoinText(v6, 8931), "[::1]:9000");
+TEST(DiscoveryAsker, TakesOnlyAnswersToItsTokenAndListsThisMachineAtLoopback) {
+  TFoundGames found;
+  TDiscoveryAsker asker(found);
+  TGameRecord a = AGame().value();
+  a.Kind = TRecordKind::Answer;
+  a.Token = asker.Token() + 1;
+  TGameRecordBytes b = EncodeGameRecord(a);
+  asker.Take(b.data(), b.size(), 0xC6120009u, 100);
+  EXPECT_TRUE(found.List().empty());
+  a.Token = asker.Token();
+  b = EncodeGameRecord(a);
+  asker.Take(b.data(), b.size(), 0xC6120009u, 100);
+  ASSERT_EQ(found.List().size(), 1u);
+  EXPECT_EQ(found.List()[0].Game.Address, MappedIpv4(0xC6120009u));  // where it came from, not what it says
+  EXPECT_FALSE(found.List()[0].Internet);
+  EXPECT_EQ(found.List()[0].HeardMs, 100u);
 }
 
 }  // namespace

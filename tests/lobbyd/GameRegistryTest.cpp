@@ -3,20 +3,10 @@
 #include <array>
 
 #include "lobbyd/LobbyServer.h"
-#include "platform/Sjis.h"
 #include "wire/GameRecord.h"
+#include "wire/RecordFixture.h"
 
 namespace {
-
-TGameRecord Game(TRecordKind kind, uint16_t port, uint8_t players = 3, TGameState state = TGameState::Open) {
-  TGameRecord r;
-  r.Kind = kind;
-  r.Port = port;
-  r.Players = players;
-  r.State = state;
-  r.Name = StoreName("ホスト");
-  return r;
-}
 
 TEST(GameRegistry, ListsAtTheSourceAddressWithinItsBoundsAndForgetsAfterFifteenSeconds) {
   TGameRegistry r;
@@ -24,10 +14,10 @@ TEST(GameRegistry, ListsAtTheSourceAddressWithinItsBoundsAndForgetsAfterFifteenS
   TGameRecord claimed = Game(TRecordKind::Announce, 9000);
   claimed.Address = MappedIpv4(0x01020304);  // what a host may claim is not read
   EXPECT_EQ(r.Announce(a, claimed, 0), TGameRegistry::TResult::Added);
-  EXPECT_EQ(r.Games()[0].Address, a);
+  EXPECT_EQ(r.Games()[0].Game.Address, a);
   EXPECT_EQ(r.Announce(a, Game(TRecordKind::Announce, 9000, 5), 1000), TGameRegistry::TResult::Updated);
   EXPECT_EQ(r.Games().size(), 1u);
-  EXPECT_EQ(r.Games()[0].Players, 5);
+  EXPECT_EQ(r.Games()[0].Game.Players, 5);
   EXPECT_EQ(r.Announce(a, Game(TRecordKind::ListRequest, 9001), 0), TGameRegistry::TResult::Refused);
   for (uint16_t p = 1; p < TGameRegistry::MaxPerSource; ++p) {
     EXPECT_EQ(r.Announce(a, Game(TRecordKind::Announce, static_cast<uint16_t>(9000 + p)), 1000),
@@ -45,6 +35,73 @@ TEST(GameRegistry, ListsAtTheSourceAddressWithinItsBoundsAndForgetsAfterFifteenS
   EXPECT_EQ(gone.size(), TGameRegistry::MaxPerSource);
   EXPECT_EQ(r.Games().size(), TGameRegistry::MaxGames - TGameRegistry::MaxPerSource);
   EXPECT_EQ(r.Expire(17000).size(), TGameRegistry::MaxGames - TGameRegistry::MaxPerSource);
+}
+
+// An IPv6 source is its /64: 33 addresses of one network have its 16 games, no more;
+// IPv4 addresses are each their own.
+TEST(GameRegistry, CountsAnIpv6NetworkAsOneSource) {
+  TGameRegistry r;
+  std::array<uint8_t, 16> v6{0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 7};
+  int added = 0;
+  for (uint8_t host = 1; host <= 33; ++host) {
+    v6[15] = host;
+    added += r.Announce(v6, Game(TRecordKind::Announce, 9000), 0) == TGameRegistry::TResult::Added;
+  }
+  EXPECT_EQ(added, static_cast<int>(TGameRegistry::MaxPerSource));
+  v6[7] = 8;  // the next /64
+  EXPECT_EQ(r.Announce(v6, Game(TRecordKind::Announce, 9000), 0), TGameRegistry::TResult::Added);
+  for (uint32_t a = 1; a <= 20; ++a) {
+    EXPECT_EQ(r.Announce(MappedIpv4(0xC6120000u + a), Game(TRecordKind::Announce, 9000), 0),
+              TGameRegistry::TResult::Added);
+  }
+  EXPECT_EQ(SourceKey(MappedIpv4(0xC6120001u)), MappedIpv4(0xC6120001u));
+}
+
+// 64 fake games from 4 sources, then an honest one: a reply lists the freshest first,
+// no more than a lobby keeps, so the honest game is in it however many came before.
+TEST(GameRegistry, ListsTheFreshestFirstAndNoMoreThanALobbyKeeps) {
+  TGameRegistry r;
+  uint32_t now = 0;
+  for (uint32_t s = 0; s < 4; ++s) {
+    for (uint16_t p = 1; p <= 16; ++p) r.Announce(MappedIpv4(0xC6120100u + s), Game(TRecordKind::Announce, p), now++);
+  }
+  r.Announce(MappedIpv4(0xC6120200u), Game(TRecordKind::Announce, 8931), now++);
+  std::vector<TGameRecord> reply = r.Freshest(ListReplyGames, now);
+  ASSERT_EQ(reply.size(), 65u);
+  EXPECT_EQ(reply[0].Address, MappedIpv4(0xC6120200u));
+  EXPECT_EQ(reply[0].Kind, TRecordKind::ListEntry);
+  // A busy server: its newest game is listed, its oldest is not, and never past the cap.
+  for (uint32_t s = 0; s < 55; ++s) {
+    for (uint16_t p = 1; p <= 16; ++p) r.Announce(MappedIpv4(0x0A000000u + s), Game(TRecordKind::Announce, p), now++);
+  }
+  reply = r.Freshest(ListReplyGames, now);
+  ASSERT_EQ(reply.size(), ListReplyGames);
+  EXPECT_EQ(reply[0].Address, MappedIpv4(0x0A000000u + 54));
+  EXPECT_EQ(reply[0].Port, 16);
+  for (size_t i = 1; i < reply.size(); ++i) EXPECT_NE(reply[i].Address, MappedIpv4(0xC6120200u));
+  // Announced again, the honest game is first once more.
+  r.Announce(MappedIpv4(0xC6120200u), Game(TRecordKind::Announce, 8931), now++);
+  EXPECT_EQ(r.Freshest(ListReplyGames, now)[0].Address, MappedIpv4(0xC6120200u));
+}
+
+// List requests: a newcomer a couple, then two a second up to a burst; a source that
+// is forgotten comes back with no more; and past the sources it tracks, newcomers share.
+TEST(RequestRate, ASourceAsksAFewASecondAndComingBackNewBuysNothing) {
+  TRequestRate rate;
+  const TSourceKey a = MappedIpv4(0xC6120001u);
+  int allowed = 0;
+  for (int i = 0; i < 50; ++i) allowed += rate.Allow(a, 0);
+  EXPECT_EQ(allowed, static_cast<int>(TRequestRate::NewcomerRequests));
+  allowed = 0;
+  for (uint32_t t = 0; t < 10000; t += 10) allowed += rate.Allow(a, t);
+  EXPECT_NEAR(allowed, 10 * static_cast<int>(TRequestRate::PerSecond), 2);
+  // More sources than are tracked, all busy: the untracked share one allowance.
+  allowed = 0;
+  for (uint32_t s = 0; s < TRequestRate::TrackedSources + 500; ++s) {
+    const bool ok = rate.Allow(MappedIpv4(0x0A000000u + s), 10000);
+    if (s >= TRequestRate::TrackedSources) allowed += ok;
+  }
+  EXPECT_LE(allowed, static_cast<int>(TRequestRate::Burst));
 }
 
 }  // namespace

@@ -225,4 +225,32 @@ TEST_F(Lobby, ASearchLineWhileNothingIsFoundAndOneRowPerGameAfter) {
   EXPECT_GT(bottom, 0);  // the mark that more games lie below
 }
 
+// A server's whole reply is a list of hundreds: Right and Left turn a page of games,
+// stopping at the first and the last, and never onto the practice rows.
+TEST_F(Lobby, LeftAndRightTurnAPageOfGames) {
+  for (int n = 0; n < 3 * LobbyGameRowsShown + 5; ++n) LobbyGames.push_back(FoundGame("g", std::to_string(n)));
+  for (int i = 0; i < 16; ++i) Frame();
+  for (int i = 0; i < LobbyPracticeRows; ++i) Frame(btnDown, btnDown), Frame();
+  ASSERT_EQ(LobbyCursor, LobbyPracticeRows);
+  const int32_t last = LobbyPracticeRows + static_cast<int32_t>(LobbyGames.size()) - 1;
+  const struct {
+    uint16_t Key;
+    int32_t Want;
+  } steps[] = {{btnRight, LobbyPracticeRows + LobbyGameRowsShown},
+               {btnRight, LobbyPracticeRows + 2 * LobbyGameRowsShown},
+               {btnRight, LobbyPracticeRows + 3 * LobbyGameRowsShown},
+               {btnRight, last},
+               {btnLeft, last - LobbyGameRowsShown},
+               {btnLeft, last - 2 * LobbyGameRowsShown},
+               {btnLeft, last - 3 * LobbyGameRowsShown},
+               {btnLeft, LobbyPracticeRows}};
+  for (const auto& s : steps) {
+    Frame(s.Key, s.Key), Frame();
+    EXPECT_EQ(LobbyCursor, s.Want);
+  }
+  Frame(btnA, btnA);
+  for (int i = 0; i < 18; ++i) Frame();
+  EXPECT_EQ(LobbyJoinText, "0");
+}
+
 }  // namespace

@@ -1,0 +1,48 @@
+// The one list of games found, whichever way they were found: answers to the lobby's
+// queries on the local networks (finder/Discovery.h) and the matchmaking server's list
+// (finder/Matchmaking.h) both feed it, and the lobby reads it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "wire/GameRecord.h"
+
+// A game as the list keeps it: its record (Address: where it was heard), and beside it
+// when and how.
+struct TFoundGame {
+  TGameRecord Game;
+  bool Internet = false;  // known only from the matchmaking server
+  uint32_t HeardMs = 0;
+};
+
+// The games found, in the order they were first heard, so that a cursor on the list
+// stays on its game while others come and go.
+class TFoundGames {
+ public:
+  // Games of the local networks, and games known only from the server: the list keeps
+  // a whole list reply of the server beside as many local ones.
+  static constexpr size_t MaxLocal = 64;
+  static constexpr size_t MaxInternet = ListReplyGames;
+  static constexpr size_t MaxGames = MaxLocal + MaxInternet;
+  static constexpr uint32_t ForgetMs = 5000;
+
+  // A game heard of at `now` at `game.Address`: added, or brought up to date (a game
+  // heard on the local network stays marked local). A full share of local games takes
+  // no new one; a new internet game takes the place of the internet game heard of least
+  // recently, since the server's list has moved on.
+  void Heard(const TGameRecord& game, bool internet, uint32_t now);
+  // Drops every game not heard of for ForgetMs.
+  void Expire(uint32_t now);
+  void Clear() { Games.clear(); }
+  const std::vector<TFoundGame>& List() const { return Games; }
+
+ private:
+  std::vector<TFoundGame> Games;
+};
+
+// What the join screen is given for a found game: its address, with ":PORT" when the
+// port is not `defaultPort` (and IPv6 addresses in brackets then).
+std::string JoinText(const TGameRecord& game, int defaultPort);

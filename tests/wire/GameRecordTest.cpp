@@ -1,0 +1,77 @@
+// The discovery and matchmaking record: its bytes at their offsets, and what is dropped.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "wire/GameRecord.h"
+#include "wire/RecordFixture.h"
+
+namespace {
+
+TEST(GameRecord, FieldsLieAtTheirOffsetsLittleEndianAndComeBack) {
+  TGameRecord r = Game(TRecordKind::ListEntry, 0x1234, 10, TGameState::Full);
+  r.Token = 0xA1B2C3D4;
+  r.Address = MappedIpv4(0xC6120701);
+  const TGameRecordBytes b = EncodeGameRecord(r);
+  EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "KBLM");
+  EXPECT_EQ(b[4], 1);
+  EXPECT_EQ(b[5], 5);
+  EXPECT_EQ(b[6] | b[7], 0);
+  EXPECT_EQ((std::vector<uint8_t>(b.begin() + 8, b.begin() + 12)), (std::vector<uint8_t>{0xD4, 0xC3, 0xB2, 0xA1}));
+  EXPECT_EQ(b[12], 0x34);
+  EXPECT_EQ(b[13], 0x12);
+  EXPECT_EQ(b[14], 10);
+  EXPECT_EQ(b[15], 2);
+  EXPECT_EQ(std::memcmp(b.data() + 16, r.Name.data(), 32), 0);
+  EXPECT_EQ(b[58], 0xFF);
+  EXPECT_EQ(b[59], 0xFF);
+  EXPECT_EQ(b[60], 198);
+  EXPECT_EQ(b[63], 1);
+  TGameRecord back;
+  ASSERT_TRUE(DecodeGameRecord(b.data(), b.size(), back));
+  EXPECT_EQ(EncodeGameRecord(back), b);
+  EXPECT_EQ(AddressText(back.Address), "198.18.7.1");
+}
+
+TEST(GameRecord, AnythingButAWellFormedRecordIsDropped) {
+  const TGameRecordBytes good = EncodeGameRecord(Game(TRecordKind::Answer, 8931));
+  struct Case {
+    const char* What;
+    size_t Offset;
+    uint8_t Value;
+  };
+  const Case cases[] = {
+      {"magic", 0, 'k'},          {"magic end", 3, 0},         {"version 0", 4, 0},   {"version 2", 4, 2},
+      {"kind 0", 5, 0},           {"kind 8", 5, 8},            {"kind 255", 5, 255},  {"players 0", 14, 0},
+      {"players 11", 14, 11},     {"state 3", 15, 3},          {"port 0", 12, 0},
+  };
+  for (const Case& c : cases) {
+    TGameRecordBytes b = good;
+    b[c.Offset] = c.Value;
+    if (c.Offset == 12) b[13] = 0;
+    TGameRecord out;
+    EXPECT_FALSE(DecodeGameRecord(b.data(), b.size(), out)) << c.What;
+  }
+  TGameRecord out;
+  EXPECT_TRUE(DecodeGameRecord(good.data(), good.size(), out));
+  EXPECT_FALSE(DecodeGameRecord(good.data(), good.size() - 1, out));
+  std::vector<uint8_t> longer(good.begin(), good.end());
+  longer.push_back(0);
+  EXPECT_FALSE(DecodeGameRecord(longer.data(), longer.size(), out));
+  EXPECT_FALSE(DecodeGameRecord(nullptr, 64, out));
+  // A query carries no game: its game fields are not looked at.
+  const TGameRecordBytes query = EncodeGameRecord(TGameRecord{});
+  EXPECT_TRUE(DecodeGameRecord(query.data(), query.size(), out));
+  EXPECT_EQ(out.Kind, TRecordKind::Query);
+  // Nor is a refusal's, which tells a host only that its announcement was not taken.
+  TGameRecord refused;
+  refused.Kind = TRecordKind::AnnounceRefused;
+  const TGameRecordBytes b = EncodeGameRecord(refused);
+  EXPECT_EQ(b[5], 7);
+  ASSERT_TRUE(DecodeGameRecord(b.data(), b.size(), out));
+  EXPECT_EQ(out.Kind, TRecordKind::AnnounceRefused);
+}
+
+}  // namespace
