@@ -48,6 +48,13 @@ const std::regex& NoWindow() {
   static const std::regex r(R"(^(SDL.*|.*/SDL.*)$)");
   return r;
 }
+// The matchmaking server's machine has no display: nothing of SDL, not even through
+// the platform's window, drawing, sound, input or text parts.
+const std::regex& NoDisplay() {
+  static const std::regex r(
+      R"(^(SDL.*|.*/SDL.*|platform/(Window|Device|Sound|Keyboard|Gamepads|MessagePump|Font|FormControls)\.h)$)");
+  return r;
+}
 
 TEST(LayerGraphTest, EveryFolderOfTheSourcesIsALayerOfTheTable) {
   const std::filesystem::path src = std::filesystem::path(KERBLAM_SOURCE_DIR) / "src";
@@ -96,8 +103,9 @@ TEST(LayerGraphTest, RulesSessionsAndWireUseNoWindowSocketOrClock) {
       ExpectNoBannedIncludes(layer, NoPlatform());
     }
   }
-  // The matchmaking server runs where there is no display.
-  ExpectNoBannedIncludes("lobbyd", NoWindow());
+  // The matchmaking server runs where there is no display; the finder serves the lobby
+  // and --find-games alike.
+  ExpectNoBannedIncludes("lobbyd", NoDisplay());
   ExpectNoBannedIncludes("finder", NoWindow());
 }
 
