@@ -263,6 +263,12 @@ void DropUndecidedClients() {
     if (!SilentFor(ChoiceOwedSince[s], ChoiceLimitMs)) continue;
     std::fprintf(stderr, "kerblam: slot %d has not chosen within %u s; it leaves the battle\n", s,
                  static_cast<unsigned>(ChoiceLimitMs / 1000));
+    // One that comes back to hold the round again and again is refused for a while.
+    const TSourceAddress source = Transport().PeerAddress(SlotSocket[s]);
+    if (!IsLoopbackSource(source) && Strikes.Strike(source, Transport().NowMs())) {
+      std::fprintf(stderr, "kerblam: %s keeps joining without choosing; refused for %u s\n",
+                   AddressText(source).c_str(), static_cast<unsigned>(TSourceStrikes::RefuseMs / 1000));
+    }
     Transport().Close(SlotSocket[s]);  // leaves as any departure does
     if (Scene != scBattle) return;     // the last client went, and the battle with it
   }

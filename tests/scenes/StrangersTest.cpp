@@ -171,6 +171,23 @@ TEST_F(StrangersTest, ASourceThatKeepsConnectingWithoutAWordIsRefusedForAWhile) 
   EXPECT_FALSE(Connect(stranger).Closed) << "refused for ever";
 }
 
+TEST_F(StrangersTest, ASourceThatKeepsJoiningWithoutChoosingIsRefusedForAWhile) {
+  ChoiceLimitMs = 5000;
+  Player();  // an honest one keeps the battle going
+  const TSourceAddress stranger = Ipv4(198, 18, 0, 30);
+  for (int i = 0; i < TSourceStrikes::StrikesToRefuse; ++i) {
+    TPeer& p = Connect(stranger);
+    ASSERT_FALSE(p.Closed) << "refused before its strikes, at " << i;
+    p.Send(Command(cmdPlayerId));
+    Net.Deliver();
+    ASSERT_GT(SlotOfConnection(p.Handle), 0);
+    Net.Now += ChoiceLimitMs;
+    BattleFrame();
+    ASSERT_TRUE(p.Closed) << "not dropped at the choice limit";
+  }
+  EXPECT_TRUE(Connect(stranger).Closed) << "not refused";
+}
+
 TEST_F(StrangersTest, ASourceWithAPlayerInTheBattleIsNeverRefused) {
   const TSourceAddress home = Ipv4(198, 18, 0, 20);
   TPeer& player = Connect(home);
