@@ -122,6 +122,8 @@ std::optional<TGameRecord> HostedGame() {
 }
 
 bool TDiscoveryResponder::Open(int port) {
+  // A new hosting starts with every source's allowance whole.
+  if (!Socket.IsOpen()) Limiter = TQueryLimiter{};
   Socket.OnReceive = [this](const uint8_t* data, size_t len, const TDatagramPeer& from) {
     if (from.Port == 0) return;
     if (const std::optional<TGameRecordBytes> answer = AnswerTo(data, len, from.Address, TickMs())) {
