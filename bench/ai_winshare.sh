@@ -4,15 +4,21 @@
 #   a. one hard computer player against three random bots: it should win >= 80 %;
 #   b. four hard ones: every round ends, the median within 3000 frames, none past 6000,
 #      each wins 10 % to 40 %;
-#   c. one of each level and a random bot: wins ordered hard > normal > easy > random;
+#   c. one of each level and a random bot: wins ordered hard > normal > easy, and easy at
+#      least as many as the random bot (against hard and normal, easy wins few rounds);
 #   d. paced at the game's 30 ms a frame for SECONDS: each hard computer player's share of
-#      one core (utime + stime from /proc against the wall time).
+#      one core (utime + stime from /proc against the wall time);
+#   e. one hard computer player against three easy ones: it should win >= 70 %;
+#   f. one normal computer player against three easy ones: it should win >= 45 %;
+#   g. one easy computer player against three random bots: it should win >= 75 %.
 # usage: bench/ai_winshare.sh path/to/kerblam [ROUNDS] [SECONDS]
+# AI_BENCH_CASES picks the cases to run (letters, "abcdefg" by default).
 set -u
 GAME=${1:?usage: $0 path/to/kerblam [ROUNDS] [SECONDS]}
 ROUNDS=${2:-100}
 SECS=${3:-30}
 LIMIT=${AI_BENCH_LIMIT:-900}  # seconds a case may take at most
+CASES=${AI_BENCH_CASES:-abcdefg}
 FREE_PORT=$(dirname "$GAME")/free_port
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/kerblam-ai.XXXXXX")
 trap 'kill -9 $(jobs -p) 2>/dev/null; wait 2>/dev/null; rm -rf "$WORK"' EXIT
@@ -84,25 +90,33 @@ report() {
 share() { awk -v s="$2" '{ ++n; if ($3 == s) ++w } END { printf "%.1f", n ? 100 * w / n : 0 }' "$WORK/$1.res"; }
 verdict() { if awk "BEGIN { exit !($1) }"; then echo "  goal met: $2"; else echo "  goal NOT met: $2"; fi; }
 
-echo "== a. one hard computer player against three random bots, $ROUNDS rounds"
-play a ai:hard bot bot bot
-report a hard bot bot bot
-verdict "$(share a 0) >= 80" "hard wins at least 80 %"
+wanted() { [[ $CASES == *$1* ]]; }
 
-echo "== b. four hard computer players, $ROUNDS rounds"
-play b ai:hard ai:hard ai:hard ai:hard
-report b hard hard hard hard
-ended=$(wc -l <"$WORK/b.res")
-median=$(sort -n -k2 "$WORK/b.res" | awk '{ f[NR] = $2 } END { print f[int((NR + 1) / 2)] + 0 }')
-longest=$(sort -n -k2 "$WORK/b.res" | tail -n 1 | awk '{ print $2 + 0 }')
-verdict "$ended == $ROUNDS" "every round ends"
-verdict "$median <= 3000 && $longest <= 6000" "median within 3000 frames, none past 6000"
-verdict "$(share b 0) >= 10 && $(share b 0) <= 40 && $(share b 1) >= 10 && $(share b 1) <= 40 && $(share b 2) >= 10 && $(share b 2) <= 40 && $(share b 3) >= 10 && $(share b 3) <= 40" "each wins 10 % to 40 %"
+if wanted a; then
+  echo "== a. one hard computer player against three random bots, $ROUNDS rounds"
+  play a ai:hard bot bot bot
+  report a hard bot bot bot
+  verdict "$(share a 0) >= 80" "hard wins at least 80 %"
+fi
 
-echo "== c. hard, normal, easy and a random bot, $ROUNDS rounds"
-play c ai:hard ai:normal ai:easy bot
-report c hard normal easy bot
-verdict "$(share c 0) > $(share c 1) && $(share c 1) > $(share c 2) && $(share c 2) > $(share c 3)" "wins ordered hard > normal > easy > random"
+if wanted b; then
+  echo "== b. four hard computer players, $ROUNDS rounds"
+  play b ai:hard ai:hard ai:hard ai:hard
+  report b hard hard hard hard
+  ended=$(wc -l <"$WORK/b.res")
+  median=$(sort -n -k2 "$WORK/b.res" | awk '{ f[NR] = $2 } END { print f[int((NR + 1) / 2)] + 0 }')
+  longest=$(sort -n -k2 "$WORK/b.res" | tail -n 1 | awk '{ print $2 + 0 }')
+  verdict "$ended == $ROUNDS" "every round ends"
+  verdict "$median <= 3000 && $longest <= 6000" "median within 3000 frames, none past 6000"
+  verdict "$(share b 0) >= 10 && $(share b 0) <= 40 && $(share b 1) >= 10 && $(share b 1) <= 40 && $(share b 2) >= 10 && $(share b 2) <= 40 && $(share b 3) >= 10 && $(share b 3) <= 40" "each wins 10 % to 40 %"
+fi
+
+if wanted c; then
+  echo "== c. hard, normal, easy and a random bot, $ROUNDS rounds"
+  play c ai:hard ai:normal ai:easy bot
+  report c hard normal easy bot
+  verdict "$(share c 0) > $(share c 1) && $(share c 1) > $(share c 2) && $(share c 2) >= $(share c 3)" "wins ordered hard > normal > easy >= random"
+fi
 
 # paced LABEL SEAT...: each process's share of one core over SECS seconds of paced play.
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
@@ -126,8 +140,31 @@ paced() {
   { kill -9 "${PIDS[@]}"; wait "${PIDS[@]}"; } 2>/dev/null
 }
 
-echo "== d. at the game's own pace for $SECS s: four hard computer players, then four random bots"
-paced "hard" ai:hard ai:hard ai:hard ai:hard
-paced "random bot" bot bot bot bot
-echo "  (goal: a computer player's process at most 2 % of one core; the random bots show what the"
-echo "   process costs without it)"
+if wanted d; then
+  echo "== d. at the game's own pace for $SECS s: four hard computer players, then four random bots"
+  paced "hard" ai:hard ai:hard ai:hard ai:hard
+  paced "random bot" bot bot bot bot
+  echo "  (goal: a computer player's process at most 2 % of one core; the random bots show what the"
+  echo "   process costs without it)"
+fi
+
+if wanted e; then
+  echo "== e. one hard computer player against three easy ones, $ROUNDS rounds"
+  play e ai:hard ai:easy ai:easy ai:easy
+  report e hard easy easy easy
+  verdict "$(share e 0) >= 70" "hard wins at least 70 %"
+fi
+
+if wanted f; then
+  echo "== f. one normal computer player against three easy ones, $ROUNDS rounds"
+  play f ai:normal ai:easy ai:easy ai:easy
+  report f normal easy easy easy
+  verdict "$(share f 0) >= 45" "normal wins at least 45 %"
+fi
+
+if wanted g; then
+  echo "== g. one easy computer player against three random bots, $ROUNDS rounds"
+  play g ai:easy bot bot bot
+  report g easy bot bot bot
+  verdict "$(share g 0) >= 75" "easy wins at least 75 %"
+fi

@@ -122,7 +122,7 @@ bool RememberWindow(int scale, bool fullScreen) {
   return SaveIf(size || full);
 }
 
-bool RememberPractice(int count, TPracticeLevel level) {
+bool RememberPractice(int count, TAiLevel level) {
   if (count < 1 || count > 9) return false;
   const bool many = Put(&TSettings::PracticeCount, count);
   const bool strong = Put(&TSettings::PracticeLevel, level);
@@ -135,5 +135,5 @@ bool RememberLobby(std::string_view hostPort) {
 }
 
 TPracticeChoice PracticeChoice() {
-  return {Current.PracticeCount.value_or(3), Current.PracticeLevel.value_or(TPracticeLevel::Normal)};
+  return {Current.PracticeCount.value_or(3), Current.PracticeLevel.value_or(TAiLevel::Normal)};
 }

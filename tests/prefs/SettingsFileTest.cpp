@@ -79,7 +79,7 @@ TEST(SettingsFile, ReadsWhatPeopleWriteByHand) {
   EXPECT_EQ(s.FullScreen, true);
   EXPECT_EQ(s.WindowScale, 3);
   EXPECT_EQ(s.PracticeCount, 9);
-  EXPECT_EQ(s.PracticeLevel, TPracticeLevel::Hard);
+  EXPECT_EQ(s.PracticeLevel, TAiLevel::Hard);
   EXPECT_EQ(s.Lobby, "match.example.org:8932");
   EXPECT_EQ(s.JoinAddress, "192.168.1.20");
   ASSERT_EQ(s.Others.size(), 1u);
@@ -96,7 +96,7 @@ TEST(SettingsFile, WritesTextThatReadsBackTheSame) {
   all.WindowScale = 16;
   all.FullScreen = false;
   all.PracticeCount = 1;
-  all.PracticeLevel = TPracticeLevel::Easy;
+  all.PracticeLevel = TAiLevel::Easy;
   all.Lobby = "10.0.0.1";
   all.Others = {{"newer", "1"}, {"other.key", "\"x\""}};
   for (const TSettings& s : {all, TSettings{}}) {
