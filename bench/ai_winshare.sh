@@ -91,13 +91,24 @@ share() { awk -v s="$2" '{ ++n; if ($3 == s) ++w } END { printf "%.1f", n ? 100 
 verdict() { if awk "BEGIN { exit !($1) }"; then echo "  goal met: $2"; else echo "  goal NOT met: $2"; fi; }
 
 wanted() { [[ $CASES == *$1* ]]; }
+label() { case $1 in ai:*) echo "${1#ai:}" ;; *) echo "$1" ;; esac; }
 
-if wanted a; then
-  echo "== a. one hard computer player against three random bots, $ROUNDS rounds"
-  play a ai:hard bot bot bot
-  report a hard bot bot bot
-  verdict "$(share a 0) >= 80" "hard wins at least 80 %"
-fi
+# one_against CASE GOAL SEAT0 SEAT1 SEAT2 SEAT3: slot 0 against the three others, where it
+# should win at least GOAL % of the rounds.
+one_against() {
+  local name=$1 goal=$2
+  shift 2
+  local us them
+  us=$(label "$1")
+  them=$(label "$2")
+  wanted "$name" || return 0
+  echo "== $name. $1 against $2 $3 $4, $ROUNDS rounds"
+  play "$name" "$@"
+  report "$name" "$us" "$them" "$them" "$them"
+  verdict "$(share "$name" 0) >= $goal" "$us wins at least $goal %"
+}
+
+one_against a 80 ai:hard bot bot bot
 
 if wanted b; then
   echo "== b. four hard computer players, $ROUNDS rounds"
@@ -148,23 +159,6 @@ if wanted d; then
   echo "   process costs without it)"
 fi
 
-if wanted e; then
-  echo "== e. one hard computer player against three easy ones, $ROUNDS rounds"
-  play e ai:hard ai:easy ai:easy ai:easy
-  report e hard easy easy easy
-  verdict "$(share e 0) >= 70" "hard wins at least 70 %"
-fi
-
-if wanted f; then
-  echo "== f. one normal computer player against three easy ones, $ROUNDS rounds"
-  play f ai:normal ai:easy ai:easy ai:easy
-  report f normal easy easy easy
-  verdict "$(share f 0) >= 45" "normal wins at least 45 %"
-fi
-
-if wanted g; then
-  echo "== g. one easy computer player against three random bots, $ROUNDS rounds"
-  play g ai:easy bot bot bot
-  report g easy bot bot bot
-  verdict "$(share g 0) >= 75" "easy wins at least 75 %"
-fi
+one_against e 70 ai:hard ai:easy ai:easy ai:easy
+one_against f 45 ai:normal ai:easy ai:easy ai:easy
+one_against g 75 ai:easy bot bot bot

@@ -1,6 +1,7 @@
 #include "ai/AiPlayer.h"
 
 #include <climits>
+#include <iterator>
 
 #include "battle/Field.h"
 #include "battle/Movement.h"
@@ -491,56 +492,22 @@ uint32_t TAiRandom::Next() {
 }
 
 TAiStyle StyleOf(TAiLevel level) {
-  // A beginner: it notices others' bombs late and misses that one blast sets off another,
-  // thinks seldom, often walks about aimlessly and goes for the others only as a round
-  // wears on; now and then it lays a bomb with no way out, or walks on into a blast ahead.
-  static constexpr TAiStyle easy{.ReactionFrames = 30,
-                                 .ReactionSpread = 60,
-                                 .Lookahead = 40,
-                                 .SeesChains = false,
-                                 .ThinkEvery = 16,
-                                 .CarelessPercent = 8,
-                                 .ImpatientPercent = 5,
-                                 .WanderPercent = 40,
-                                 .OpponentWorth = 0,
-                                 .HuntWorth = 0,
-                                 .LaysAtOnce = false,
-                                 .LooksForTraps = false};
-  // Between the two: it notices bombs a little late, thinks less often and does not
-  // look for traps, but makes no deliberate mistakes.
-  static constexpr TAiStyle normal{.ReactionFrames = 8,
-                                   .ReactionSpread = 20,
-                                   .Lookahead = 96,
-                                   .SeesChains = true,
-                                   .ThinkEvery = 4,
-                                   .CarelessPercent = 0,
-                                   .ImpatientPercent = 0,
-                                   .WanderPercent = 0,
-                                   .OpponentWorth = 45,
-                                   .HuntWorth = 20,
-                                   .LaysAtOnce = true,
-                                   .LooksForTraps = false};
-  static constexpr TAiStyle hard{.ReactionFrames = 0,
-                                 .ReactionSpread = 0,
-                                 .Lookahead = DangerHorizon,
-                                 .SeesChains = true,
-                                 .ThinkEvery = 1,
-                                 .CarelessPercent = 0,
-                                 .ImpatientPercent = 0,
-                                 .WanderPercent = 0,
-                                 .OpponentWorth = 45,
-                                 .HuntWorth = 20,
-                                 .LaysAtOnce = true,
-                                 .LooksForTraps = true};
-  switch (level) {
-    case TAiLevel::Easy:
-      return easy;
-    case TAiLevel::Normal:
-      return normal;
-    case TAiLevel::Hard:
-      break;
-  }
-  return hard;
+  // Reaction and its spread, lookahead, sees chains, thinks every, careless %, impatient %,
+  // wander %, opponent and hunt worth, lays at once, looks for traps.
+  static constexpr TAiStyle styles[] = {
+      // Easy, a beginner: it notices others' bombs late and misses that one blast sets off
+      // another, thinks seldom, often walks about aimlessly and goes for the others only
+      // as a round wears on; now and then it lays a bomb with no way out, or walks on
+      // into a blast ahead.
+      {30, 60, 40, false, 16, 4, 5, 40, 0, 0, false, false},
+      // Normal: it notices bombs a little late, thinks less often and does not look for
+      // traps, but makes no mistakes on purpose.
+      {8, 20, 96, true, 4, 0, 0, 0, 45, 20, true, false},
+      // Hard: it sees everything at once, thinks every frame and looks for traps.
+      {0, 0, DangerHorizon, true, 1, 0, 0, 0, 45, 20, true, true},
+  };
+  const auto index = static_cast<std::size_t>(level);
+  return index < std::size(styles) ? styles[index] : styles[static_cast<std::size_t>(TAiLevel::Normal)];
 }
 
 void StartAi(TAiPlayer& ai, TAiLevel level, uint32_t seed) {
