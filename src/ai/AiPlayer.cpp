@@ -324,7 +324,8 @@ uint16_t Think(TAiPlayer& ai, int32_t slot) {
     ++bombsOut;
   }
   look.CanLay = bombsOut < me.BombCapacity && (ai.LastHeld & btnA) == 0;
-  look.Careless = ai.Style.CarelessPercent > 0 && look.CanLay && ai.Random.Below(100) < static_cast<uint32_t>(ai.Style.CarelessPercent);
+  look.Careless = ai.Style.CarelessPercent > 0 && look.CanLay &&
+                 ai.Random.Below(100) < static_cast<uint32_t>(ai.Style.CarelessPercent);
   for (int s = 0; s < MaxPlayers; ++s) {
     const TPlayer& p = Players[static_cast<std::size_t>(s)];
     if (s == slot || p.State != psPlaying) continue;
@@ -463,8 +464,8 @@ void NoteNewBombs(TAiPlayer& ai) {
     }
     // A bomb younger than the one seen in its slot last frame is a new one.
     if (known == 0 || b.Age + 1 < known) {
-      ai.NoticeLater[static_cast<std::size_t>(i)] =
-          static_cast<uint8_t>(ai.Style.ReactionSpread > 0 ? ai.Random.Below(static_cast<uint32_t>(ai.Style.ReactionSpread) + 1) : 0);
+      const auto spread = static_cast<uint32_t>(ai.Style.ReactionSpread);
+      ai.NoticeLater[static_cast<std::size_t>(i)] = static_cast<uint8_t>(spread > 0 ? ai.Random.Below(spread + 1) : 0);
     }
     known = static_cast<uint8_t>(b.Age < 254 ? b.Age + 1 : 255);
   }

@@ -239,7 +239,7 @@ TEST_F(AiPlayerTest, NoLevelBlowsItselfUpBreakingBlocks) {
       }
       TAiPlayer ai;
       StartAi(ai, level, 11 + static_cast<uint32_t>(layout));
-      // Its careless lays are the easy player's deliberate mistakes: this run has none.
+      // Careless lays are how the easy player means to blow itself up: this run has none.
       ai.Style.CarelessPercent = 0;
       const int ran = Drive(ai, 0, 900);
       EXPECT_EQ(Players[0].State, psPlaying)
