@@ -239,11 +239,6 @@ uint16_t TowardsCentre(const TPlayer& p) {
   return 0;
 }
 
-// Now and then a player does not wait for a blast ahead to burn out.
-bool Impatient(TAiPlayer& ai) {
-  return ai.Style.ImpatientPercent > 0 && ai.Random.Below(100) < static_cast<uint32_t>(ai.Style.ImpatientPercent);
-}
-
 // Remembers the way to `goal` and returns the buttons of its first step.
 uint16_t Follow(TAiPlayer& ai, const TLook& look, const TPathSearch& paths, int32_t goal, bool layAtGoal) {
   if (goal != ai.Goal) ai.GoalSince = ai.RoundFrame;
@@ -268,7 +263,7 @@ uint16_t Follow(TAiPlayer& ai, const TLook& look, const TPathSearch& paths, int3
   const int32_t next = paths.FirstStep(goal);
   const uint16_t step = DirectionButton(paths.Start, next);
   const int depart = paths.Depart[static_cast<std::size_t>(next)];
-  if (depart > paths.Arrive[static_cast<std::size_t>(paths.Start)] && !Impatient(ai)) {
+  if (depart > paths.Arrive[static_cast<std::size_t>(paths.Start)]) {
     // A blast ahead must burn out first: wait on the centre, and look again next frame.
     ai.ThinkIn = 0;
     return toCentre;
@@ -477,7 +472,7 @@ bool FollowWay(TAiPlayer& ai, int32_t slot, uint16_t& held) {
   const int32_t cell = CellOf(next);
   for (int i = 0; i + 1 < ai.WayLength; ++i) {
     if (ai.Way[static_cast<std::size_t>(i)] == cell) {
-      const bool wait = ai.RoundFrame < ai.WayLeave[static_cast<std::size_t>(i + 1)] && !Impatient(ai);
+      const bool wait = ai.RoundFrame < ai.WayLeave[static_cast<std::size_t>(i + 1)];
       held = wait ? TowardsCentre(next) : DirectionButton(cell, ai.Way[static_cast<std::size_t>(i + 1)]);
       return true;
     }
@@ -493,19 +488,19 @@ uint32_t TAiRandom::Next() {
 }
 
 TAiStyle StyleOf(TAiLevel level) {
-  // Reaction and its spread, lookahead, sees chains, thinks every, careless %, impatient %,
-  // wander %, opponent and hunt worth, lays at once, looks for traps.
+  // Reaction and its spread, lookahead, sees chains, thinks every, careless %, wander %,
+  // opponent and hunt worth, lays at once, looks for traps.
   static constexpr TAiStyle styles[] = {
-      // Easy, a beginner: it notices others' bombs late and misses that one blast sets off
-      // another, thinks seldom, often walks about aimlessly and goes for the others only
-      // as a round wears on; now and then it lays a bomb with no way out, or walks on
-      // into a blast ahead.
-      {30, 60, 40, false, 16, 4, 5, 40, 0, 0, false, false},
+      // Easy, a beginner: it notices others' bombs late, so that it walks into their reach,
+      // and misses that one blast sets off another; it thinks seldom, often walks about
+      // aimlessly and goes for the others only as a round wears on; now and then it lays a
+      // bomb with no way out.
+      {30, 60, 40, false, 20, 4, 40, 0, 0, false, false},
       // Normal: it notices bombs a little late, thinks less often and does not look for
       // traps, but makes no mistakes on purpose.
-      {8, 20, 96, true, 4, 0, 0, 0, 45, 20, true, false},
+      {8, 20, 96, true, 4, 0, 0, 45, 20, true, false},
       // Hard: it sees everything at once, thinks every frame and looks for traps.
-      {0, 0, DangerHorizon, true, 1, 0, 0, 0, 45, 20, true, true},
+      {0, 0, DangerHorizon, true, 1, 0, 0, 45, 20, true, true},
   };
   const auto index = static_cast<std::size_t>(level);
   return index < std::size(styles) ? styles[index] : styles[static_cast<std::size_t>(TAiLevel::Normal)];

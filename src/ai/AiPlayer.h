@@ -31,9 +31,6 @@ struct TAiStyle {
   int ThinkEvery;
   // How often (in a hundred) it lays a bomb without making sure of its way out.
   int CarelessPercent;
-  // How often (in a hundred, each frame it should wait) it walks on into a blast ahead
-  // instead of waiting for it to burn out.
-  int ImpatientPercent;
   // How often (in a hundred) a look picks a goal at random.
   int WanderPercent;
   // What an opponent in a bomb's reach is worth, and walking near one, at a round's start.

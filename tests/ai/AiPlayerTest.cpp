@@ -116,15 +116,14 @@ const std::vector<TScene>& Scenes() {
 class AiPlayerTest : public AiTest {};
 
 // A level's play without the mistakes it makes on purpose (seeing bombs late, missing
-// chains, laying rashly, walking on into a blast, wandering): what is left of it, how far
-// it looks and how seldom it thinks, must still be safe.
+// chains, laying rashly, wandering): what is left of it, how far it looks and how seldom
+// it thinks, must still be safe.
 TAiStyle WithoutMistakes(TAiLevel level) {
   TAiStyle style = StyleOf(level);
   style.ReactionFrames = 0;
   style.ReactionSpread = 0;
   style.SeesChains = true;
   style.CarelessPercent = 0;
-  style.ImpatientPercent = 0;
   style.WanderPercent = 0;
   return style;
 }
@@ -148,36 +147,47 @@ TEST_F(AiPlayerTest, PlaysHandMadeFieldsSafely) {
   }
 }
 
-// The easy player's mistakes, each in a field that punishes it: over a few seeds it makes
-// it now and then, never always; the hard player never does.
+// The easy player's mistakes, each alone in a field that punishes it: over a few seeds it
+// makes it (now and then, never always, where the mistake is a matter of chance); the hard
+// player never does.
 TEST_F(AiPlayerTest, EasyMakesItsMistakesNowAndThenAndHardNever) {
   struct TMistake {
     const char* Name;
-    int Col;  // where it starts, on row 1
+    std::function<void(TAiStyle&, const TAiStyle&)> Keep;  // the one mistake kept from easy's style
+    int Col;                                                // where it starts, on row 1
     std::function<void()> Setup;
     int Frames;
+    bool ByChance;
   };
   const TMistake mistakes[] = {
-      {"lays a bomb in a dead end with no way out", 1,
+      {"lays a bomb in a dead end with no way out",
+       [](TAiStyle& s, const TAiStyle& easy) { s.CarelessPercent = easy.CarelessPercent; }, 1,
        [] {
          SetTile(3, 1, tiSoftBlock);
          SetTile(1, 2, tiSoftBlock);
        },
-       400},
-      {"walks on into a blast that crosses its way", 1,
+       120, true},
+      {"walks into the blast of a bomb that another one sets off early",
+       [](TAiStyle& s, const TAiStyle& easy) { s.SeesChains = easy.SeesChains; }, 1,
        [] {
          SetTile(1, 2, tiHardBlock);
-         PutBomb(3, 3, 2, 80);
          SetItem(5, 1, ikFireUp);
+         PutBomb(3, 3, 2, 0);   // 93 frames off by its fuse, its ray up crossing (3,1)
+         PutBomb(3, 5, 2, 80);  // goes off in frame 13 and sets off the first
        },
-       90},
-      {"notices too late that the corridor it walks into lies in a bomb's reach", 1,
+       90, false},
+      {"notices too late that the corridor it walks into lies in a bomb's reach",
+       [](TAiStyle& s, const TAiStyle& easy) {
+         s.ReactionFrames = easy.ReactionFrames;
+         s.ReactionSpread = easy.ReactionSpread;
+       },
+       1,
        [] {
          for (const int col : {1, 3, 5, 7}) SetTile(col, 2, tiHardBlock);
          SetItem(7, 1, ikFireUp);            // 48 frames' walk away, four cells into the corridor
          PutBomb(9, 1, 5, 40, /*owner=*/1);  // burns (4,1) to (8,1) in frames 53 to 68
        },
-       100},
+       100, true},
   };
   constexpr uint32_t Seeds = 24;
   for (const TMistake& m : mistakes) {
@@ -189,6 +199,10 @@ TEST_F(AiPlayerTest, EasyMakesItsMistakesNowAndThenAndHardNever) {
         m.Setup();
         TAiPlayer ai;
         StartAi(ai, level, seed);
+        if (level == TAiLevel::Easy) {
+          ai.Style = WithoutMistakes(level);
+          m.Keep(ai.Style, StyleOf(level));
+        }
         Drive(ai, 0, m.Frames);
         hit += Players[0].State != psPlaying;
       }
@@ -196,7 +210,9 @@ TEST_F(AiPlayerTest, EasyMakesItsMistakesNowAndThenAndHardNever) {
         EXPECT_EQ(hit, 0u) << "hard " << m.Name << " in " << hit << " of " << Seeds;
       } else {
         EXPECT_GT(hit, 0u) << "easy never " << m.Name;
-        EXPECT_LT(hit, Seeds) << "easy always " << m.Name;
+        if (m.ByChance) {
+          EXPECT_LT(hit, Seeds) << "easy always " << m.Name;
+        }
       }
     }
   }
