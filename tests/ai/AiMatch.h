@@ -26,8 +26,6 @@ struct TRoundResult {
   bool Ended = false;
   // The slots hit on a cell that only their own bombs' blasts covered.
   std::array<bool, MaxPlayers> HitByOwnBombAlone{};
-  // For each slot hit: the owners of the bombs whose blasts covered its cell, a bit each.
-  std::array<uint32_t, MaxPlayers> HitBy{};
 };
 
 class TMatch {
@@ -88,9 +86,9 @@ class TMatch {
         const TPlayer& p = Players[static_cast<std::size_t>(s)];
         if (wasState[static_cast<std::size_t>(s)] != psPlaying || p.State != psDying) continue;
         const int32_t col = p.X / CellSize, row = p.Y / CellSize;
-        const uint32_t owners = InField(col, row) ? BlastOwners[static_cast<std::size_t>(CellIndex(col, row))] : 0;
-        result.HitBy[static_cast<std::size_t>(s)] = owners;
-        result.HitByOwnBombAlone[static_cast<std::size_t>(s)] = owners == 1u << s;
+        if (InField(col, row) && BlastOwners[static_cast<std::size_t>(CellIndex(col, row))] == 1u << s) {
+          result.HitByOwnBombAlone[static_cast<std::size_t>(s)] = true;
+        }
       }
       if (RoundIsOver()) {
         result.Ended = true;

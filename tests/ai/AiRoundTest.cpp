@@ -43,8 +43,9 @@ TEST(AiRoundTest, HardPlayerOutlastsRandomButtonsWithoutBlowingItselfUp) {
 }
 
 // One player of a level against three of the level below, in each slot in turn: it wins
-// well over a fair quarter of the rounds. (The win-share benchmark measures the same over
-// more rounds, between real processes.)
+// well over a fair quarter of the rounds, and its own bomb alone knocks it out in a few at
+// most. (The win-share benchmark measures the same over more rounds, between real
+// processes.)
 TEST(AiRoundTest, EachLevelOutplaysThreeOfTheLevelBelow) {
   struct TCase {
     TSeat Strong, Weak;
@@ -60,7 +61,7 @@ TEST(AiRoundTest, EachLevelOutplaysThreeOfTheLevelBelow) {
       {TSeat::Easy, TSeat::Random, "easy against random buttons", 24},
   };
   for (const TCase& c : cases) {
-    int wins = 0;
+    int wins = 0, ownBomb = 0;
     for (int slot = 0; slot < 4; ++slot) {
       TMatch match(60 + static_cast<uint32_t>(slot));
       for (int s = 0; s < 4; ++s) match.Seat(s, s == slot ? c.Strong : c.Weak, 10 + static_cast<uint32_t>(4 * slot + s));
@@ -69,9 +70,11 @@ TEST(AiRoundTest, EachLevelOutplaysThreeOfTheLevelBelow) {
         const TRoundResult r = match.PlayRound(8000);
         ASSERT_TRUE(r.Ended) << c.Name << ", slot " << slot << ", round " << round;
         wins += r.Winner == slot;
+        ownBomb += r.HitByOwnBombAlone[static_cast<std::size_t>(slot)];
       }
     }
     EXPECT_GE(wins, c.AtLeast) << c.Name << ": won " << wins << " of 32";
+    EXPECT_LE(ownBomb, 4) << c.Name << ": its own bomb alone hit it in " << ownBomb << " of 32";
   }
 }
 
