@@ -54,7 +54,7 @@ TEST(AiRoundTest, EachLevelOutplaysThreeOfTheLevelBelow) {
   };
   const TCase cases[] = {
       {TSeat::Hard, TSeat::Normal, "hard against normal", 9},
-      // A beginner can beat easy: the stronger levels win most rounds against it.
+      // Easy plays as a beginner: the stronger levels win most rounds against it.
       {TSeat::Hard, TSeat::Easy, "hard against easy", 23},
       {TSeat::Normal, TSeat::Easy, "normal against easy", 15},
       // Still a player: it outlasts random buttons.
