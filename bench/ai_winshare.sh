@@ -4,15 +4,21 @@
 #   a. one hard computer player against three random bots: it should win >= 80 %;
 #   b. four hard ones: every round ends, the median within 3000 frames, none past 6000,
 #      each wins 10 % to 40 %;
-#   c. one of each level and a random bot: wins ordered hard > normal > easy > random;
+#   c. one of each level and a random bot: wins ordered hard > normal > easy, and easy at
+#      least as many as the random bot (against hard and normal, easy wins few rounds);
 #   d. paced at the game's 30 ms a frame for SECONDS: each hard computer player's share of
-#      one core (utime + stime from /proc against the wall time).
+#      one core (utime + stime from /proc against the wall time);
+#   e. one hard computer player against three easy ones: it should win >= 70 %;
+#   f. one normal computer player against three easy ones: it should win >= 45 %;
+#   g. one easy computer player against three random bots: it should win >= 75 %.
 # usage: bench/ai_winshare.sh path/to/kerblam [ROUNDS] [SECONDS]
+# AI_BENCH_CASES picks the cases to run (letters, "abcdefg" by default).
 set -u
 GAME=${1:?usage: $0 path/to/kerblam [ROUNDS] [SECONDS]}
 ROUNDS=${2:-100}
 SECS=${3:-30}
 LIMIT=${AI_BENCH_LIMIT:-900}  # seconds a case may take at most
+CASES=${AI_BENCH_CASES:-abcdefg}
 FREE_PORT=$(dirname "$GAME")/free_port
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/kerblam-ai.XXXXXX")
 trap 'kill -9 $(jobs -p) 2>/dev/null; wait 2>/dev/null; rm -rf "$WORK"' EXIT
@@ -86,25 +92,44 @@ report() {
 share() { awk -v s="$2" '{ ++n; if ($3 == s) ++w } END { printf "%.1f", n ? 100 * w / n : 0 }' "$WORK/$1.res"; }
 verdict() { if awk "BEGIN { exit !($1) }"; then echo "  goal met: $2"; else echo "  goal NOT met: $2"; fi; }
 
-echo "== a. one hard computer player against three random bots, $ROUNDS rounds"
-play a ai:hard bot bot bot
-report a hard bot bot bot
-verdict "$(share a 0) >= 80" "hard wins at least 80 %"
+wanted() { [[ $CASES == *$1* ]]; }
+label() { case $1 in ai:*) echo "${1#ai:}" ;; *) echo "$1" ;; esac; }
 
-echo "== b. four hard computer players, $ROUNDS rounds"
-play b ai:hard ai:hard ai:hard ai:hard
-report b hard hard hard hard
-ended=$(wc -l <"$WORK/b.res")
-median=$(sort -n -k2 "$WORK/b.res" | awk '{ f[NR] = $2 } END { print f[int((NR + 1) / 2)] + 0 }')
-longest=$(sort -n -k2 "$WORK/b.res" | tail -n 1 | awk '{ print $2 + 0 }')
-verdict "$ended == $ROUNDS" "every round ends"
-verdict "$median <= 3000 && $longest <= 6000" "median within 3000 frames, none past 6000"
-verdict "$(share b 0) >= 10 && $(share b 0) <= 40 && $(share b 1) >= 10 && $(share b 1) <= 40 && $(share b 2) >= 10 && $(share b 2) <= 40 && $(share b 3) >= 10 && $(share b 3) <= 40" "each wins 10 % to 40 %"
+# one_against CASE GOAL SEAT0 SEAT1 SEAT2 SEAT3: slot 0 against the three others, where it
+# should win at least GOAL % of the rounds.
+one_against() {
+  local name=$1 goal=$2
+  shift 2
+  local us them
+  us=$(label "$1")
+  them=$(label "$2")
+  wanted "$name" || return 0
+  echo "== $name. $1 against $2 $3 $4, $ROUNDS rounds"
+  play "$name" "$@"
+  report "$name" "$us" "$them" "$them" "$them"
+  verdict "$(share "$name" 0) >= $goal" "$us wins at least $goal %"
+}
 
-echo "== c. hard, normal, easy and a random bot, $ROUNDS rounds"
-play c ai:hard ai:normal ai:easy bot
-report c hard normal easy bot
-verdict "$(share c 0) > $(share c 1) && $(share c 1) > $(share c 2) && $(share c 2) > $(share c 3)" "wins ordered hard > normal > easy > random"
+one_against a 80 ai:hard bot bot bot
+
+if wanted b; then
+  echo "== b. four hard computer players, $ROUNDS rounds"
+  play b ai:hard ai:hard ai:hard ai:hard
+  report b hard hard hard hard
+  ended=$(wc -l <"$WORK/b.res")
+  median=$(sort -n -k2 "$WORK/b.res" | awk '{ f[NR] = $2 } END { print f[int((NR + 1) / 2)] + 0 }')
+  longest=$(sort -n -k2 "$WORK/b.res" | tail -n 1 | awk '{ print $2 + 0 }')
+  verdict "$ended == $ROUNDS" "every round ends"
+  verdict "$median <= 3000 && $longest <= 6000" "median within 3000 frames, none past 6000"
+  verdict "$(share b 0) >= 10 && $(share b 0) <= 40 && $(share b 1) >= 10 && $(share b 1) <= 40 && $(share b 2) >= 10 && $(share b 2) <= 40 && $(share b 3) >= 10 && $(share b 3) <= 40" "each wins 10 % to 40 %"
+fi
+
+if wanted c; then
+  echo "== c. hard, normal, easy and a random bot, $ROUNDS rounds"
+  play c ai:hard ai:normal ai:easy bot
+  report c hard normal easy bot
+  verdict "$(share c 0) > $(share c 1) && $(share c 1) > $(share c 2) && $(share c 2) >= $(share c 3)" "wins ordered hard > normal > easy >= random"
+fi
 
 # paced LABEL SEAT...: each process's share of one core over SECS seconds of paced play.
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
@@ -128,8 +153,14 @@ paced() {
   { kill -9 "${PIDS[@]}"; wait "${PIDS[@]}"; } 2>/dev/null
 }
 
-echo "== d. at the game's own pace for $SECS s: four hard computer players, then four random bots"
-paced "hard" ai:hard ai:hard ai:hard ai:hard
-paced "random bot" bot bot bot bot
-echo "  (goal: a computer player's process at most 2 % of one core; the random bots show what the"
-echo "   process costs without it)"
+if wanted d; then
+  echo "== d. at the game's own pace for $SECS s: four hard computer players, then four random bots"
+  paced "hard" ai:hard ai:hard ai:hard ai:hard
+  paced "random bot" bot bot bot bot
+  echo "  (goal: a computer player's process at most 2 % of one core; the random bots show what the"
+  echo "   process costs without it)"
+fi
+
+one_against e 70 ai:hard ai:easy ai:easy ai:easy
+one_against f 45 ai:normal ai:easy ai:easy ai:easy
+one_against g 75 ai:easy bot bot bot

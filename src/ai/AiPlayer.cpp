@@ -1,6 +1,7 @@
 #include "ai/AiPlayer.h"
 
 #include <climits>
+#include <iterator>
 
 #include "battle/Field.h"
 #include "battle/Movement.h"
@@ -31,11 +32,8 @@ constexpr int ThreatReach = 4 * FramesPerCell;
 // Frames an opponent walks on before our new bomb can change its buttons.
 constexpr int OpponentLag = 3;
 
-int OpponentValue(const TAiPlayer& ai) {
-  const int base = ai.Level == TAiLevel::Easy ? 20 : 45;
-  return base + ai.RoundFrame / 30;
-}
-int HuntValue(const TAiPlayer& ai) { return 20 + ai.RoundFrame / 50; }
+int OpponentValue(const TAiPlayer& ai) { return ai.Style.OpponentWorth + ai.RoundFrame / 30; }
+int HuntValue(const TAiPlayer& ai) { return ai.Style.HuntWorth + ai.RoundFrame / 50; }
 constexpr int HuntPerCell = 6;
 // Scores of a look vary by up to this much, so that two players in the same plight do
 // not go on mirroring each other for ever.
@@ -55,7 +53,7 @@ constexpr int TirePerFrame = 15;  // round frames per frame of lookahead lost
 constexpr int TiredLookahead = 16;
 
 TDangerView ViewOf(const TAiPlayer& ai, int32_t slot) {
-  TDangerView view{ai.Style.ReactionFrames, ai.Style.Lookahead, slot};
+  TDangerView view{ai.Style.ReactionFrames, ai.Style.Lookahead, slot, &ai.NoticeLater, ai.Style.SeesChains};
   if (ai.RoundFrame > TireFrom) {
     const int lost = (ai.RoundFrame - TireFrom) / TirePerFrame;
     view.Lookahead = view.Lookahead - lost < TiredLookahead ? TiredLookahead : view.Lookahead - lost;
@@ -90,6 +88,8 @@ struct TLook {
   std::array<int32_t, MaxPlayers> OpponentCells{};
   int OpponentCount = 0;
   bool CanLay = false;
+  // This look lays bombs without making sure of a way out.
+  bool Careless = false;
 };
 
 struct TBombReach {
@@ -251,7 +251,13 @@ uint16_t Follow(TAiPlayer& ai, const TLook& look, const TPathSearch& paths, int3
     if (c == paths.Start) break;
   }
   ai.WayLength = n;
-  for (int i = 0; i < n; ++i) ai.Way[static_cast<std::size_t>(i)] = back[static_cast<std::size_t>(n - 1 - i)];
+  for (int i = 0; i < n; ++i) {
+    const int16_t c = back[static_cast<std::size_t>(n - 1 - i)];
+    ai.Way[static_cast<std::size_t>(i)] = c;
+    // A step that leaves a centre at the end of the search's frame d is started by the
+    // buttons chosen d - 1 frames from now.
+    ai.WayLeave[static_cast<std::size_t>(i)] = ai.RoundFrame + paths.Depart[static_cast<std::size_t>(c)] - 1;
+  }
   const uint16_t toCentre = TowardsCentre(look.Next);
   if (goal == paths.Start) return layAtGoal ? toCentre : 0;
   const int32_t next = paths.FirstStep(goal);
@@ -288,11 +294,13 @@ uint16_t TryLay(TAiPlayer& ai, const TLook& look) {
   BuildDangerMap(ai.Trial, planned, n, view);
   SearchPaths(ai.TrialPaths, ai.Trial, look.Next.X, look.Next.Y, 1, SearchLimit, PlanSlack, 1);
   int32_t shelter = NearestShelter(ai.Trial, ai.TrialPaths, look.Start);
-  if (shelter < 0 && ai.Random.Below(100) < static_cast<uint32_t>(ai.Style.CarelessPercent)) {
-    // A careless player lays it anyway and runs for the nearest cell off the cross.
+  if (shelter < 0 && (look.Careless || ai.Random.Below(100) < static_cast<uint32_t>(ai.Style.CarelessPercent))) {
+    // A careless player lays it anyway and runs for the nearest cell off the cross, or,
+    // with none in reach, for the cell that burns last.
     for (int32_t c = 0; c < FieldCells && shelter < 0; ++c) {
       if (ai.TrialPaths.Reached(c) && !InCross(look.Start, c, me.Power)) shelter = c;
     }
+    if (shelter < 0) shelter = LastToBurn(ai.Trial, ai.TrialPaths);
   }
   if (shelter < 0) return 0;
   return static_cast<uint16_t>(btnA | Follow(ai, look, ai.TrialPaths, shelter, false));
@@ -311,6 +319,8 @@ uint16_t Think(TAiPlayer& ai, int32_t slot) {
     ++bombsOut;
   }
   look.CanLay = bombsOut < me.BombCapacity && (ai.LastHeld & btnA) == 0;
+  look.Careless = ai.Style.CarelessPercent > 0 && look.CanLay &&
+                 ai.Random.Below(100) < static_cast<uint32_t>(ai.Style.CarelessPercent);
   for (int s = 0; s < MaxPlayers; ++s) {
     const TPlayer& p = Players[static_cast<std::size_t>(s)];
     if (s == slot || p.State != psPlaying) continue;
@@ -338,7 +348,7 @@ uint16_t Think(TAiPlayer& ai, int32_t slot) {
 
   // An opponent in reach of a bomb laid here and now: lay it, if a way out stays open.
   // (Walking to where a bomb would reach it is no use once it has walked on.)
-  if (look.CanLay && ai.Level != TAiLevel::Easy && NearCentre(look.Next) &&
+  if (look.CanLay && ai.Style.LaysAtOnce && NearCentre(look.Next) &&
       ReachOfBomb(ai.Map, look, look.Start, me.Power).Opponents > 0) {
     const uint16_t held = TryLay(ai, look);
     if (held != 0) return held;
@@ -382,7 +392,8 @@ uint16_t Think(TAiPlayer& ai, int32_t slot) {
       const TBombReach r = ReachOfBomb(ai.Map, look, c, me.Power);
       const int value = r.SoftBlocks * SoftBlockValue + r.Opponents * OpponentValue(ai);
       const bool closer = threatLooks > 0 && arrive <= ThreatReach && NearOpponent(look, c, me.Power + 1);
-      if ((value > 0 || closer) && (value - a > bestScore || closer) && QuickWayOut(ai.Map, c, me.Power, arrive + 1)) {
+      if ((value > 0 || closer) && (value - a > bestScore || closer) &&
+          (look.Careless || QuickWayOut(ai.Map, c, me.Power, arrive + 1))) {
         if (value > 0) consider(value - a, true);
         if (closer) {
           // Keep the nearest few.
@@ -437,13 +448,32 @@ uint16_t Think(TAiPlayer& ai, int32_t slot) {
   return Follow(ai, look, paths, best, bestLay);
 }
 
+// Bombs laid since the last frame: how late this player notices each of them.
+void NoteNewBombs(TAiPlayer& ai) {
+  for (int i = 0; i < MaxBombs; ++i) {
+    const TBomb& b = Bombs[static_cast<std::size_t>(i)];
+    uint8_t& known = ai.KnownAge[static_cast<std::size_t>(i)];
+    if (b.Active == 0) {
+      known = 0;
+      continue;
+    }
+    // A bomb younger than the one seen in its slot last frame is a new one.
+    if (known == 0 || b.Age + 1 < known) {
+      const auto spread = static_cast<uint32_t>(ai.Style.ReactionSpread);
+      ai.NoticeLater[static_cast<std::size_t>(i)] = static_cast<uint8_t>(spread > 0 ? ai.Random.Below(spread + 1) : 0);
+    }
+    known = static_cast<uint8_t>(b.Age < 254 ? b.Age + 1 : 255);
+  }
+}
+
 // Between looks: the next step of the remembered way.
 bool FollowWay(TAiPlayer& ai, int32_t slot, uint16_t& held) {
   const TPlayer next = PredictNextFrame(slot, ai.LastHeld);
   const int32_t cell = CellOf(next);
   for (int i = 0; i + 1 < ai.WayLength; ++i) {
     if (ai.Way[static_cast<std::size_t>(i)] == cell) {
-      held = DirectionButton(cell, ai.Way[static_cast<std::size_t>(i + 1)]);
+      const bool wait = ai.RoundFrame < ai.WayLeave[static_cast<std::size_t>(i + 1)];
+      held = wait ? TowardsCentre(next) : DirectionButton(cell, ai.Way[static_cast<std::size_t>(i + 1)]);
       return true;
     }
   }
@@ -457,29 +487,23 @@ uint32_t TAiRandom::Next() {
   return static_cast<uint32_t>(State >> 33);
 }
 
-bool ParseAiLevel(const std::string& text, TAiLevel& level) {
-  if (text == "easy") {
-    level = TAiLevel::Easy;
-  } else if (text == "normal") {
-    level = TAiLevel::Normal;
-  } else if (text == "hard") {
-    level = TAiLevel::Hard;
-  } else {
-    return false;
-  }
-  return true;
-}
-
 TAiStyle StyleOf(TAiLevel level) {
-  switch (level) {
-    case TAiLevel::Easy:
-      return {10, 48, 6, 8, 10, false};
-    case TAiLevel::Normal:
-      return {4, 96, 3, 0, 0, false};
-    case TAiLevel::Hard:
-      break;
-  }
-  return {0, DangerHorizon, 1, 0, 0, true};
+  // Reaction and its spread, lookahead, sees chains, thinks every, careless %, wander %,
+  // opponent and hunt worth, lays at once, looks for traps.
+  static constexpr TAiStyle styles[] = {
+      // Easy, a beginner: it notices others' bombs late, so that it walks into their reach,
+      // and misses that one blast sets off another; it thinks seldom, often walks about
+      // aimlessly and goes for the others only as a round wears on; now and then it lays a
+      // bomb with no way out.
+      {30, 60, 40, false, 20, 4, 40, 0, 0, false, false},
+      // Normal: it notices bombs a little late, thinks less often and does not look for
+      // traps, but makes no mistakes on purpose.
+      {8, 20, 96, true, 4, 0, 0, 45, 20, true, false},
+      // Hard: it sees everything at once, thinks every frame and looks for traps.
+      {0, 0, DangerHorizon, true, 1, 0, 0, 45, 20, true, true},
+  };
+  const auto index = static_cast<std::size_t>(level);
+  return index < std::size(styles) ? styles[index] : styles[static_cast<std::size_t>(TAiLevel::Normal)];
 }
 
 void StartAi(TAiPlayer& ai, TAiLevel level, uint32_t seed) {
@@ -510,10 +534,13 @@ uint16_t AiHeldButtons(TAiPlayer& ai, int32_t slot) {
     ai.ThinkIn = 0;
     ai.WayLength = 0;
     ai.Rejected = -1;
+    ai.KnownAge.fill(0);
+    ai.NoticeLater.fill(0);
     // How close it likes to get to its prey differs from round to round.
     ai.HuntDistance = 1 + static_cast<int>(ai.Random.Below(3));
   }
   ++ai.RoundFrame;
+  NoteNewBombs(ai);
   uint16_t held = 0;
   if (--ai.ThinkIn > 0 && FollowWay(ai, slot, held)) {
     // keep walking the way

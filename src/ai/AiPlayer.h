@@ -5,15 +5,10 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 
 #include "ai/DangerMap.h"
 #include "ai/Paths.h"
-
-enum class TAiLevel : uint8_t { Easy, Normal, Hard };
-
-// "easy", "normal" or "hard".
-bool ParseAiLevel(const std::string& text, TAiLevel& level);
+#include "types/AiLevel.h"
 
 // The computer player's own generator, apart from the game's, so it never changes a field.
 struct TAiRandom {
@@ -22,14 +17,28 @@ struct TAiRandom {
   uint32_t Below(uint32_t n) { return n == 0 ? 0 : Next() % n; }
 };
 
-// How a level plays: how late it notices new bombs, how far ahead it looks, how often it
-// thinks anew, how often it lays a bomb without making sure of its way out.
+// How a level plays.
 struct TAiStyle {
+  // It notices others' new bombs at least ReactionFrames after they are laid, and up to
+  // ReactionSpread frames later than that, drawn for each bomb.
   int ReactionFrames;
+  int ReactionSpread;
+  // Explosions further off than this many frames it does not think of.
   int Lookahead;
+  // Sees that a blast sets off the bombs it reaches.
+  bool SeesChains;
+  // It thinks anew every this many frames, and follows its way in between.
   int ThinkEvery;
+  // How often (in a hundred) it lays a bomb without making sure of its way out.
   int CarelessPercent;
+  // How often (in a hundred) a look picks a goal at random.
   int WanderPercent;
+  // What an opponent in a bomb's reach is worth, and walking near one, at a round's start.
+  int OpponentWorth;
+  int HuntWorth;
+  // Lays a bomb at once when an opponent is in its reach, and weighs how little room a
+  // bomb leaves an opponent.
+  bool LaysAtOnce;
   bool LooksForTraps;
 };
 TAiStyle StyleOf(TAiLevel level);
@@ -50,11 +59,18 @@ struct TAiPlayer {
   // its goal, and the goal and since when (round frame) it has walked to it.
   std::array<int16_t, 48> Way{};
   int WayLength = 0;
+  // For each cell of the way, the round frame from which the step onto it may start:
+  // a blast ahead must burn out first.
+  std::array<int32_t, 48> WayLeave{};
   int32_t Goal = -1;
   int GoalSince = 0;
   // A cell where laying a bomb was found to leave no way out, and until when to keep off it.
   int32_t Rejected = -1;
   int RejectedUntil = 0;
+  // For each bomb slot: the bomb's age last frame plus one (0: none there), and how many
+  // frames later than the least it notices that bomb.
+  std::array<uint8_t, MaxBombs> KnownAge{};
+  std::array<uint8_t, MaxBombs> NoticeLater{};
 
   // Working space, kept here so that a frame allocates nothing.
   TDangerMap Map;

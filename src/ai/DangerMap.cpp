@@ -42,7 +42,8 @@ void BuildDangerMap(TDangerMap& map, const TPlannedBomb* planned, int plannedCou
   bombOn.fill(-1);
   for (int i = 0; i < MaxBombs; ++i) {
     const TBomb& b = Bombs[static_cast<std::size_t>(i)];
-    if (b.Active == 0 || !InField(b.Col, b.Row) || (b.Age < view.ReactionFrames && b.Owner != view.Owner)) continue;
+    const int noticed = view.ReactionFrames + (view.Later != nullptr ? (*view.Later)[static_cast<std::size_t>(i)] : 0);
+    if (b.Active == 0 || !InField(b.Col, b.Row) || (b.Age < noticed && b.Owner != view.Owner)) continue;
     const int32_t cell = CellIndex(b.Col, b.Row);
     // The rules chain the bomb that BombMap names on a cell.
     if (BombMap[static_cast<std::size_t>(cell)] != i + 1) continue;
@@ -98,7 +99,7 @@ void BuildDangerMap(TDangerMap& map, const TPlannedBomb* planned, int plannedCou
         if (ItemAt(col, row) != ikNone) unsure = true;
         if (inView) map.Mark(static_cast<int32_t>(cell), t, t + BlastHitFrames - 1);
         const int other = bombOn[cell];
-        if (other >= 0 && !unsure) {
+        if (other >= 0 && !unsure && view.Chains) {
           TMapBomb& o = bombs[static_cast<std::size_t>(other)];
           if (!o.Done && o.Time > t) o.Time = t;
         }

@@ -24,12 +24,16 @@ struct TPlannedBomb {
 };
 
 // What a computer player takes in: bombs laid fewer than `ReactionFrames` frames ago
-// are not seen yet (its own always are), and explosions later than `Lookahead` frames
-// are not thought of.
+// are not seen yet (its own always are), nor those younger than that plus `Later`'s
+// frames for their slot, and explosions later than `Lookahead` frames are not thought of.
+// Without `Chains` a bomb is thought to go off only by its own fuse, never set off early
+// by another's blast.
 struct TDangerView {
   int ReactionFrames = 0;
   int Lookahead = DangerHorizon;
   int32_t Owner = -1;
+  const std::array<uint8_t, MaxBombs>* Later = nullptr;
+  bool Chains = true;
 };
 
 // Bits from..to of the 64-bit word `word` (0: frames 0..63, 1: frames 64..127).

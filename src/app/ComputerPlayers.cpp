@@ -29,7 +29,7 @@ void StartPractice() {
   PracticeRequested = false;
   const std::string program = OwnProgramPath();
   const std::string port = std::to_string(ServerPort());
-  const char* level = PracticeLevelKeys[static_cast<size_t>(PracticeLevel) % PracticeLevelKeys.size()];
+  const char* level = AiLevelName(PracticeLevel);
   ++BattlesStarted;
   for (int k = 1; k <= PracticeCount && k <= PracticeMaxCount; ++k) {
     std::vector<std::string> args = {"--headless", "--join", "127.0.0.1", "--port", port, "--ai", level,

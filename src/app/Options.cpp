@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstring>
 
-#include "ai/AiPlayer.h"
 #include "app/ExitStatus.h"
 #include "platform/Resolver.h"
 #include "prefs/SettingsFile.h"
@@ -93,25 +92,24 @@ bool SetLobby(TOptions& o, std::string_view v, std::string& needs) {
 
 bool SetPractice(TOptions& o, std::string_view v, std::string& needs) {
   const size_t colon = v.find(':');
-  const std::string_view level = colon == std::string_view::npos ? "normal" : v.substr(colon + 1);
-  const char* const levels[3] = {"easy", "normal", "hard"};
-  const auto found = std::find(std::begin(levels), std::end(levels), level);
-  if (found == std::end(levels) || !StoreNumber(v.substr(0, colon), 1, 9, o.Practice, needs)) {
+  TAiLevel level = TAiLevel::Normal;
+  if ((colon != std::string_view::npos && !ParseAiLevel(v.substr(colon + 1), level)) ||
+      !StoreNumber(v.substr(0, colon), 1, 9, o.Practice, needs)) {
     needs = "needs N[:LEVEL] with N from 1 to 9 and LEVEL easy, normal or hard";
     return false;
   }
-  o.PracticeLevel = static_cast<int>(found - std::begin(levels));
+  o.PracticeLevel = level;
   o.Host = true;
   return true;
 }
 
 bool SetAi(TOptions& o, std::string_view v, std::string& needs) {
   TAiLevel level;
-  if (!ParseAiLevel(std::string(v), level)) {
+  if (!ParseAiLevel(v, level)) {
     needs = "needs easy, normal or hard";
     return false;
   }
-  o.AiLevel = v;
+  o.AiLevel = level;
   return true;
 }
 

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "types/AiLevel.h"
 
 struct TScreenshotRequest {
   uint32_t Frame;
@@ -25,7 +28,7 @@ struct TOptions {
   int Clients = 0;          // host: first round choice only once this many clients are ready
   bool Bot = false;
   uint32_t BotSeed = 0;
-  std::string AiLevel;      // empty: no computer player; else easy, normal or hard
+  std::optional<TAiLevel> AiLevel;  // none: no computer player
   std::string ResultsPath;
   int Rounds = 0;           // 0: no limit
   uint32_t Frames = 0;      // 0: no limit
@@ -36,7 +39,7 @@ struct TOptions {
   std::string SoundLogPath;  // one line per sound played
   std::vector<TScreenshotRequest> Screenshots;
   int Practice = 0;         // host with this many computer players (1..9); 0: none
-  int PracticeLevel = 1;    // 0 easy, 1 normal, 2 hard
+  TAiLevel PracticeLevel = TAiLevel::Normal;
   bool Help = false;        // print the help and exit
   bool Version = false;     // print the version and exit
   std::string ConfigPath;   // the settings file to read and write; empty: the person's own, or none

@@ -57,7 +57,7 @@ void ApplyRememberedSettings() {
   if (s.Colour) LocalPlayer.Colour = 0xFF000000u | *s.Colour;
   const TPracticeChoice practice = PracticeChoice();
   PracticeCount = practice.Count;
-  PracticeLevel = static_cast<int32_t>(practice.Level);
+  PracticeLevel = practice.Level;
   // The matchmaking server: --lobby names it for this run and is remembered for the next;
   // without it, the one remembered is used.
   if (!Options.Lobby.empty()) {

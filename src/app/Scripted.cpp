@@ -130,7 +130,7 @@ void BotRoundMenu() {
     return;
   }
   // A computer player always takes part; the random bot now and then sits out.
-  ClickButton(!Options.AiLevel.empty() || Bot.Below(5) != 0 ? 0 : 1);
+  ClickButton(Options.AiLevel || Bot.Below(5) != 0 ? 0 : 1);
 }
 
 void WriteTraceLine() {
@@ -193,12 +193,10 @@ void StartScriptedRun() {
   SessionPort = Options.Port;
   SilenceLimitMs = static_cast<uint32_t>(Options.SilenceLimitS) * 1000u;
   ChoiceLimitMs = static_cast<uint32_t>(Options.ChoiceLimitS) * 1000u;
-  if (!Options.AiLevel.empty()) {
+  if (Options.AiLevel) {
     // Seeded by --bot, or 1 without it.
     const uint32_t seed = Options.Bot ? Options.BotSeed : 1;
-    TAiLevel level = TAiLevel::Normal;
-    ParseAiLevel(Options.AiLevel, level);
-    StartAi(Ai, level, seed);
+    StartAi(Ai, *Options.AiLevel, seed);
     TakeComputerIdentity(seed);
     // Nobody looks at a computer player's picture unless a screenshot asks for it.
     if (Options.Headless && Options.Screenshots.empty()) Main->Device.SetDiscard(true);
@@ -231,7 +229,7 @@ void ScriptedStep() {
       Failed = true;
     }
   }
-  if ((Options.Bot || !Options.AiLevel.empty()) && Scene == scBattle) BotRoundMenu();
+  if ((Options.Bot || Options.AiLevel) && Scene == scBattle) BotRoundMenu();
 }
 
 bool ScriptedRunOver() {

@@ -166,7 +166,7 @@ bool RememberWindow(int scale, bool fullScreen) {
   return SaveIf(size || full);
 }
 
-bool RememberPractice(int count, TPracticeLevel level) {
+bool RememberPractice(int count, TAiLevel level) {
   if (count < 1 || count > 9) return false;
   const bool many = Put(&TSettings::PracticeCount, count);
   const bool strong = Put(&TSettings::PracticeLevel, level);
@@ -188,5 +188,5 @@ bool RememberVolumes(int music, int effects) {
 TVolumes RememberedVolumes() { return {Current.MusicVolume.value_or(6), Current.EffectsVolume.value_or(8)}; }
 
 TPracticeChoice PracticeChoice() {
-  return {Current.PracticeCount.value_or(3), Current.PracticeLevel.value_or(TPracticeLevel::Normal)};
+  return {Current.PracticeCount.value_or(3), Current.PracticeLevel.value_or(TAiLevel::Normal)};
 }

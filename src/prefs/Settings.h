@@ -28,7 +28,7 @@ bool RememberName(std::string_view utf8);
 bool RememberLook(uint8_t bodyType, uint32_t rgb);
 bool RememberJoinAddress(std::string_view utf8);
 bool RememberWindow(int scale, bool fullScreen);
-bool RememberPractice(int count, TPracticeLevel level);
+bool RememberPractice(int count, TAiLevel level);
 bool RememberLobby(std::string_view hostPort);
 bool RememberVolumes(int music, int effects);
 
@@ -42,6 +42,6 @@ TVolumes RememberedVolumes();
 // The practice choices, remembered or by default (three computer players, normal).
 struct TPracticeChoice {
   int Count;
-  TPracticeLevel Level;
+  TAiLevel Level;
 };
 TPracticeChoice PracticeChoice();

@@ -162,13 +162,13 @@ const TKey Keys[] = {
      WriteNumber<&TSettings::PracticeCount>},
     {"practice_level", "practice level (easy, normal or hard)",
      [](std::string_view v, TSettings& s) {
-       TPracticeLevel level{};
-       if (!ParsePracticeLevel(v, level)) return false;
+       TAiLevel level{};
+       if (!ParseAiLevel(v, level)) return false;
        s.PracticeLevel = level;
        return true;
      },
      [](const TSettings& s) {
-       return s.PracticeLevel ? std::optional(std::string(PracticeLevelName(*s.PracticeLevel))) : std::nullopt;
+       return s.PracticeLevel ? std::optional(std::string(AiLevelName(*s.PracticeLevel))) : std::nullopt;
      }},
     {"lobby", "lobby (HOST or HOST:PORT)",
      [](std::string_view v, TSettings& s) {
@@ -270,27 +270,6 @@ bool ValidJoinAddress(std::string_view utf8) {
 bool ValidLobby(std::string_view text) {
   size_t characters = 0;
   return PlainText(text, characters) && IsHostPortText(std::string(text));
-}
-
-const char* PracticeLevelName(TPracticeLevel level) {
-  switch (level) {
-    case TPracticeLevel::Easy:
-      return "easy";
-    case TPracticeLevel::Hard:
-      return "hard";
-    default:
-      return "normal";
-  }
-}
-
-bool ParsePracticeLevel(std::string_view name, TPracticeLevel& level) {
-  for (TPracticeLevel l : {TPracticeLevel::Easy, TPracticeLevel::Normal, TPracticeLevel::Hard}) {
-    if (name == PracticeLevelName(l)) {
-      level = l;
-      return true;
-    }
-  }
-  return false;
 }
 
 TSettings ParseSettings(std::string_view text, std::vector<std::string>& problems) {

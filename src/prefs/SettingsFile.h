@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-enum class TPracticeLevel : uint8_t { Easy, Normal, Hard };
+#include "types/AiLevel.h"
 
 // What a file holds; an empty field was not in it (or was bad) and takes its default.
 struct TSettings {
@@ -20,7 +20,7 @@ struct TSettings {
   std::optional<int> WindowScale;          // 1..16: the picture's whole-number scale
   std::optional<bool> FullScreen;
   std::optional<int> PracticeCount;        // 1..9 computer players
-  std::optional<TPracticeLevel> PracticeLevel;
+  std::optional<TAiLevel> PracticeLevel;
   std::optional<std::string> Lobby;        // HOST[:PORT] of the matchmaking server
   std::optional<int> MusicVolume;          // 0..10
   std::optional<int> EffectsVolume;        // 0..10
@@ -40,8 +40,6 @@ std::string FormatSettings(const TSettings& s);
 bool ValidName(std::string_view utf8);         // UTF-8, no control character, <= 32 bytes of CP932
 bool ValidJoinAddress(std::string_view utf8);  // UTF-8, no control character, <= 60 characters
 bool ValidLobby(std::string_view text);        // UTF-8 HOST[:PORT], IPv6 in brackets when with a port
-const char* PracticeLevelName(TPracticeLevel level);
-bool ParsePracticeLevel(std::string_view name, TPracticeLevel& level);
 
 // What reading a settings file found.
 enum class TSettingsRead {

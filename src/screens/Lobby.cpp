@@ -11,8 +11,7 @@
 #include "types/GameState.h"
 
 int32_t PracticeCount = 3;
-int32_t PracticeLevel = 1;
-const std::array<const char*, 3> PracticeLevelKeys = {"easy", "normal", "hard"};
+TAiLevel PracticeLevel = TAiLevel::Normal;
 bool PracticeRequested = false;
 int32_t LobbyCursor = 0;
 std::vector<TLobbyGame> LobbyGames;
@@ -57,7 +56,7 @@ void ListStep() {
     if (PracticeCount < PracticeMinCount) PracticeCount = PracticeMaxCount;
     if (PracticeCount > PracticeMaxCount) PracticeCount = PracticeMinCount;
   } else if (LobbyCursor == 2 && step != 0) {
-    PracticeLevel = (PracticeLevel + 3 + step) % 3;
+    PracticeLevel = StepAiLevel(PracticeLevel, step);
   } else if (LobbyCursor >= LobbyPracticeRows && step != 0) {
     // A long list (a server may list hundreds): Left and Right turn a page of games.
     LobbyCursor = std::clamp(LobbyCursor + step * LobbyGameRowsShown, LobbyPracticeRows, RowCount() - 1);
@@ -77,7 +76,7 @@ void ListStep() {
 }
 
 void Leave() {
-  RememberPractice(PracticeCount, static_cast<TPracticeLevel>(PracticeLevel % 3));
+  RememberPractice(PracticeCount, PracticeLevel);
   if (Leaving == TLeave::Practice) {
     PracticeRequested = true;
     Scene = scHostStart;
@@ -143,7 +142,7 @@ void Draw() {
                                 ? WideDigits[static_cast<size_t>(PracticeCount) % WideDigits.size()]
                                 : std::to_string(PracticeCount);
   TextOut(32, RowY[1], TrFill("コンピュータの数　＜ %s人 ＞", digit).c_str());
-  const std::string level = TrFill("強さ　　　　　　　＜ %s ＞", Tr(LevelNames[static_cast<size_t>(PracticeLevel) % 3]));
+  const std::string level = TrFill("強さ　　　　　　　＜ %s ＞", Tr(LevelNames[static_cast<size_t>(PracticeLevel)]));
   TextOut(32, RowY[2], level.c_str());
   DrawGames();
   if (LobbyCursor >= RowCount()) LobbyCursor = RowCount() - 1;

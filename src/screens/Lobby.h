@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "types/AiLevel.h"
+
 // The practice choices the lobby offers and remembers.
 constexpr int32_t PracticeMinCount = 1;
 constexpr int32_t PracticeMaxCount = 9;
 extern int32_t PracticeCount;  // computer players, 1..9
-extern int32_t PracticeLevel;  // 0 easy, 1 normal, 2 hard
-// The level names computer players are started with.
-extern const std::array<const char*, 3> PracticeLevelKeys;
+extern TAiLevel PracticeLevel;
 // Set when the player starts practice: the lobby hands over to the host start, and
 // whoever hosts starts the computer players and clears it.
 extern bool PracticeRequested;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AiFixture.h"
+#include "battle/Random.h"
 
 namespace {
 
@@ -79,6 +80,15 @@ const std::vector<TScene>& Scenes() {
        },
        120,
        [](const std::string& name, const AiTest&) { EXPECT_EQ(Players[0].BombCapacity, 3) << name; }},
+      {"a blast about to cross its way one cell ahead: it waits for it to burn out, between its looks too",
+       1, 1,
+       [] {
+         SetTile(1, 2, tiHardBlock);
+         PutBomb(3, 3, 2, 80);  // its ray up burns (3,1) in frames 13 to 28
+         SetItem(5, 1, ikFireUp);
+       },
+       90,
+       [](const std::string& name, const AiTest&) { EXPECT_EQ(ItemAt(5, 1), ikNone) << name; }},
       {"a bomb about to go off beside it: it leaves the cross in time",
        3, 1, [] { PutBomb(1, 1, 3, 72); }, 60, [](const std::string&, const AiTest&) {}},
       {"a long fuse set off early by a short one in its reach: it runs before the short one goes",
@@ -105,18 +115,129 @@ const std::vector<TScene>& Scenes() {
 
 class AiPlayerTest : public AiTest {};
 
+// A level's play without the mistakes it makes on purpose (seeing bombs late, missing
+// chains, laying rashly, wandering): what is left of it, how far it looks and how seldom
+// it thinks, must still be safe.
+TAiStyle WithoutMistakes(TAiLevel level) {
+  TAiStyle style = StyleOf(level);
+  style.ReactionFrames = 0;
+  style.ReactionSpread = 0;
+  style.SeesChains = true;
+  style.CarelessPercent = 0;
+  style.WanderPercent = 0;
+  return style;
+}
+
 TEST_F(AiPlayerTest, PlaysHandMadeFieldsSafely) {
-  for (const TScene& s : Scenes()) {
+  for (const TAiLevel level : {TAiLevel::Hard, TAiLevel::Normal, TAiLevel::Easy}) {
+    for (const TScene& s : Scenes()) {
+      SetUp();
+      MostBombsOut = 0;
+      PutPlayer(0, s.Col, s.Row);
+      s.Setup();
+      TAiPlayer ai;
+      StartAi(ai, level, 7);
+      ai.Style = WithoutMistakes(level);
+      const std::string name = std::string(AiLevelName(level)) + ": " + s.Name;
+      const int ran = Drive(ai, 0, s.Frames);
+      EXPECT_EQ(Players[0].State, psPlaying) << name << ": hit in frame " << ran << " at ("
+                                            << Players[0].X / CellSize << "," << Players[0].Y / CellSize << ")";
+      s.Check(name, *this);
+    }
+  }
+}
+
+// The easy player's mistakes, each alone in a field that punishes it: over a few seeds it
+// makes it (now and then, never always, where the mistake is a matter of chance); the hard
+// player never does.
+TEST_F(AiPlayerTest, EasyMakesItsMistakesNowAndThenAndHardNever) {
+  struct TMistake {
+    const char* Name;
+    std::function<void(TAiStyle&, const TAiStyle&)> Keep;  // the one mistake kept from easy's style
+    int Col;                                                // where it starts, on row 1
+    std::function<void()> Setup;
+    int Frames;
+    bool ByChance;
+  };
+  const TMistake mistakes[] = {
+      {"lays a bomb in a dead end with no way out",
+       [](TAiStyle& s, const TAiStyle& easy) { s.CarelessPercent = easy.CarelessPercent; }, 1,
+       [] {
+         SetTile(3, 1, tiSoftBlock);
+         SetTile(1, 2, tiSoftBlock);
+       },
+       120, true},
+      {"walks into the blast of a bomb that another one sets off early",
+       [](TAiStyle& s, const TAiStyle& easy) { s.SeesChains = easy.SeesChains; }, 1,
+       [] {
+         SetTile(1, 2, tiHardBlock);
+         SetItem(5, 1, ikFireUp);
+         PutBomb(3, 3, 2, 0);   // 93 frames off by its fuse, its ray up crossing (3,1)
+         PutBomb(3, 5, 2, 80);  // goes off in frame 13 and sets off the first
+       },
+       90, false},
+      {"notices too late that the corridor it walks into lies in a bomb's reach",
+       [](TAiStyle& s, const TAiStyle& easy) {
+         s.ReactionFrames = easy.ReactionFrames;
+         s.ReactionSpread = easy.ReactionSpread;
+       },
+       1,
+       [] {
+         for (const int col : {1, 3, 5, 7}) SetTile(col, 2, tiHardBlock);
+         SetItem(7, 1, ikFireUp);            // 48 frames' walk away, four cells into the corridor
+         PutBomb(9, 1, 5, 40, /*owner=*/1);  // burns (4,1) to (8,1) in frames 53 to 68
+       },
+       100, true},
+  };
+  constexpr uint32_t Seeds = 24;
+  for (const TMistake& m : mistakes) {
+    for (const TAiLevel level : {TAiLevel::Easy, TAiLevel::Hard}) {
+      uint32_t hit = 0;
+      for (uint32_t seed = 1; seed <= Seeds; ++seed) {
+        SetUp();
+        PutPlayer(0, m.Col, 1);
+        m.Setup();
+        TAiPlayer ai;
+        StartAi(ai, level, seed);
+        if (level == TAiLevel::Easy) {
+          ai.Style = WithoutMistakes(level);
+          m.Keep(ai.Style, StyleOf(level));
+        }
+        Drive(ai, 0, m.Frames);
+        hit += Players[0].State != psPlaying;
+      }
+      if (level == TAiLevel::Hard) {
+        EXPECT_EQ(hit, 0u) << "hard " << m.Name << " in " << hit << " of " << Seeds;
+      } else {
+        EXPECT_GT(hit, 0u) << "easy never " << m.Name;
+        if (m.ByChance) {
+          EXPECT_LT(hit, Seeds) << "easy always " << m.Name;
+        }
+      }
+    }
+  }
+}
+
+// The computer player only reads: choosing its buttons changes nothing the rules read,
+// nor the program's own generator that scatters the fields.
+TEST_F(AiPlayerTest, ChoosingButtonsLeavesTheStateAndTheGameGeneratorAlone) {
+  for (const TAiLevel level : {TAiLevel::Easy, TAiLevel::Normal, TAiLevel::Hard}) {
     SetUp();
-    MostBombsOut = 0;
-    PutPlayer(0, s.Col, s.Row);
-    s.Setup();
+    SeedRandom(5);
+    ScatterSoftBlocks();
+    PutPlayer(0, 1, 1);
+    PutPlayer(1, 17, 13);
+    PutBomb(1, 3, 2, 40, /*owner=*/1);
+    PutBomb(5, 1, 3, 10, /*owner=*/0);
+    const uint64_t before = StateHash();
+    SeedRandom(99);
     TAiPlayer ai;
-    StartAi(ai, TAiLevel::Hard, 7);
-    const int ran = Drive(ai, 0, s.Frames);
-    EXPECT_EQ(Players[0].State, psPlaying) << s.Name << ": hit in frame " << ran << " at (" << Players[0].X / CellSize
-                                          << "," << Players[0].Y / CellSize << ")";
-    s.Check(s.Name, *this);
+    StartAi(ai, level, 3);
+    for (int f = 0; f < 200; ++f) AiHeldButtons(ai, 0);
+    const int32_t drawn = Random(1 << 30);
+    SeedRandom(99);
+    EXPECT_EQ(drawn, Random(1 << 30)) << AiLevelName(level) << " drew from the game's generator";
+    EXPECT_EQ(StateHash(), before) << AiLevelName(level) << " changed the state";
   }
 }
 
@@ -134,7 +255,7 @@ TEST_F(AiPlayerTest, NoLevelBlowsItselfUpBreakingBlocks) {
       }
       TAiPlayer ai;
       StartAi(ai, level, 11 + static_cast<uint32_t>(layout));
-      // Its careless lays are the easy player's deliberate mistakes: this run has none.
+      // Careless lays are how the easy player means to blow itself up: this run has none.
       ai.Style.CarelessPercent = 0;
       const int ran = Drive(ai, 0, 900);
       EXPECT_EQ(Players[0].State, psPlaying)
@@ -161,17 +282,6 @@ TEST_F(AiPlayerTest, HoldsNothingOutsideARunningRound) {
   EXPECT_EQ(AiHeldButtons(ai, MaxPlayers), 0);
   Players[0].State = psPlaying;
   EXPECT_EQ(AiHeldButtons(ai, 0), btnRight) << "it walks to the item";
-}
-
-TEST(AiLevelTest, ParsesTheThreeLevelsOnly) {
-  TAiLevel level{};
-  EXPECT_TRUE(ParseAiLevel("easy", level));
-  EXPECT_EQ(level, TAiLevel::Easy);
-  EXPECT_TRUE(ParseAiLevel("normal", level));
-  EXPECT_EQ(level, TAiLevel::Normal);
-  EXPECT_TRUE(ParseAiLevel("hard", level));
-  EXPECT_EQ(level, TAiLevel::Hard);
-  for (const char* bad : {"", "Hard", "medium", "hard "}) EXPECT_FALSE(ParseAiLevel(bad, level)) << bad;
 }
 
 }  // namespace

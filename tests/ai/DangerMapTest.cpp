@@ -133,6 +133,28 @@ TEST_F(DangerMapTest, AViewSeesBombsLateAndNotFarAhead) {
   BuildDangerMap(map, nullptr, 0, TDangerView{0, 50, 1});
   EXPECT_EQ(map.FirstHit(CellIndex(5, 6), 0), NoDanger) << "beyond the lookahead";
   EXPECT_EQ(map.FirstHit(CellIndex(13, 6), 0), 13);
+  // Each bomb noticed later by its own number of frames (slots 0, 1, 2 in the order laid).
+  std::array<uint8_t, MaxBombs> later{};
+  later = {200, 0, 76};
+  BuildDangerMap(map, nullptr, 0, TDangerView{5, DangerHorizon, 1, &later});
+  EXPECT_EQ(map.FirstHit(CellIndex(5, 6), 0), 90) << "its own bomb, however late it would notice others";
+  EXPECT_EQ(map.FirstHit(CellIndex(13, 6), 0), NoDanger) << "80 frames old, noticed from 81";
+  later[2] = 75;
+  BuildDangerMap(map, nullptr, 0, TDangerView{5, DangerHorizon, 1, &later});
+  EXPECT_EQ(map.FirstHit(CellIndex(13, 6), 0), 13) << "80 frames old, noticed from 80";
+}
+
+TEST_F(DangerMapTest, AViewBlindToChainsSeesEachBombGoOffByItsFuse) {
+  PutBomb(7, 5, 2, 70);  // goes off in frame 23
+  PutBomb(5, 5, 2, 0);   // in its reach: set off in frame 23 too, by its own fuse in 93
+  TDangerMap map;
+  BuildDangerMap(map, nullptr, 0, TDangerView{});
+  EXPECT_EQ(map.FirstHit(CellIndex(5, 6), 0), 23);
+  TDangerView blind;
+  blind.Chains = false;
+  BuildDangerMap(map, nullptr, 0, blind);
+  EXPECT_EQ(map.FirstHit(CellIndex(5, 6), 0), 93);
+  EXPECT_EQ(map.FirstHit(CellIndex(7, 6), 0), 23);
 }
 
 // The map against the rules themselves: on fields with soft blocks and bombs of every

@@ -158,7 +158,7 @@ class EnglishScreens : public FrontEndTest {
     EXPECT_EQ(Scene, scLobby);
     LobbyCursor = 0;
     PracticeCount = 9;
-    PracticeLevel = 0;
+    PracticeLevel = TAiLevel::Easy;
     shots.push_back(Shot(prefix, "lobby"));
     Press(keys::Down);
     Press(keys::Down);

@@ -63,7 +63,7 @@ TEST(OptionsTest, GoodFormsSetWhatTheyName) {
        }},
       // A computer player counts as a bot for the options only a bot acts on.
       {{"--host", "--ai", "hard", "--clients", "3", "--rounds", "5", "--results", "r.txt"}, [](const TOptions& o) {
-         EXPECT_EQ(o.AiLevel, "hard");
+         EXPECT_EQ(o.AiLevel, TAiLevel::Hard);
          EXPECT_FALSE(o.Bot);
          EXPECT_EQ(o.Clients, 3);
          EXPECT_EQ(o.Rounds, 5);
@@ -86,14 +86,14 @@ TEST(OptionsTest, GoodFormsSetWhatTheyName) {
        }},
       {{"--practice", "3"}, [](const TOptions& o) {
          EXPECT_EQ(o.Practice, 3);
-         EXPECT_EQ(o.PracticeLevel, 1);
+         EXPECT_EQ(o.PracticeLevel, TAiLevel::Normal);
          EXPECT_TRUE(o.Host);
        }},
       {{"--practice", "9:hard"}, [](const TOptions& o) {
          EXPECT_EQ(o.Practice, 9);
-         EXPECT_EQ(o.PracticeLevel, 2);
+         EXPECT_EQ(o.PracticeLevel, TAiLevel::Hard);
        }},
-      {{"--practice", "1:easy"}, [](const TOptions& o) { EXPECT_EQ(o.PracticeLevel, 0); }},
+      {{"--practice", "1:easy"}, [](const TOptions& o) { EXPECT_EQ(o.PracticeLevel, TAiLevel::Easy); }},
       {{"--silence-limit", "1"}, [](const TOptions& o) { EXPECT_EQ(o.SilenceLimitS, 1); }},
       {{"--host"}, [](const TOptions& o) { EXPECT_EQ(o.SilenceLimitS, 10); }},
       // Names and IPv6 addresses, with or without a port, as the join screen takes them.

@@ -171,7 +171,7 @@ TEST_F(SettingsAcrossRuns, ANameIsRememberedOnlyOnceThePlayerConfirmsOne) {
 TEST_F(SettingsAcrossRuns, ThePracticeChoicesOfTheLobbyAreThereAtTheNextStart) {
   ASSERT_EQ(InOwnProcess([&]() -> std::string {
               StartUp();
-              if (PracticeCount != 3 || PracticeLevel != 1) return "the defaults are not three, normal";
+              if (PracticeCount != 3 || PracticeLevel != TAiLevel::Normal) return "the defaults are not three, normal";
               Press(keys::Down);  // Lobby
               Press(keys::Z);
               Frames(40);
@@ -188,7 +188,7 @@ TEST_F(SettingsAcrossRuns, ThePracticeChoicesOfTheLobbyAreThereAtTheNextStart) {
             0);
   EXPECT_EQ(InOwnProcess([&]() -> std::string {
               StartUp();
-              return PracticeCount == 5 && PracticeLevel == 2 ? "" : "the practice choices were not remembered";
+              return PracticeCount == 5 && PracticeLevel == TAiLevel::Hard ? "" : "the practice choices were not remembered";
             }),
             0);
 }

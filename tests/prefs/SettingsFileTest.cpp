@@ -82,7 +82,7 @@ TEST(SettingsFile, ReadsWhatPeopleWriteByHand) {
   EXPECT_EQ(s.FullScreen, true);
   EXPECT_EQ(s.WindowScale, 3);
   EXPECT_EQ(s.PracticeCount, 9);
-  EXPECT_EQ(s.PracticeLevel, TPracticeLevel::Hard);
+  EXPECT_EQ(s.PracticeLevel, TAiLevel::Hard);
   EXPECT_EQ(s.MusicVolume, 0);
   EXPECT_EQ(s.EffectsVolume, 10);
   EXPECT_EQ(s.Lobby, "match.example.org:8932");
@@ -101,7 +101,7 @@ TEST(SettingsFile, WritesTextThatReadsBackTheSame) {
   all.WindowScale = 16;
   all.FullScreen = false;
   all.PracticeCount = 1;
-  all.PracticeLevel = TPracticeLevel::Easy;
+  all.PracticeLevel = TAiLevel::Easy;
   all.Lobby = "10.0.0.1";
   all.MusicVolume = 0;
   all.EffectsVolume = 7;

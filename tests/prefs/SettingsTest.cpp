@@ -40,14 +40,14 @@ TEST_F(Settings, AMissingFileGivesTheDefaultsAndAChangeWritesIt) {
   EXPECT_EQ(Open(Path), "");
   EXPECT_EQ(RememberedSettings(), TSettings{});
   EXPECT_EQ(PracticeChoice().Count, 3);
-  EXPECT_EQ(PracticeChoice().Level, TPracticeLevel::Normal);
+  EXPECT_EQ(PracticeChoice().Level, TAiLevel::Normal);
   EXPECT_FALSE(std::filesystem::exists(Path)) << "nothing changed, nothing written";
 
   EXPECT_TRUE(RememberLook(2, 0xFF123456u));
   EXPECT_TRUE(RememberName("爆弾の名人"));
   EXPECT_TRUE(RememberJoinAddress("192.168.1.20"));
   EXPECT_TRUE(RememberWindow(3, true));
-  EXPECT_TRUE(RememberPractice(9, TPracticeLevel::Hard));
+  EXPECT_TRUE(RememberPractice(9, TAiLevel::Hard));
   EXPECT_TRUE(RememberLobby("match.example.org:8932"));
   const std::string text = TTempFolder::Read(Path);
   EXPECT_NE(text.find("colour=#123456\n"), std::string::npos) << text;
@@ -92,11 +92,11 @@ TEST_F(Settings, AWriteKeepsWhatAnotherRunSavedMeanwhile) {
 
   // For one key the later change wins, whichever run made it: a save writes the changes
   // it was made for, not again what this run changed earlier.
-  RememberPractice(5, TPracticeLevel::Easy);
+  RememberPractice(5, TAiLevel::Easy);
   TTempFolder::Write(Path, "practice_count=8\n");
   RememberJoinAddress("10.0.0.10");
   EXPECT_EQ(RememberedSettings().PracticeCount, 8) << "the other run's later change stands";
-  RememberPractice(6, TPracticeLevel::Easy);
+  RememberPractice(6, TAiLevel::Easy);
   Open(Path);
   EXPECT_EQ(RememberedSettings().PracticeCount, 6);
   EXPECT_EQ(RememberedSettings().JoinAddress, "10.0.0.10");
@@ -150,7 +150,7 @@ TEST_F(Settings, ValuesTheFileCouldNotHoldAreNotTaken) {
   EXPECT_FALSE(RememberLook(4, 0));
   EXPECT_FALSE(RememberJoinAddress("line\nbreak"));
   EXPECT_FALSE(RememberWindow(0, false));
-  EXPECT_FALSE(RememberPractice(10, TPracticeLevel::Easy));
+  EXPECT_FALSE(RememberPractice(10, TAiLevel::Easy));
   EXPECT_FALSE(RememberLobby("no spaces:8932 "));
   EXPECT_EQ(RememberedSettings(), TSettings{});
   EXPECT_FALSE(std::filesystem::exists(Path));
@@ -304,7 +304,7 @@ TEST_F(Settings, AnUnwritableFolderCostsOneLineForTheWholeRun) {
   RememberLook(1, 0x010101);
   RememberLook(2, 0x020202);
   RememberName("name");
-  RememberPractice(4, TPracticeLevel::Easy);
+  RememberPractice(4, TAiLevel::Easy);
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(Lines(said), 1) << said;
   EXPECT_EQ(RememberedSettings().BodyType, 2);

@@ -95,13 +95,16 @@ TEST_F(Lobby, PracticeChoicesStepAndWrapOnTheirRows) {
   struct Case {
     int row;
     uint16_t key;
-    int32_t count, level;  // before
-    int32_t wantCount, wantLevel;
+    int32_t count;  // before
+    TAiLevel level;
+    int32_t wantCount;
+    TAiLevel wantLevel;
   };
+  constexpr TAiLevel E = TAiLevel::Easy, N = TAiLevel::Normal, H = TAiLevel::Hard;
   const Case cases[] = {
-      {1, btnRight, 3, 1, 4, 1}, {1, btnLeft, 3, 1, 2, 1}, {1, btnRight, 9, 1, 1, 1}, {1, btnLeft, 1, 1, 9, 1},
-      {2, btnRight, 3, 1, 3, 2}, {2, btnRight, 3, 2, 3, 0}, {2, btnLeft, 3, 0, 3, 2},
-      {0, btnRight, 3, 1, 3, 1},  // the practice row itself has no value
+      {1, btnRight, 3, N, 4, N}, {1, btnLeft, 3, N, 2, N}, {1, btnRight, 9, N, 1, N}, {1, btnLeft, 1, N, 9, N},
+      {2, btnRight, 3, N, 3, H}, {2, btnRight, 3, H, 3, E}, {2, btnLeft, 3, E, 3, H},
+      {0, btnRight, 3, N, 3, N},  // the practice row itself has no value
   };
   for (const Case& c : cases) {
     SetUp();
