@@ -134,7 +134,7 @@ bool FrontEndScene(int32_t scene) {
 void MenuSounds() {
   const TVolumes v = RememberedVolumes();
   const TScreenWatch now{Scene,          ScreenPhase,   TitleCursor, SettingCursor, LobbyCursor,
-                         LocalPlayer.BodyType, PracticeCount, PracticeLevel, v.Music,     v.Effects};
+                         LocalPlayer.BodyType, PracticeCount, static_cast<int32_t>(PracticeLevel), v.Music, v.Effects};
   const TScreenWatch last = LastScreen;
   LastScreen = now;
   if (last.Scene != now.Scene) return;

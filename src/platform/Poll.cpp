@@ -32,13 +32,19 @@ struct TScratch {
   std::vector<TPending> Pending;
 };
 
-std::vector<TRegistered> Registered;
+// Made on first use and never destroyed: sockets that live in static objects register
+// and unregister whenever they are opened and destroyed, in whatever order the
+// program's statics are made and go.
+std::vector<TRegistered>& Registered() {
+  static auto* registered = new std::vector<TRegistered>;
+  return *registered;
+}
 uint64_t NextSerial = 1;
 std::vector<std::unique_ptr<TScratch>> ScratchByDepth;
 size_t Depth = 0;
 
 bool StillRegistered(const TPending& p) {
-  for (const TRegistered& r : Registered) {
+  for (const TRegistered& r : Registered()) {
     if (r.Client == p.Client) return r.Serial == p.Serial;
   }
   return false;
@@ -48,16 +54,16 @@ bool StillRegistered(const TPending& p) {
 
 void RegisterPollClient(TPollClient* client) {
   if (client == nullptr) return;
-  for (const TRegistered& r : Registered) {
+  for (const TRegistered& r : Registered()) {
     if (r.Client == client) return;
   }
-  Registered.push_back({client, NextSerial++});
+  Registered().push_back({client, NextSerial++});
 }
 
 void UnregisterPollClient(TPollClient* client) {
-  for (size_t i = 0; i < Registered.size(); ++i) {
-    if (Registered[i].Client == client) {
-      Registered.erase(Registered.begin() + static_cast<std::ptrdiff_t>(i));
+  for (size_t i = 0; i < Registered().size(); ++i) {
+    if (Registered()[i].Client == client) {
+      Registered().erase(Registered().begin() + static_cast<std::ptrdiff_t>(i));
       return;
     }
   }
@@ -68,8 +74,8 @@ bool PollSockets(int timeoutMs) {
   TScratch& s = *ScratchByDepth[Depth];
   s.Fds.clear();
   s.Pending.clear();
-  for (size_t i = 0; i < Registered.size(); ++i) {
-    const TRegistered r = Registered[i];
+  for (size_t i = 0; i < Registered().size(); ++i) {
+    const TRegistered r = Registered()[i];
     const size_t first = s.Fds.size();
     r.Client->AddPollFds(s.Fds);
     s.Pending.push_back({r.Client, r.Serial, first, s.Fds.size() - first});

@@ -11,6 +11,7 @@
 #include "app/Options.h"
 #include "common/Form.h"
 #include "link/Sockets.h"
+#include "scenes/HostStart.h"
 #include "platform/Sjis.h"
 #include "scenes/LoopbackPeer.h"
 #include "scenes/SessionFixture.h"
@@ -69,7 +70,7 @@ class PadPlay : public ::testing::Test {
     if (Pad != nullptr) SDL_JoystickClose(Pad);
     Pad = nullptr;
     Main->Pads.Close();
-    CloseServer();
+    CloseHosting();
     SessionPort = GamePort;
     TitleCursor = 0;
     ResetGameState();
@@ -198,7 +199,7 @@ TEST_F(PadPlay, HostsABattleChoosesAtTheRoundButtonsWalksAndLaysABomb) {
 
   peer.Leave();
   PeerSlot = -1;
-  CloseServer();
+  CloseHosting();
 }
 
 }  // namespace
