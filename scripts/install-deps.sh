@@ -12,6 +12,7 @@ set -euo pipefail
 RUN_PACKAGES=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-mixer-dev libvorbis-dev libfreetype-dev libfontconfig-dev libpng-dev
+  libminiupnpc-dev libnatpmp-dev
   fonts-ipafont-gothic
   gettext
 )
