@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "finder/Discovery.h"
+#include "finder/PortMapping.h"
 #include "platform/Clock.h"
 #include "platform/Resolver.h"
 
@@ -51,6 +52,7 @@ void TAnnouncer::Wire() {
     }
     TGameRecord r = *hosted;
     r.Kind = TRecordKind::Announce;
+    r.Port = AnnouncedPort(r.Port);  // the router's outside port, once it forwards one
     const TGameRecordBytes bytes = EncodeGameRecord(r);
     Socket.Send(bytes.data(), bytes.size());
     // The server closes the connection once it has read the announcement, after a
