@@ -13,9 +13,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
-#include "platform/Clock.h"
 #include "lobbyd/ReachCheck.h"
+#include "platform/Clock.h"
 #include "platform/Sjis.h"
 
 TSourceKey SourceKey(const std::array<uint8_t, 16>& address) {
@@ -61,11 +62,15 @@ TGameRegistry::TResult TGameRegistry::Announce(const std::array<uint8_t, 16>& so
   return TResult::Added;
 }
 
-TListedGame* TGameRegistry::Find(const std::array<uint8_t, 16>& address, uint16_t port) {
-  for (TListedGame& g : List) {
+const TListedGame* TGameRegistry::Find(const std::array<uint8_t, 16>& address, uint16_t port) const {
+  for (const TListedGame& g : List) {
     if (g.Game.Address == address && g.Game.Port == port) return &g;
   }
   return nullptr;
+}
+
+TListedGame* TGameRegistry::Find(const std::array<uint8_t, 16>& address, uint16_t port) {
+  return const_cast<TListedGame*>(std::as_const(*this).Find(address, port));
 }
 
 std::vector<TReachCheck> TGameRegistry::ChecksDue(size_t most, uint32_t now) {
@@ -96,10 +101,8 @@ void TGameRegistry::CheckNotMade(const TReachCheck& check) {
 }
 
 TReach TGameRegistry::ReachOf(const std::array<uint8_t, 16>& address, uint16_t port) const {
-  for (const TListedGame& g : List) {
-    if (g.Game.Address == address && g.Game.Port == port) return g.Game.Reach;
-  }
-  return TReach::Unchecked;
+  const TListedGame* g = Find(address, port);
+  return g != nullptr ? g->Game.Reach : TReach::Unchecked;
 }
 
 std::vector<TListedGame> TGameRegistry::Expire(uint32_t now) {
@@ -383,13 +386,9 @@ void EndChecks(const pollfd* fds, uint32_t now) {
   for (const TReachChecker::TEnded& e : Checker.Take(fds, now)) {
     const TReach before = Registry.ReachOf(e.Check.Address, e.Check.Port);
     Registry.CheckEnded(e.Check, e.Reached);
-    const TReach after = Registry.ReachOf(e.Check.Address, e.Check.Port);
-    if (after == before) continue;
-    for (const TListedGame& g : Registry.Games()) {
-      if (g.Game.Address == e.Check.Address && g.Game.Port == e.Check.Port) {
-        Log(after == TReach::Reachable ? "game reachable:" : "game unreachable:", g.Game);
-      }
-    }
+    const TListedGame* g = std::as_const(Registry).Find(e.Check.Address, e.Check.Port);
+    if (g == nullptr || g->Game.Reach == before) continue;
+    Log(g->Game.Reach == TReach::Reachable ? "game reachable:" : "game unreachable:", g->Game);
   }
 }
 

@@ -64,6 +64,8 @@ class TGameRegistry {
   void CheckNotMade(const TReachCheck& check);
   // What the last check found of a listed game; Unchecked when none has ended.
   TReach ReachOf(const std::array<uint8_t, 16>& address, uint16_t port) const;
+  // The listed game at that address and port; null when there is none.
+  const TListedGame* Find(const std::array<uint8_t, 16>& address, uint16_t port) const;
   // What a list reply carries: the games announced most recently first, at most `most`.
   std::vector<TGameRecord> Freshest(size_t most, uint32_t now) const;
 

@@ -41,6 +41,7 @@ logged reachable "$DROPPED" && fail "the host behind dropped connections was fou
 told() { grep -q "$2" "$WORK/h$1.log"; }
 wait_for 30 told "$DROPPED" "players on the internet cannot reach it" || fail "the unreachable host was never told"
 wait_for 30 told "$OPEN" "reaches this game from outside" || fail "the reachable host was never told"
+told_ms=$(($(now_ms) - started))
 told "$OPEN" "cannot reach" && fail "the reachable host was told it cannot be reached"
 [ "$(grep -c "cannot reach this game" "$WORK/h$DROPPED.log")" = 1 ] || fail "the unreachable host was told more than once"
 for port in "$OPEN" "$DROPPED"; do told "$port" "keeps connecting" && fail "a host refused the server's checks"; done
@@ -66,4 +67,4 @@ listed "$OPEN" reachable || fail "the open host is not listed reachable: $(cat "
 listed "$DROPPED" unreachable || fail "the host behind dropped connections is not listed unreachable: $(cat "$WORK/found.txt")"
 listed "$NOBODY" unreachable || fail "the port nobody listens on is not listed unreachable: $(cat "$WORK/found.txt")"
 kill -0 "$PID_lobby" 2>/dev/null || fail "the lobby server died"
-echo "ok: from Host to reachable ${reachable_ms} ms, to unreachable ${unreachable_ms} ms; the hosts told; $(wc -l <"$WORK/found.txt") games listed with their reach"
+echo "ok: from Host to listed reachable ${reachable_ms} ms (the host told by ${told_ms} ms), to unreachable ${unreachable_ms} ms; $(wc -l <"$WORK/found.txt") games listed with their reach"
