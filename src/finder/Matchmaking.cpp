@@ -115,10 +115,12 @@ void TAnnouncer::Forget() {
 }
 
 void TAnnouncer::Poll(uint32_t now) {
-  if (ServerHost.empty() || !HostedGame()) {
+  const std::optional<TGameRecord> hosted = HostedGame();
+  if (ServerHost.empty() || !hosted) {
     Forget();
     return;
   }
+  if (!PortMappingSettled(hosted->Port)) return;
   if (Started && static_cast<int32_t>(now - NextMs) < 0) return;
   Wire();
   Started = true;

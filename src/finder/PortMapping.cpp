@@ -124,6 +124,11 @@ uint16_t TPortMapper::ExternalPort(uint16_t port) const {
   return port != 0 && MappedWanted == port ? External : 0;
 }
 
+bool TPortMapper::Settled(uint16_t port) const {
+  std::lock_guard<std::mutex> l(Lock);
+  return SettledFor == port;
+}
+
 void TPortMapper::Run() {
   std::unique_lock<std::mutex> l(Lock);
   for (;;) {
@@ -134,6 +139,7 @@ void TPortMapper::Run() {
     l.lock();
     MappedWanted = Plan.MappedPort();
     External = Plan.ExternalPort();
+    SettledFor = wanted;
     if (Ending && wanted == 0) return;
     Wake.wait_for(l, std::chrono::milliseconds(wait), [&] { return Ending || Wanted != wanted; });
   }
@@ -154,6 +160,8 @@ void PollPortMapping() {
 }
 
 void StopPortMapping() { Mapper.reset(); }
+
+bool PortMappingSettled(uint16_t port) { return !Mapper || Mapper->Settled(port); }
 
 uint16_t AnnouncedPort(uint16_t port) {
   const uint16_t external = Mapper ? Mapper->ExternalPort(port) : 0;

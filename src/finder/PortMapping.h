@@ -68,6 +68,8 @@ class TPortMapper {
   void Want(uint16_t port);
   // The external port mapped for `port`; 0 while it is not.
   uint16_t ExternalPort(uint16_t port) const;
+  // Whether the router has been asked for `port` and has answered (or failed to).
+  bool Settled(uint16_t port) const;
 
  private:
   void Run();
@@ -76,6 +78,7 @@ class TPortMapper {
   std::condition_variable Wake;
   uint16_t Wanted = 0;
   uint16_t MappedWanted = 0, External = 0;
+  uint16_t SettledFor = 0;  // the port wanted when the last step ended
   bool Ending = false;
   std::thread Thread;
 };
@@ -89,3 +92,7 @@ void StopPortMapping();
 // The external port to announce for the game's `port`: the router's, once mapped;
 // else `port` itself.
 uint16_t AnnouncedPort(uint16_t port);
+// False while the router is still being asked for the game's `port` the first time:
+// the announcement waits for it, so that the server's check from outside (due at the
+// first announcement, then only a minute later) meets the mapping.
+bool PortMappingSettled(uint16_t port);

@@ -54,7 +54,10 @@ class TUpnpIgd : public TMappingProtocol {
   bool Find() {
     if (Found) return true;
     int error = 0;
-    UPNPDev* devices = upnpDiscover(2000, nullptr, nullptr, UPNP_LOCAL_PORT_ANY, 0, 2, &error);
+    // Routers only, one search of 2 s: a search of every kind of device waits for each.
+    // A router of the second version answers a search for the first.
+    UPNPDev* devices = upnpDiscoverDevice("urn:schemas-upnp-org:device:InternetGatewayDevice:1", 2000, nullptr, nullptr,
+                                          UPNP_LOCAL_PORT_ANY, 0, 2, &error);
     if (devices == nullptr) return false;
     const int igd = UPNP_GetValidIGD(devices, &Urls, &Data, Lan, sizeof Lan);
     freeUPNPDevlist(devices);

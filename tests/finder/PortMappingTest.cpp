@@ -5,6 +5,7 @@
 // and is removed when the mapper ends.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,6 +22,8 @@ class TFakeProtocol : public TMappingProtocol {
   TFakeProtocol(const char* name, std::vector<std::string>& log) : Label(name), Log(log) {}
   const char* Name() const override { return Label; }
   TMappingReply Map(uint16_t port, uint32_t leaseS) override {
+    // A slow router: the answer waits until the test lets it go (20 s at most).
+    for (const uint32_t start = TickMs(); Hold && TickMs() - start < 20000;) std::this_thread::yield();
     Log.push_back(std::string(Label) + " map " + std::to_string(port) + " " + std::to_string(leaseS));
     return Answer;
   }
@@ -28,6 +31,7 @@ class TFakeProtocol : public TMappingProtocol {
     Log.push_back(std::string(Label) + " unmap " + std::to_string(port) + " " + std::to_string(externalPort));
   }
   TMappingReply Answer;
+  std::atomic<bool> Hold = false;
 
  private:
   const char* Label;
@@ -131,12 +135,19 @@ TEST(PortMapper, MapsOnItsOwnThreadAndRemovesTheMappingWhenItEnds) {
   {
     auto protocols = r.Make();
     r.Upnp->Answer = {true, 41000, 0, 1200};
+    r.Upnp->Hold = true;
     TPortMapper mapper(std::move(protocols));
     mapper.Want(8931);
+    // While the router is being asked, the port is not settled: the announcement waits.
+    EXPECT_FALSE(mapper.Settled(8931));
+    EXPECT_EQ(mapper.ExternalPort(8931), 0);
+    r.Upnp->Hold = false;
     const uint32_t start = TickMs();
-    while (mapper.ExternalPort(8931) == 0 && TickMs() - start < 20000) std::this_thread::yield();
+    while (!mapper.Settled(8931) && TickMs() - start < 20000) std::this_thread::yield();
+    EXPECT_TRUE(mapper.Settled(8931));
     EXPECT_EQ(mapper.ExternalPort(8931), 41000);
     EXPECT_EQ(mapper.ExternalPort(9000), 0);
+    EXPECT_FALSE(mapper.Settled(9000));
   }
   // The thread has ended (joined): what it asked is all there.
   EXPECT_EQ(*log, (Lines{"upnp map 8931 1200", "upnp unmap 8931 41000"}));
