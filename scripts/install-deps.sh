@@ -30,6 +30,8 @@ TEST_PACKAGES=(
   openbox xdotool imagemagick
   # the runs over a simulated network: namespaces, delay and jitter, loss and cuts
   iproute2 iputils-ping vde-switch vde-wirefilter nftables
+  # a home router that forwards ports when asked (its package starts no daemon)
+  miniupnpd-nftables
 )
 
 list=0
