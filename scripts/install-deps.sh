@@ -12,6 +12,7 @@ set -euo pipefail
 RUN_PACKAGES=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-mixer-dev libvorbis-dev libfreetype-dev libfontconfig-dev libpng-dev
+  libminiupnpc-dev libnatpmp-dev
   fonts-ipafont-gothic
   gettext
 )
@@ -29,6 +30,8 @@ TEST_PACKAGES=(
   openbox xdotool imagemagick
   # the runs over a simulated network: namespaces, delay and jitter, loss and cuts
   iproute2 iputils-ping vde-switch vde-wirefilter nftables
+  # a home router that forwards ports when asked (its package starts no daemon)
+  miniupnpd-nftables
 )
 
 list=0

@@ -15,10 +15,12 @@
 #include "common/Form.h"
 #include "common/Graphics.h"
 #include "finder/Matchmaking.h"
+#include "finder/PortMapping.h"
 #include "lobbyd/LobbyServer.h"
 #include "scenes/LobbyGlue.h"
 #include "platform/Clock.h"
 #include "platform/MessagePump.h"
+#include "prefs/Settings.h"
 #include "screens/RoundButtons.h"
 #include "types/GameState.h"
 
@@ -77,6 +79,7 @@ int RunApplication(int argc, char** argv) {
   if (Options.FindGamesSeconds > 0) return RunFindGames(Options.FindGamesSeconds, Options.Port);
   if (!OpenOutputs()) return exitNotWritten;
   StartPreferences(Options);
+  if (PortMappingWanted(Options, RememberedSettings())) EnablePortMapping();
   if (SDL_Init(0) != 0) {
     std::fprintf(stderr, "kerblam: cannot start SDL: %s\n", SDL_GetError());
     return exitCannotStart;
@@ -110,6 +113,7 @@ int RunApplication(int argc, char** argv) {
   bool done = false;
   for (;;) {
     PumpMessages(0);
+    PollPortMapping();
     PollAnnouncer(TickMs());
     LobbyDiscoveryStep(TickMs());
     ScriptedStep();
@@ -120,6 +124,7 @@ int RunApplication(int argc, char** argv) {
     if (Options.Frames != 0 && FramesPresented >= Options.Frames) break;
   }
   FormDestroy();
+  StopPortMapping();
   StopComputerPlayers();
   DXDestroy();
   const int status = FinishScriptedRun(FramesPresented);

@@ -44,7 +44,9 @@ int RunFindGames(int seconds, int gamePort) {
   }
   for (const TFoundGame& found : GameSearch.Found().List()) {
     const TGameRecord& g = found.Game;
-    std::printf("%s %u %u %s %s\n", AddressText(g.Address).c_str(), g.Port, g.Players, GameStateWord(g.State),
+    // How it is reached: on the local network, or as the server's check found it.
+    const char* reach = found.Internet ? ReachWord(g.Reach) : "lan";
+    std::printf("%s %u %u %s %s %s\n", AddressText(g.Address).c_str(), g.Port, g.Players, GameStateWord(g.State), reach,
                 NameToUtf8(g.Name.data()).c_str());
   }
   std::fflush(stdout);

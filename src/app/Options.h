@@ -23,6 +23,7 @@ struct TOptions {
   int Port = 8931;
   bool PortGiven = false;
   std::string Lobby;        // HOST[:PORT] of the matchmaking server; empty: none
+  bool PortMapping = false;  // ask the router even in a headless or scripted run
   bool LobbyServer = false;  // run the matchmaking server alone
   int FindGamesSeconds = 0;  // 0: not a scripted lobby
   int Clients = 0;          // host: first round choice only once this many clients are ready

@@ -80,6 +80,11 @@ TWindowMode RememberedWindowMode() {
 
 void RememberWindowMode(const TWindowMode& mode) { RememberWindow(mode.Scale, mode.FullScreen); }
 
+bool PortMappingWanted(const TOptions& options, const TSettings& settings) {
+  if (options.PortMapping) return true;
+  return !options.Headless && !ScriptedRun(options) && settings.PortMapping.value_or(true);
+}
+
 void FinishPreferences() {
   if (Scene == scSetting) RememberLook(LocalPlayer.BodyType, LocalPlayer.Colour);
 }

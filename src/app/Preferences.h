@@ -8,6 +8,7 @@
 #include "app/Options.h"
 #include "platform/Window.h"
 #include "prefs/Language.h"
+#include "prefs/SettingsFile.h"
 
 // The settings file of a run: --config FILE when given; none for a headless or scripted
 // run, so that tests never meet a person's settings; otherwise
@@ -24,6 +25,11 @@ void StartPreferences(const TOptions& options);
 void ApplyRememberedSettings();
 // At shut-down: the look being edited when the window was closed is kept too.
 void FinishPreferences();
+
+// Whether this run asks the router to forward a hosted game's port: a person's game
+// does unless the settings say port_mapping=no; a headless or scripted run only with
+// --port-mapping, so that no test or bot talks to the machine's real router.
+bool PortMappingWanted(const TOptions& options, const TSettings& settings);
 
 // The window as remembered (by default: the largest whole scale that fits, not full
 // screen), and a change of it the player made, to remember.

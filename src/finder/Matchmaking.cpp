@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "finder/Discovery.h"
+#include "finder/PortMapping.h"
 #include "platform/Clock.h"
 #include "platform/Resolver.h"
 
@@ -51,21 +52,17 @@ void TAnnouncer::Wire() {
     }
     TGameRecord r = *hosted;
     r.Kind = TRecordKind::Announce;
+    r.Port = AnnouncedPort(r.Port);  // the router's outside port, once it forwards one
     const TGameRecordBytes bytes = EncodeGameRecord(r);
     Socket.Send(bytes.data(), bytes.size());
     // The server closes the connection once it has read the announcement, after a
-    // refusal if it did not take it.
+    // refusal if it did not take it, or after what its check from outside found.
   };
   Socket.OnRead = [this](const uint8_t* data, size_t len) {
     Cut(data, len, Reply, ReplyBytes, [this] {
-      Replied = true;
       TGameRecord r;
-      const bool refused = DecodeGameRecord(Reply.data(), Reply.size(), r) && r.Kind == TRecordKind::AnnounceRefused;
-      if (refused && !Refused) {
-        std::fprintf(stderr, "kerblam: the lobby server %s does not list this game (it holds all it may)\n",
-                     ServerText.c_str());
-      }
-      Refused = refused;
+      if (!DecodeGameRecord(Reply.data(), Reply.size(), r)) r.Kind = TRecordKind::Query;  // not a reply
+      Heard(r);
       Socket.Close();
     }, [this] { return Socket.IsConnected(); });
   };
@@ -83,11 +80,47 @@ void TAnnouncer::Wire() {
   };
 }
 
+// The server's one record after an announcement: a refusal, or what its check from
+// outside found (a server that checks nothing closes without a word).
+void TAnnouncer::Heard(const TGameRecord& r) {
+  Replied = true;
+  const bool refused = r.Kind == TRecordKind::AnnounceRefused;
+  if (refused && !Refused) {
+    std::fprintf(stderr, "kerblam: the lobby server %s does not list this game (it holds all it may)\n",
+                 ServerText.c_str());
+  }
+  if (r.Kind == TRecordKind::Reach && Refused) {
+    std::fprintf(stderr, "kerblam: the lobby server %s lists this game again\n", ServerText.c_str());
+  }
+  Refused = refused;
+  if (r.Kind != TRecordKind::Reach || r.Reach == TReach::Unchecked || r.Reach == Found) return;
+  Found = r.Reach;
+  if (Found == TReach::Reachable) {
+    std::fprintf(stderr, "kerblam: the lobby server %s reaches this game from outside\n", ServerText.c_str());
+  } else {
+    std::fprintf(stderr, "kerblam: the lobby server %s cannot reach this game from outside (port %u): players on the internet cannot reach it\n",
+                 ServerText.c_str(), static_cast<unsigned>(r.Port));
+    if (!Told) {
+      Told = true;
+      ToldMs = TickMs();
+    }
+  }
+}
+
+// A hosting has ended: the next one is checked and told afresh.
+void TAnnouncer::Forget() {
+  Started = false;
+  Found = TReach::Unchecked;
+  Told = false;
+}
+
 void TAnnouncer::Poll(uint32_t now) {
-  if (ServerHost.empty() || !HostedGame()) {
-    Started = false;
+  const std::optional<TGameRecord> hosted = HostedGame();
+  if (ServerHost.empty() || !hosted) {
+    Forget();
     return;
   }
+  if (!PortMappingSettled(hosted->Port)) return;
   if (Started && static_cast<int32_t>(now - NextMs) < 0) return;
   Wire();
   Started = true;
@@ -100,7 +133,7 @@ void TAnnouncer::Poll(uint32_t now) {
 void TAnnouncer::Stop() {
   Replied = true;
   Socket.Close();
-  Started = false;
+  Forget();
 }
 
 void TLobbyLister::Take() {
@@ -151,3 +184,4 @@ void TLobbyLister::Ask() {
 
 void PollAnnouncer(uint32_t now) { Announcer.Poll(now); }
 void StopAnnouncing() { Announcer.Stop(); }
+bool AnnouncerTellsUnreachable() { return Announcer.TellsUnreachable(TickMs()); }

@@ -15,15 +15,25 @@ void SetLobbyServer(const std::string& text);
 bool LobbyServerSet();
 
 // The host's side: its game, told to the server when due. An announcement the server
-// did not take is said once on stderr (until one is taken again).
+// did not take is said once on stderr (until one is taken again); so is the server's
+// finding that the game cannot be reached from outside, once a hosting.
 class TAnnouncer {
  public:
+  // How long the host's screen tells that the game cannot be reached.
+  static constexpr uint32_t NoticeMs = 15000;
+
   // While this machine hosts: announces its game when due. Called between frames.
   void Poll(uint32_t now);
   void Stop();
+  // What the server's last check from outside found of the game hosted.
+  TReach Reach() const { return Found; }
+  // True for NoticeMs after the server first found this hosting's game unreachable.
+  bool TellsUnreachable(uint32_t now) const { return Told && now - ToldMs < NoticeMs; }
 
  private:
   void Wire();
+  void Heard(const TGameRecord& r);
+  void Forget();
   TClientSocket Socket;
   TGameRecordBytes Reply{};
   size_t ReplyBytes = 0;
@@ -34,6 +44,9 @@ class TAnnouncer {
   bool Failing = false;
   bool Refused = false;
   bool Replied = false;  // this connection's end says nothing of the announcement
+  TReach Found = TReach::Unchecked;
+  bool Told = false;  // this hosting has been told it cannot be reached
+  uint32_t ToldMs = 0;
 };
 
 // The lobby's side: one list request; the games listed go into `found` as they arrive.
@@ -59,3 +72,6 @@ class TLobbyLister {
 // The one announcer of this program.
 void PollAnnouncer(uint32_t now);
 void StopAnnouncing();
+// Whether the host's screen should say now that players on the internet cannot reach
+// the game (the announcer's TellsUnreachable).
+bool AnnouncerTellsUnreachable();

@@ -13,7 +13,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "lobbyd/ReachCheck.h"
 #include "platform/Clock.h"
 #include "platform/Sjis.h"
 
@@ -33,17 +35,74 @@ TGameRegistry::TResult TGameRegistry::Announce(const std::array<uint8_t, 16>& so
   listed.Kind = TRecordKind::ListEntry;
   listed.Token = 0;
   listed.Address = source;  // whatever the host claims
+  listed.Reach = TReach::Unchecked;
   size_t fromSource = 0;
   for (TListedGame& g : List) {
     if (g.Game.Address == source && g.Game.Port == r.Port) {
-      g = {listed, now};
+      listed.Reach = g.Game.Reach;  // the server's own finding, never the host's claim
+      g.Game = listed;
+      g.HeardMs = now;
       return TResult::Updated;
     }
     if (SourceKey(g.Game.Address) == key) ++fromSource;
   }
   if (fromSource >= MaxPerSource || List.size() >= MaxGames) return TResult::Refused;
-  List.push_back({listed, now});
+  TListedGame added{listed, now};
+  for (auto it = Recent.begin(); it != Recent.end(); ++it) {
+    if (it->Game.Address != source || it->Game.Port != r.Port) continue;
+    if (now - it->CheckedMs < CheckEveryMs) {
+      added.Checked = true;
+      added.CheckedMs = it->CheckedMs;
+      added.Game.Reach = it->Game.Reach;
+    }
+    Recent.erase(it);
+    break;
+  }
+  List.push_back(added);
   return TResult::Added;
+}
+
+const TListedGame* TGameRegistry::Find(const std::array<uint8_t, 16>& address, uint16_t port) const {
+  for (const TListedGame& g : List) {
+    if (g.Game.Address == address && g.Game.Port == port) return &g;
+  }
+  return nullptr;
+}
+
+TListedGame* TGameRegistry::Find(const std::array<uint8_t, 16>& address, uint16_t port) {
+  return const_cast<TListedGame*>(std::as_const(*this).Find(address, port));
+}
+
+std::vector<TReachCheck> TGameRegistry::ChecksDue(size_t most, uint32_t now) {
+  std::vector<TReachCheck> due;
+  for (TListedGame& g : List) {
+    if (due.size() >= most) break;
+    if (g.Checking || (g.Checked && now - g.CheckedMs < CheckEveryMs)) continue;
+    g.Checking = true;
+    g.Checked = true;
+    g.CheckedMs = now;
+    due.push_back({g.Game.Address, g.Game.Port});
+  }
+  return due;
+}
+
+void TGameRegistry::CheckEnded(const TReachCheck& check, bool reached) {
+  TListedGame* g = Find(check.Address, check.Port);
+  if (g == nullptr || !g->Checking) return;
+  g->Checking = false;
+  g->Game.Reach = reached ? TReach::Reachable : TReach::Unreachable;
+}
+
+void TGameRegistry::CheckNotMade(const TReachCheck& check) {
+  TListedGame* g = Find(check.Address, check.Port);
+  if (g == nullptr || !g->Checking) return;
+  g->Checking = false;
+  g->Checked = false;
+}
+
+TReach TGameRegistry::ReachOf(const std::array<uint8_t, 16>& address, uint16_t port) const {
+  const TListedGame* g = Find(address, port);
+  return g != nullptr ? g->Game.Reach : TReach::Unchecked;
 }
 
 std::vector<TListedGame> TGameRegistry::Expire(uint32_t now) {
@@ -53,6 +112,14 @@ std::vector<TListedGame> TGameRegistry::Expire(uint32_t now) {
     gone.push_back(g);
     return true;
   });
+  std::erase_if(Recent, [now](const TListedGame& g) { return now - g.CheckedMs >= CheckEveryMs; });
+  for (TListedGame g : gone) {
+    if (!g.Checked || now - g.CheckedMs >= CheckEveryMs) continue;
+    g.Checking = false;  // what it finds is not heard
+    // Never more than the table: past it the one forgotten first goes.
+    if (Recent.size() >= MaxGames) Recent.erase(Recent.begin());
+    Recent.push_back(g);
+  }
   return gone;
 }
 
@@ -140,6 +207,7 @@ struct TConnection {
 
 TGameRegistry Registry;
 TRequestRate ListRate;
+TReachChecker Checker;
 std::vector<std::unique_ptr<TConnection>> Connections;  // oldest first
 
 void Log(const char* what, const TGameRecord& g) {
@@ -253,11 +321,17 @@ void HandleRequest(TConnection& c, uint32_t now) {
   if (r.Kind == TRecordKind::Announce) {
     const TGameRegistry::TResult result = Registry.Announce(c.Address, r, now);
     if (result == TGameRegistry::TResult::Added) Log("game appears:", Registry.Games().back().Game);
-    if (result == TGameRegistry::TResult::Refused) {
-      // Told, for a host that reads; one that does not has closed already.
-      TGameRecord refused;
-      refused.Kind = TRecordKind::AnnounceRefused;
-      const TGameRecordBytes b = EncodeGameRecord(refused);
+    // Told, for a host that reads; one that does not has closed already. A refusal,
+    // or else what the last check from outside found (nothing before one has ended).
+    TGameRecord told;
+    told.Kind = TRecordKind::AnnounceRefused;
+    if (result != TGameRegistry::TResult::Refused) {
+      told.Kind = TRecordKind::Reach;
+      told.Port = r.Port;
+      told.Reach = Registry.ReachOf(c.Address, r.Port);
+    }
+    if (told.Kind == TRecordKind::AnnounceRefused || told.Reach != TReach::Unchecked) {
+      const TGameRecordBytes b = EncodeGameRecord(told);
       (void)!send(c.Fd, b.data(), b.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     }
     c.Done = true;
@@ -301,6 +375,23 @@ void Service(TConnection& c, short revents, uint32_t now) {
   }
 }
 
+// Starts the checks that are due, as many as may run at once.
+void StartChecks(uint32_t now) {
+  for (const TReachCheck& check : Registry.ChecksDue(Checker.Room(), now)) {
+    if (!Checker.Start(check, now)) Registry.CheckNotMade(check);
+  }
+}
+
+void EndChecks(const pollfd* fds, uint32_t now) {
+  for (const TReachChecker::TEnded& e : Checker.Take(fds, now)) {
+    const TReach before = Registry.ReachOf(e.Check.Address, e.Check.Port);
+    Registry.CheckEnded(e.Check, e.Reached);
+    const TListedGame* g = std::as_const(Registry).Find(e.Check.Address, e.Check.Port);
+    if (g == nullptr || g->Game.Reach == before) continue;
+    Log(g->Game.Reach == TReach::Reachable ? "game reachable:" : "game unreachable:", g->Game);
+  }
+}
+
 }  // namespace
 
 int RunLobbyServer(int port) {
@@ -324,10 +415,14 @@ int RunLobbyServer(int port) {
     fds.push_back({accepting ? fd4 : -1, POLLIN, 0});  // poll() skips -1
     fds.push_back({accepting ? fd6 : -1, POLLIN, 0});
     for (const auto& c : Connections) fds.push_back({c->Fd, static_cast<short>(c->Replying() ? POLLOUT : POLLIN), 0});
+    const size_t checksAt = fds.size();
+    Checker.AddPollFds(fds);
     // A wake-up a second at least, for the forgetting and the deadlines.
     const int wait = accepting ? 1000 : static_cast<int>(AcceptPauseMs);
     const int ready = poll(fds.data(), static_cast<nfds_t>(fds.size()), wait);
     now = TickMs();
+    // The checks' descriptors first: nothing below closes them.
+    EndChecks(ready > 0 ? fds.data() + checksAt : nullptr, now);
     if (ready > 0) {
       // Connections first (by index: accepting below may close some of them).
       const size_t serviced = Connections.size();
@@ -348,5 +443,6 @@ int RunLobbyServer(int port) {
       return true;
     });
     for (const TListedGame& g : Registry.Expire(now)) Log("game goes:", g.Game);
+    StartChecks(now);
   }
 }

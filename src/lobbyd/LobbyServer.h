@@ -20,10 +20,20 @@ using TSourceKey = std::array<uint8_t, 16>;
 TSourceKey SourceKey(const std::array<uint8_t, 16>& address);
 
 // A game as the server keeps it: the record it lists (a list entry, at the address
-// the announcement came from), and when it was last announced.
+// the announcement came from, with what the check from outside found), when it was
+// last announced, and when it was last checked.
 struct TListedGame {
   TGameRecord Game;
   uint32_t HeardMs = 0;
+  bool Checked = false;   // a check has begun at CheckedMs
+  uint32_t CheckedMs = 0;
+  bool Checking = false;  // one is under way
+};
+
+// A game to check from outside: a connection to its listed address and port.
+struct TReachCheck {
+  std::array<uint8_t, 16> Address{};
+  uint16_t Port = 0;
 };
 
 // The server's table of games, apart from its sockets.
@@ -32,6 +42,11 @@ class TGameRegistry {
   static constexpr size_t MaxGames = 1000;
   static constexpr size_t MaxPerSource = 16;
   static constexpr uint32_t ForgetMs = 15000;
+  // A game is checked from outside when first announced and then at most this often.
+  // The host counts each check as a connection that never said a word, and refuses a
+  // source after three within a minute of each other: checks well over a minute apart
+  // never come near that, however late each one reaches the host.
+  static constexpr uint32_t CheckEveryMs = 75000;
 
   enum class TResult { Added, Updated, Refused };
   // An announcement from `source`: the game at that address and the record's port.
@@ -39,11 +54,27 @@ class TGameRegistry {
   // Forgets the games not announced for ForgetMs and returns them.
   std::vector<TListedGame> Expire(uint32_t now);
   const std::vector<TListedGame>& Games() const { return List; }
+  // The games due for a check from outside (never checked, or last CheckEveryMs ago,
+  // and none under way), at most `most`: each is marked as being checked from `now`.
+  // A game forgotten and announced again within CheckEveryMs keeps its last check.
+  std::vector<TReachCheck> ChecksDue(size_t most, uint32_t now);
+  // A check has ended: the game (if still listed) is listed as reachable or not.
+  void CheckEnded(const TReachCheck& check, bool reached);
+  // A check that could not be made (no descriptor): due again at once.
+  void CheckNotMade(const TReachCheck& check);
+  // What the last check found of a listed game; Unchecked when none has ended.
+  TReach ReachOf(const std::array<uint8_t, 16>& address, uint16_t port) const;
+  // The listed game at that address and port; null when there is none.
+  const TListedGame* Find(const std::array<uint8_t, 16>& address, uint16_t port) const;
   // What a list reply carries: the games announced most recently first, at most `most`.
   std::vector<TGameRecord> Freshest(size_t most, uint32_t now) const;
 
  private:
+  TListedGame* Find(const std::array<uint8_t, 16>& address, uint16_t port);
   std::vector<TListedGame> List;
+  // Games forgotten less than CheckEveryMs after their last check, so that coming back
+  // does not bring the next check closer.
+  std::vector<TListedGame> Recent;
 };
 
 // List requests a source may make: a few at once, then a few a second. A source the

@@ -111,6 +111,18 @@ std::optional<std::string> WriteNumber(const TSettings& s) {
   return s.*Field ? std::optional(std::to_string(*(s.*Field))) : std::nullopt;
 }
 
+template <std::optional<bool> TSettings::*Field>
+bool ReadYesNo(std::string_view v, TSettings& s) {
+  bool b = false;
+  if (!ParseBool(v, b)) return false;
+  s.*Field = b;
+  return true;
+}
+template <std::optional<bool> TSettings::*Field>
+std::optional<std::string> WriteYesNo(const TSettings& s) {
+  return s.*Field ? std::optional(std::string(*(s.*Field) ? "yes" : "no")) : std::nullopt;
+}
+
 const TKey Keys[] = {
     {"name", "name (UTF-8 text of at most 32 bytes in Shift-JIS)",
      [](std::string_view v, TSettings& s) {
@@ -148,16 +160,7 @@ const TKey Keys[] = {
      },
      [](const TSettings& s) { return s.JoinAddress ? std::optional(Quoted(*s.JoinAddress)) : std::nullopt; }},
     {"scale", "scale (1 to 16)", ReadNumber<&TSettings::WindowScale, 1, 16>, WriteNumber<&TSettings::WindowScale>},
-    {"fullscreen", "full screen (yes or no)",
-     [](std::string_view v, TSettings& s) {
-       bool b = false;
-       if (!ParseBool(v, b)) return false;
-       s.FullScreen = b;
-       return true;
-     },
-     [](const TSettings& s) {
-       return s.FullScreen ? std::optional(std::string(*s.FullScreen ? "yes" : "no")) : std::nullopt;
-     }},
+    {"fullscreen", "full screen (yes or no)", ReadYesNo<&TSettings::FullScreen>, WriteYesNo<&TSettings::FullScreen>},
     {"practice_count", "practice count (1 to 9)", ReadNumber<&TSettings::PracticeCount, 1, 9>,
      WriteNumber<&TSettings::PracticeCount>},
     {"practice_level", "practice level (easy, normal or hard)",
@@ -181,6 +184,7 @@ const TKey Keys[] = {
      WriteNumber<&TSettings::MusicVolume>},
     {"effects_volume", "effects volume (0 to 10)", ReadNumber<&TSettings::EffectsVolume, 0, 10>,
      WriteNumber<&TSettings::EffectsVolume>},
+    {"port_mapping", "port mapping (yes or no)", ReadYesNo<&TSettings::PortMapping>, WriteYesNo<&TSettings::PortMapping>},
 };
 
 bool ValidKeyName(std::string_view key) {

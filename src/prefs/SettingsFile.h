@@ -24,6 +24,7 @@ struct TSettings {
   std::optional<std::string> Lobby;        // HOST[:PORT] of the matchmaking server
   std::optional<int> MusicVolume;          // 0..10
   std::optional<int> EffectsVolume;        // 0..10
+  std::optional<bool> PortMapping;         // a hosted game asks the router to forward its port
   // Keys this version does not know, kept as they were read, in their order.
   std::vector<std::pair<std::string, std::string>> Others;
 

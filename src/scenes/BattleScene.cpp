@@ -12,9 +12,11 @@
 #include "battle/RuleFrame.h"
 #include "common/Graphics.h"
 #include "common/Quad.h"
+#include "finder/Matchmaking.h"
 #include "platform/Sjis.h"
 #include "scenes/HostStart.h"
 #include "screens/Crowning.h"
+#include "screens/ReachNotice.h"
 #include "screens/RoundButtons.h"
 #include "screens/RoundOutcome.h"
 #include "screens/TextLayer.h"
@@ -191,6 +193,7 @@ void BattleFrame() {
   }
   dev.EndScene();
   DrawOutcomeTexts(ready);
+  if (AnnouncerTellsUnreachable()) DrawUnreachableNotice();
   if (OnBattleFrameEvents != nullptr) OnBattleFrameEvents(events);
   if (applied && OnRuleFrameApplied != nullptr) OnRuleFrameApplied();
 }

@@ -44,6 +44,7 @@ void LobbyDiscoveryStep(uint32_t now) {
     shown.Players = g.Players;
     shown.State = static_cast<int32_t>(g.State);
     shown.Internet = found.Internet;
+    shown.Reach = static_cast<int32_t>(g.Reach);
     LobbyGames.push_back(std::move(shown));
   }
 }

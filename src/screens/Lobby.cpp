@@ -25,8 +25,10 @@ constexpr int32_t RowY[LobbyPracticeRows] = {48, 64, 80};
 constexpr int GamesHeadingY = 112;
 constexpr int GamesFirstY = 148;
 const std::array<const char*, 3> StateNames = {TrMark("募集中"), TrMark("対戦中"), TrMark("いっぱい")};
+// Where an internet game is, marked with what the server's check from outside found.
+const std::array<const char*, 3> InternetNames = {TrMark("ネット"), TrMark("ネット○"), TrMark("ネット×")};
 // Columns of a game row: name, players, state, where, address.
-constexpr int ColName = 32, ColPlayers = 288, ColState = 352, ColWhere = 416, ColAddress = 472;
+constexpr int ColName = 32, ColPlayers = 288, ColState = 352, ColWhere = 416, ColAddress = 480;
 
 // Where the fade-out leads: back to the title, into practice, or to a found game.
 enum class TLeave { Title, Practice, Join };
@@ -115,7 +117,9 @@ void DrawGames() {
     TextOut(ColName, y, g.Name.c_str());
     TextOut(ColPlayers, y, (ShownNumber(g.Players) + "/" + ShownNumber(MaxPlayers)).c_str());
     TextOut(ColState, y, Tr(StateNames[static_cast<size_t>(g.State) % StateNames.size()]));
-    TextOut(ColWhere, y, g.Internet ? Tr("ネット") : Tr("ＬＡＮ"));
+    const char* where = Tr("ＬＡＮ");
+    if (g.Internet) where = Tr(InternetNames[static_cast<size_t>(g.Reach) % InternetNames.size()]);
+    TextOut(ColWhere, y, where);
     TextOut(ColAddress, y, g.Address.c_str());
   }
   if (first > 0) TextOut(ColWhere - 24, GamesHeadingY, "▲");

@@ -33,6 +33,9 @@ struct TLobbyGame {
   int32_t Players = 0;   // present, out of ten
   int32_t State = 0;     // 0 open, 1 running, 2 full
   bool Internet = false;  // listed by the matchmaking server only
+  // For an internet game, what the server's check from outside found: 0 not checked
+  // (or a server that does not check), 1 reachable, 2 unreachable.
+  int32_t Reach = 0;
 };
 extern std::vector<TLobbyGame> LobbyGames;
 // Set when Z chose a found game; the join screen connects to it as if typed.

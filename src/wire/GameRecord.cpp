@@ -21,6 +21,7 @@ TGameRecordBytes EncodeGameRecord(const TGameRecord& r) {
   std::memcpy(b.data(), Magic, 4);
   b[4] = GameRecordVersion;
   b[5] = static_cast<uint8_t>(r.Kind);
+  b[6] = static_cast<uint8_t>(r.Reach);
   Put32(b.data() + 8, r.Token);
   Put16(b.data() + 12, r.Port);
   b[14] = r.Players;
@@ -34,11 +35,12 @@ bool DecodeGameRecord(const uint8_t* data, size_t size, TGameRecord& out) {
   if (data == nullptr || size != GameRecordSize) return false;
   if (std::memcmp(data, Magic, 4) != 0 || data[4] != GameRecordVersion) return false;
   const uint8_t kind = data[5];
-  if (kind < static_cast<uint8_t>(TRecordKind::Query) || kind > static_cast<uint8_t>(TRecordKind::AnnounceRefused)) {
+  if (kind < static_cast<uint8_t>(TRecordKind::Query) || kind > static_cast<uint8_t>(TRecordKind::Reach)) {
     return false;
   }
   TGameRecord r;
   r.Kind = static_cast<TRecordKind>(kind);
+  r.Reach = data[6] <= static_cast<uint8_t>(TReach::Unreachable) ? static_cast<TReach>(data[6]) : TReach::Unchecked;
   r.Token = Get32(data + 8);
   r.Port = Get16(data + 12);
   r.Players = data[14];
@@ -61,6 +63,18 @@ const char* GameStateWord(TGameState s) {
       return "full";
   }
   return "open";
+}
+
+const char* ReachWord(TReach r) {
+  switch (r) {
+    case TReach::Unchecked:
+      return "unchecked";
+    case TReach::Reachable:
+      return "reachable";
+    case TReach::Unreachable:
+      return "unreachable";
+  }
+  return "unchecked";
 }
 
 std::array<uint8_t, 16> MappedIpv4(uint32_t address) {

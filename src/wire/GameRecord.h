@@ -4,7 +4,9 @@
 //   0  4 bytes  magic "KBLM"
 //   4  uint8    version, 1
 //   5  uint8    kind (TRecordKind)
-//   6  uint16   spare, 0
+//   6  uint8    reach (TReach): in the server's list entries and reach records, what its
+//               check from outside found; 0 elsewhere (and from servers that check nothing)
+//   7  uint8    spare, 0
 //   8  uint32   token: a query's, echoed in its answers; 0 elsewhere
 //  12  uint16   the game's TCP port
 //  14  uint8    players present, 1..10
@@ -42,7 +44,14 @@ enum class TRecordKind : uint8_t {
   // The server to a host: its announcement was not taken (the table, or the host's
   // address, holds all it may). Hosts that do not read their connection never see it.
   AnnounceRefused = 7,
+  // The server to a host, after an announcement it took: what its check from outside
+  // found of the game (Port and Reach). Hosts of before it drop it as a record unknown.
+  Reach = 8,
 };
+
+// Whether the matchmaking server could open a connection to a game from outside.
+// Unknown values (of a later server) read as Unchecked.
+enum class TReach : uint8_t { Unchecked = 0, Reachable = 1, Unreachable = 2 };
 
 enum class TGameState : uint8_t { Open = 0, Running = 1, Full = 2 };
 
@@ -55,6 +64,7 @@ struct TGameRecord {
   uint16_t Port = 0;
   uint8_t Players = 0;
   TGameState State = TGameState::Open;
+  TReach Reach = TReach::Unchecked;
   std::array<uint8_t, 32> Name{};
   std::array<uint8_t, 16> Address{};
 };
@@ -67,6 +77,8 @@ bool DecodeGameRecord(const uint8_t* data, size_t size, TGameRecord& out);
 
 // The word a state is printed as: "open", "running", "full".
 const char* GameStateWord(TGameState s);
+// The word reachability is printed as: "unchecked", "reachable", "unreachable".
+const char* ReachWord(TReach r);
 
 // IPv4 addresses (host byte order) in the record's IPv6 form, and back.
 std::array<uint8_t, 16> MappedIpv4(uint32_t address);

@@ -20,6 +20,7 @@
 #include "prefs/MessageCatalogue.h"
 #include "screens/Crowning.h"
 #include "screens/Lobby.h"
+#include "screens/ReachNotice.h"
 #include "screens/RoundOutcome.h"
 #include "screens/Setting.h"
 #include "screens/TextLayer.h"
@@ -177,6 +178,20 @@ class EnglishScreens : public FrontEndTest {
       LobbyGames.push_back(g);
     }
     shots.push_back(Shot(prefix, "lobby-games"));
+    // Internet games as the server's check from outside found them: not yet checked,
+    // reachable, unreachable.
+    LobbyGames.clear();
+    for (int32_t reach = 0; reach < 3; ++reach) {
+      TLobbyGame g;
+      g.Name = reach == 0 ? PlayerName : OtherName;
+      g.Address = "198.18.255.25" + std::to_string(reach) + ":65535";  // the widest IPv4 text
+      g.Players = 10;
+      g.State = 2;
+      g.Internet = true;
+      g.Reach = reach;
+      LobbyGames.push_back(g);
+    }
+    shots.push_back(Shot(prefix, "lobby-games-reach"));
     LobbyGames.clear();
     Press(keys::X);
     Frames(40);
@@ -232,6 +247,7 @@ class EnglishScreens : public FrontEndTest {
     shots.push_back(WaitingShot(prefix, "waiting-choice-no-limit", {OtherName}, -1));
     shots.push_back(WaitingShot(prefix, "waiting-host", {}, 45));
     shots.push_back(CrowningShot(prefix, "match-won", won));
+    shots.push_back(OverBlackShot(prefix, "host-unreachable", [] { DrawUnreachableNotice(); }));
     Players[0].State = Players[1].State = psEmpty;
 
     // Back to the title, as if the connection had closed at once.

@@ -84,6 +84,87 @@ TEST(GameRegistry, ListsTheFreshestFirstAndNoMoreThanALobbyKeeps) {
   EXPECT_EQ(r.Freshest(ListReplyGames, now)[0].Address, MappedIpv4(0xC6120200u));
 }
 
+// The check from outside: due when a game first appears, then no sooner than
+// CheckEveryMs after the last began, never twice at once, and the finding listed; an
+// announcement's own claim of reach is not read.
+TEST(GameRegistry, ChecksEachGameFromOutsideAtMostOnceAMinuteAndListsWhatItFound) {
+  TGameRegistry r;
+  const auto a = MappedIpv4(0xC6120001u);
+  const auto b = MappedIpv4(0xC6120002u);
+  TGameRecord claimed = Game(TRecordKind::Announce, 9000);
+  claimed.Reach = TReach::Reachable;
+  r.Announce(a, claimed, 0);
+  r.Announce(b, Game(TRecordKind::Announce, 9001), 0);
+  EXPECT_EQ(r.Games()[0].Game.Reach, TReach::Unchecked);
+  // One may be started now: the other waits for room.
+  std::vector<TReachCheck> due = r.ChecksDue(1, 0);
+  ASSERT_EQ(due.size(), 1u);
+  EXPECT_EQ(due[0].Address, a);
+  EXPECT_EQ(due[0].Port, 9000);
+  due = r.ChecksDue(10, 100);
+  ASSERT_EQ(due.size(), 1u);
+  EXPECT_EQ(due[0].Address, b);
+  EXPECT_TRUE(r.ChecksDue(10, 200).empty());  // both under way
+  r.CheckEnded({a, 9000}, true);
+  r.CheckEnded({b, 9001}, false);
+  r.CheckEnded({b, 9002}, true);  // no such game: nothing happens
+  EXPECT_EQ(r.ReachOf(a, 9000), TReach::Reachable);
+  EXPECT_EQ(r.ReachOf(b, 9001), TReach::Unreachable);
+  // Announced again, a game keeps what was found, whatever it claims.
+  claimed.Reach = TReach::Unchecked;
+  r.Announce(b, claimed, 5000);
+  EXPECT_EQ(r.ReachOf(b, 9000), TReach::Unchecked);  // b's second game, new
+  TGameRecord claimsReach = Game(TRecordKind::Announce, 9001);
+  claimsReach.Reach = TReach::Reachable;
+  EXPECT_EQ(r.Announce(b, claimsReach, 5000), TGameRegistry::TResult::Updated);
+  EXPECT_EQ(r.ReachOf(b, 9001), TReach::Unreachable);
+  EXPECT_EQ(r.Freshest(10, 5000)[1].Reach, TReach::Unreachable);
+  // Only b's new game is due until a's check is CheckEveryMs old.
+  due = r.ChecksDue(10, 5000);
+  ASSERT_EQ(due.size(), 1u);
+  EXPECT_EQ(due[0].Port, 9000);
+  r.CheckEnded(due[0], false);
+  EXPECT_TRUE(r.ChecksDue(10, TGameRegistry::CheckEveryMs - 1).empty());
+  r.Announce(a, Game(TRecordKind::Announce, 9000), TGameRegistry::CheckEveryMs - 1);
+  r.Announce(b, Game(TRecordKind::Announce, 9001), TGameRegistry::CheckEveryMs - 1);
+  due = r.ChecksDue(10, TGameRegistry::CheckEveryMs);
+  ASSERT_EQ(due.size(), 1u);
+  EXPECT_EQ(due[0].Address, a);
+  // A check that could not be made (no descriptor) is due again at once, and its game
+  // keeps what the last one found meanwhile.
+  r.CheckNotMade(due[0]);
+  EXPECT_EQ(r.ReachOf(a, 9000), TReach::Reachable);
+  EXPECT_EQ(r.ChecksDue(10, TGameRegistry::CheckEveryMs).size(), 1u);
+}
+
+// A host that stops and hosts again (forgotten after 15 s without an announcement)
+// is not checked again before its time, so that checks never come thick enough for
+// the host to refuse the server; a check ended after its game was forgotten is lost.
+TEST(GameRegistry, AGameForgottenAndBackKeepsItsLastCheck) {
+  TGameRegistry r;
+  const auto a = MappedIpv4(0xC6120001u);
+  r.Announce(a, Game(TRecordKind::Announce, 9000), 0);
+  std::vector<TReachCheck> due = r.ChecksDue(10, 0);
+  ASSERT_EQ(due.size(), 1u);
+  r.CheckEnded(due[0], false);
+  EXPECT_EQ(r.Expire(TGameRegistry::ForgetMs).size(), 1u);
+  r.Announce(a, Game(TRecordKind::Announce, 9000), 20000);
+  EXPECT_EQ(r.ReachOf(a, 9000), TReach::Unreachable);
+  EXPECT_TRUE(r.ChecksDue(10, 20000).empty());
+  due = r.ChecksDue(10, TGameRegistry::CheckEveryMs);
+  ASSERT_EQ(due.size(), 1u);
+  // Forgotten while its check runs: the finding goes nowhere.
+  EXPECT_EQ(r.Expire(TGameRegistry::CheckEveryMs + TGameRegistry::ForgetMs).size(), 1u);
+  r.CheckEnded(due[0], true);
+  EXPECT_EQ(r.ReachOf(a, 9000), TReach::Unchecked);
+  // Back again after a whole interval: checked at once, the old finding not listed.
+  const uint32_t later = 3 * TGameRegistry::CheckEveryMs;
+  r.Expire(later);
+  r.Announce(a, Game(TRecordKind::Announce, 9000), later);
+  EXPECT_EQ(r.ReachOf(a, 9000), TReach::Unchecked);
+  EXPECT_EQ(r.ChecksDue(10, later).size(), 1u);
+}
+
 // List requests: a newcomer a couple, then two a second up to a burst; a source that
 // is forgotten comes back with no more; and past the sources it tracks, newcomers share.
 TEST(RequestRate, ASourceAsksAFewASecondAndComingBackNewBuysNothing) {

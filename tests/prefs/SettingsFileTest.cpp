@@ -45,6 +45,7 @@ TEST(SettingsFile, KeepsTheGoodKeysOfABrokenFile) {
       {"a key that is no key", "bo dy=1\nbody=2\n", body2, true},
       {"practice out of range", "practice_count=0\npractice_count=10\npractice_level=insane\nbody=2\n", body2, true},
       {"window out of range", "scale=0\nscale=17\nfullscreen=maybe\nbody=2\n", body2, true},
+      {"port mapping not yes or no", "port_mapping=sometimes\nbody=2\n", body2, true},
       {"volumes out of range", "music_volume=-1\nmusic_volume=11\neffects_volume=loud\nbody=2\n", body2, true},
       {"a lobby that is no HOST:PORT", "lobby=host:99999\nlobby=bad host\nlobby=:8931\nbody=2\n", body2, true},
       {"an address too long for the box", "join_address=" + std::string(61, '1') + "\nbody=2\n", body2, true},
@@ -72,6 +73,7 @@ TEST(SettingsFile, ReadsWhatPeopleWriteByHand) {
       "effects_volume = 10\n"
       "lobby=match.example.org:8932\n"
       "join_address=192.168.1.20\n"
+      "port_mapping=no\n"
       "future_key=\"kept\" as it was\n"
       "body=1\n",
       problems);
@@ -87,6 +89,7 @@ TEST(SettingsFile, ReadsWhatPeopleWriteByHand) {
   EXPECT_EQ(s.EffectsVolume, 10);
   EXPECT_EQ(s.Lobby, "match.example.org:8932");
   EXPECT_EQ(s.JoinAddress, "192.168.1.20");
+  EXPECT_EQ(s.PortMapping, false);
   ASSERT_EQ(s.Others.size(), 1u);
   EXPECT_EQ(s.Others[0].first, "future_key");
   EXPECT_EQ(s.Others[0].second, "\"kept\" as it was");
@@ -105,6 +108,7 @@ TEST(SettingsFile, WritesTextThatReadsBackTheSame) {
   all.Lobby = "10.0.0.1";
   all.MusicVolume = 0;
   all.EffectsVolume = 7;
+  all.PortMapping = false;
   all.Others = {{"newer", "1"}, {"other.key", "\"x\""}};
   for (const TSettings& s : {all, TSettings{}}) {
     std::vector<std::string> problems;

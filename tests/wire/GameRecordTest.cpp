@@ -44,7 +44,7 @@ TEST(GameRecord, AnythingButAWellFormedRecordIsDropped) {
   };
   const Case cases[] = {
       {"magic", 0, 'k'},          {"magic end", 3, 0},         {"version 0", 4, 0},   {"version 2", 4, 2},
-      {"kind 0", 5, 0},           {"kind 8", 5, 8},            {"kind 255", 5, 255},  {"players 0", 14, 0},
+      {"kind 0", 5, 0},           {"kind 9", 5, 9},            {"kind 255", 5, 255},  {"players 0", 14, 0},
       {"players 11", 14, 11},     {"state 3", 15, 3},          {"port 0", 12, 0},
   };
   for (const Case& c : cases) {
@@ -72,6 +72,38 @@ TEST(GameRecord, AnythingButAWellFormedRecordIsDropped) {
   EXPECT_EQ(b[5], 7);
   ASSERT_TRUE(DecodeGameRecord(b.data(), b.size(), out));
   EXPECT_EQ(out.Kind, TRecordKind::AnnounceRefused);
+}
+
+// Reachability rides in byte 6, which servers and lobbies of before write as 0 and never
+// read: their entries read as unchecked, and a value of a later server as well.
+TEST(GameRecord, ReachLiesInTheSpareByteAndUnknownValuesReadUnchecked) {
+  TGameRecord r = Game(TRecordKind::ListEntry, 8931);
+  r.Reach = TReach::Unreachable;
+  TGameRecordBytes b = EncodeGameRecord(r);
+  EXPECT_EQ(b[6], 2);
+  EXPECT_EQ(b[7], 0);
+  TGameRecord out;
+  ASSERT_TRUE(DecodeGameRecord(b.data(), b.size(), out));
+  EXPECT_EQ(out.Reach, TReach::Unreachable);
+  for (const uint8_t value : {0, 3, 255}) {
+    b[6] = value;
+    ASSERT_TRUE(DecodeGameRecord(b.data(), b.size(), out)) << int(value);
+    EXPECT_EQ(out.Reach, TReach::Unchecked) << int(value);
+  }
+  b[6] = 1;
+  ASSERT_TRUE(DecodeGameRecord(b.data(), b.size(), out));
+  EXPECT_STREQ(ReachWord(out.Reach), "reachable");
+  // The server's word to a host carries no game but its port.
+  TGameRecord told;
+  told.Kind = TRecordKind::Reach;
+  told.Port = 9000;
+  told.Reach = TReach::Unreachable;
+  b = EncodeGameRecord(told);
+  EXPECT_EQ(b[5], 8);
+  ASSERT_TRUE(DecodeGameRecord(b.data(), b.size(), out));
+  EXPECT_EQ(out.Kind, TRecordKind::Reach);
+  EXPECT_EQ(out.Port, 9000);
+  EXPECT_EQ(out.Reach, TReach::Unreachable);
 }
 
 }  // namespace
