@@ -33,11 +33,15 @@ void AwaitFrameInputs() {
 void SendLocalInput() {
   if (Scene != scBattle || !RoundRunning) return;
   if (LocalPlayerId > 0) {
-    TInputPacket p;
-    p.Pressed = LocalPlayer.Pressed;
-    p.Held = LocalPlayer.Held;
-    p.Player = static_cast<int16_t>(LocalPlayerId);
-    SendToHost(EncodeInput(p));
+    // A full window (its wait ended by the battle's end) sends nothing.
+    if (LocalInputDue()) {
+      NoteLocalInputSent();
+      TInputPacket p;
+      p.Pressed = LocalPlayer.Pressed;
+      p.Held = LocalPlayer.Held;
+      p.Player = static_cast<int16_t>(LocalPlayerId);
+      SendToHost(EncodeInput(p));
+    }
   } else {
     // Inputs held back before the flip count for this frame; they may complete it.
     HostFileEarlyInputs();
