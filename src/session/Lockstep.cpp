@@ -27,7 +27,7 @@ void ClearEarlyInputs() {
 
 // A client that sends ahead: the sets it has received and not yet applied, in order,
 // each with the state changes bound to it (a departure lands with its set, on every
-// machine). Room for the window and the round's two empty first frames; a host that
+// machine). Room for the window and the round's two empty first sets; a host that
 // sends more than asked for loses what overflows.
 constexpr int SetRoom = SendAheadWindow + 4;
 struct TQueuedSet {
@@ -120,6 +120,9 @@ void HostFileEarlyInputs() {
     InputArrived[s][InputParity] = 1;
     q.First = (q.First + 1) % EarlyRoom;
     --q.Count;
+    // A client that has gone leaves the one input a plain client could have had here,
+    // never the ones it sent ahead past its departure.
+    if (SlotSocket[s] <= 0) q = TEarlyQueue{};
   }
 }
 
@@ -250,12 +253,15 @@ void StartRound() {
   }
   ClearEarlyInputs();
   // A client reads the host's offer here, so a round never changes mode. Its first two
-  // frames apply no inputs, as a plain client's do: this frame's from the cleared
-  // tables, the next one's from an empty set queued ahead of the host's.
+  // frames apply no inputs, as a plain client's do: two empty sets queued ahead of the
+  // host's.
   Window = LocalPlayerId > 0 ? SendAheadOffered : 0;
   Sets = TSetQueue{};
   InputsSent = SetsReceived = 0;
-  if (SendsAhead()) QueueSet(nullptr, nullptr);
+  if (SendsAhead()) {
+    QueueSet(nullptr, nullptr);
+    QueueSet(nullptr, nullptr);
+  }
 }
 
 void EndRoundExchange() {
