@@ -14,6 +14,12 @@
 //               server's list entries, 0 elsewhere (a game is always listed at the
 //               address its datagram or announcement came from)
 //
+// The ability records (a client of ours asking the host of its game what it can do, by
+// UDP to the game's port number) carry no game: in them bytes 14..15 and 16..47 are
+//  16  uint8    window: the most inputs the host takes ahead of its sets (answer)
+//  20  uint32   the battle's token, which later records of the battle carry (answer)
+// and the rest 0; the port is the game's TCP port, the token the asker's.
+//
 // A query is as large as an answer, so no answer is ever larger than what asked for it.
 // Anything that is not exactly such a record, of a known kind with sane fields, is
 // not ours and is dropped.
@@ -42,6 +48,8 @@ enum class TRecordKind : uint8_t {
   // The server to a host: its announcement was not taken (the table, or the host's
   // address, holds all it may). Hosts that do not read their connection never see it.
   AnnounceRefused = 7,
+  AbilityQuery = 8,   // a client asks the host of its game for its abilities, by UDP
+  AbilityAnswer = 9,  // the host answers it
 };
 
 enum class TGameState : uint8_t { Open = 0, Running = 1, Full = 2 };
@@ -57,6 +65,9 @@ struct TGameRecord {
   TGameState State = TGameState::Open;
   std::array<uint8_t, 32> Name{};
   std::array<uint8_t, 16> Address{};
+  // Ability records only.
+  uint8_t Window = 0;
+  uint32_t Battle = 0;
 };
 
 using TGameRecordBytes = std::array<uint8_t, GameRecordSize>;
