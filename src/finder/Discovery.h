@@ -114,6 +114,7 @@ class TDiscoveryResponder {
   bool Open(int port);
   void Close() { Socket.Close(); }
   const std::string& Error() const { return Socket.LastError(); }
+  int Port() const { return Socket.Port(); }
   // The answer to one datagram from `source`, if it is a query to be answered now.
   std::optional<TGameRecordBytes> AnswerTo(const uint8_t* data, size_t len, uint32_t source, uint32_t now);
 

@@ -41,9 +41,9 @@ bool DecodeGameRecord(const uint8_t* data, size_t size, TGameRecord& out) {
   if (data == nullptr || size != GameRecordSize) return false;
   if (std::memcmp(data, Magic, 4) != 0 || data[4] != GameRecordVersion) return false;
   const uint8_t kind = data[5];
-  if (kind < static_cast<uint8_t>(TRecordKind::Query) || kind > static_cast<uint8_t>(TRecordKind::AbilityAnswer)) {
-    return false;
-  }
+  const bool gameKind =
+      kind >= static_cast<uint8_t>(TRecordKind::Query) && kind <= static_cast<uint8_t>(TRecordKind::AnnounceRefused);
+  if (!gameKind && !IsAbility(static_cast<TRecordKind>(kind))) return false;
   TGameRecord r;
   r.Kind = static_cast<TRecordKind>(kind);
   r.Token = Get32(data + 8);

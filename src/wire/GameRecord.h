@@ -48,8 +48,9 @@ enum class TRecordKind : uint8_t {
   // The server to a host: its announcement was not taken (the table, or the host's
   // address, holds all it may). Hosts that do not read their connection never see it.
   AnnounceRefused = 7,
-  AbilityQuery = 8,   // a client asks the host of its game for its abilities, by UDP
-  AbilityAnswer = 9,  // the host answers it
+  // The ability channel's kinds, numbered apart from the game records'.
+  AbilityQuery = 16,   // a client asks the host of its game for its abilities, by UDP
+  AbilityAnswer = 17,  // the host answers it
 };
 
 enum class TGameState : uint8_t { Open = 0, Running = 1, Full = 2 };
