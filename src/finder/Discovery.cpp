@@ -180,9 +180,9 @@ std::optional<TGameRecordBytes> TDiscoveryResponder::AnswerTo(const uint8_t* dat
 
 std::optional<TGameRecordBytes> TDiscoveryResponder::AnswerAbilities(const TGameRecord& query, uint32_t source,
                                                                       uint32_t now) {
-  if (AbilitySource == nullptr || !AbilityLimiter.Allow(source, now)) return std::nullopt;
-  std::optional<TGameRecord> answer = AbilitySource(query, source);
-  if (!answer) return std::nullopt;
+  // Queries from anywhere else cost nothing of the budget of the game's own clients.
+  std::optional<TGameRecord> answer = AbilitySource != nullptr ? AbilitySource(query, source) : std::nullopt;
+  if (!answer || !AbilityLimiter.Allow(source, now)) return std::nullopt;
   answer->Kind = TRecordKind::AbilityAnswer;
   answer->Token = query.Token;
   answer->Port = query.Port;

@@ -67,14 +67,14 @@ class TQueryLimiter {
   TShared Newcomers{NewcomersPerSecond * 1000};
 };
 
-// Which ability queries the host answers, a budget apart from the lobbies': each source
-// a burst and then a few a second (ten programs of ours on one machine, computer players
-// included, ask once each per battle and perhaps twice more), all sources together at
-// most AllPerSecond. Sources are kept in a fixed table, the one heard from least recently
-// giving way.
+// Which ability queries the host answers, a budget apart from the lobbies' and asked only
+// for addresses that a game connection comes from: each source a burst and then a few a
+// second (ten programs of ours on one machine, computer players included, ask once each
+// per battle and perhaps twice more), all sources together at most AllPerSecond. Sources
+// are kept in a fixed table, the one heard from least recently giving way.
 class TAbilityLimiter {
  public:
-  static constexpr size_t Sources = 32;
+  static constexpr size_t Sources = 64;
   static constexpr uint32_t Burst = 32;
   static constexpr uint32_t PerSecond = 8;
   static constexpr uint32_t AllPerSecond = 64;
