@@ -88,8 +88,6 @@ bool SetComplete() {
 
 int SendAheadOffered = 0;
 
-int RoundSendAheadWindow() { return Window; }
-
 bool FrameInputsAwaited() {
   if (WaitEnds()) return false;
   // Within the window the frame goes on, drawing what it has; only a full window waits.

@@ -22,8 +22,6 @@ constexpr int SendAheadWindow = 12;
 // The window the host has said it takes (0: none, plain lockstep), set by whoever heard
 // its answer; a client reads it at each round's start, so a round never changes mode.
 extern int SendAheadOffered;
-// The window of the round that runs or last ran here (0: plain lockstep).
-int RoundSendAheadWindow();
 // Frame loop, client: whether this frame's input may go out (within the window).
 bool LocalInputDue();
 // A client's input of this frame went out.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -87,6 +88,19 @@ void TakePartWhenAsked() {
   }
 }
 
+// One frame as the frame loop runs it, this machine's buttons the script's for the
+// number of its input in the round.
+void PlayFrame(int slot, const std::function<int()>& inputNumber) {
+  AwaitFrameInputs();
+  const TInputEntry e = RoundRunning ? Scripted(slot, inputNumber()) : TInputEntry{0, 0};
+  LocalPlayer.Pressed = e.Pressed;
+  LocalPlayer.Held = e.Held;
+  InputTaken = true;
+  SendLocalInput();
+  BattleFrame();
+  Transport().Pump(0);
+}
+
 class SendAheadTest : public ::testing::Test {
  protected:
   std::unique_ptr<TMemoryTransport> Net;
@@ -130,14 +144,7 @@ class SendAheadTest : public ::testing::Test {
     for (int frame = 0; frame < 5000 && BattleRoundsEnded < 2; ++frame) {
       TakePartWhenAsked();
       const bool running = RoundRunning;
-      AwaitFrameInputs();
-      const TInputEntry e = RoundRunning ? Scripted(0, hostInputs++) : TInputEntry{0, 0};
-      LocalPlayer.Pressed = e.Pressed;
-      LocalPlayer.Held = e.Held;
-      InputTaken = true;
-      SendLocalInput();
-      BattleFrame();
-      Net->Pump(0);
+      PlayFrame(0, [&] { return hostInputs++; });
       if (!running && RoundRunning) hostInputs = 0;
       if (running && !RoundRunning) {
         for (auto& p : peers) p->RoundEnded();
@@ -214,15 +221,7 @@ class SendAheadTest : public ::testing::Test {
       }
       TakePartWhenAsked();
       const bool running = RoundRunning;
-      AwaitFrameInputs();
-      const size_t k = run.InputsSent.empty() ? 0 : run.InputsSent.back().size();
-      const TInputEntry e = RoundRunning ? Scripted(slot, static_cast<int>(k)) : TInputEntry{0, 0};
-      LocalPlayer.Pressed = e.Pressed;
-      LocalPlayer.Held = e.Held;
-      InputTaken = true;
-      SendLocalInput();
-      BattleFrame();
-      Net->Pump(0);
+      PlayFrame(slot, [&] { return run.InputsSent.empty() ? 0 : static_cast<int>(run.InputsSent.back().size()); });
       if (!running && RoundRunning) {
         run.InputsSent.emplace_back();
         setsReleased = 0;
