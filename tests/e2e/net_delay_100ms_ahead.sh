@@ -40,8 +40,8 @@ battle() {
   rm -f "$WORK"/*.trace
 }
 
-battle 3 0
+battle 2 0
 awk -v r="${RATE:-0}" 'BEGIN { exit !(r > 20) }' || fail "sent ahead, the rounds ran at only ${RATE:-no} frames per second"
 ahead=$RATE ahead_frames=$FRAMES
-battle 2 2
+battle 1 2
 echo "ok: sent ahead, ${ahead} frames/s, ${ahead_frames} identical frames; one plain beside two ahead, ${RATE} frames/s, ${FRAMES} identical frames"
