@@ -1,5 +1,7 @@
 #include "session/Lockstep.h"
 
+#include <cstdio>
+
 #include "session/SlotSend.h"
 #include "session/Transport.h"
 #include "types/GameState.h"
@@ -45,6 +47,24 @@ TSetQueue Sets;
 int Window = 0;
 int32_t InputsSent = 0;
 int32_t SetsReceived = 0;
+// This round's last inputs sent, by number, to check each against this machine's entry
+// in the set of that number.
+constexpr int SentRoom = 2 * SendAheadWindow;
+TInputEntry SentInputs[SentRoom];
+
+// The host's set carries this machine's own input of that number, or the host files
+// inputs otherwise than this machine sends them ahead: then it says so and sends one
+// input per set received for the rest of the round, as plain lockstep does.
+void CheckOwnEntry(const TInputEntry& own, int32_t number) {
+  if (Window <= 1 || number >= InputsSent || InputsSent - number > SentRoom) return;
+  const TInputEntry& sent = SentInputs[number % SentRoom];
+  if (own.Pressed == sent.Pressed && own.Held == sent.Held) return;
+  std::fprintf(stderr,
+               "kerblam: the host's set %d does not carry this machine's input %d; one input per set for the rest "
+               "of the round\n",
+               static_cast<int>(number), static_cast<int>(number));
+  Window = 1;
+}
 
 bool SendsAhead() { return LocalPlayerId > 0 && Window > 0; }
 
@@ -97,7 +117,10 @@ bool FrameInputsAwaited() {
 
 bool LocalInputDue() { return !SendsAhead() || InputsSent < SetsReceived + Window; }
 
-void NoteLocalInputSent() { ++InputsSent; }
+void NoteLocalInputSent(uint16_t pressed, uint16_t held) {
+  SentInputs[InputsSent % SentRoom] = {pressed, held};
+  ++InputsSent;
+}
 
 int RuleFramesDue(bool roundStartedNow) {
   if (!SendsAhead() || !RoundRunning || roundStartedNow) return 1;
@@ -168,6 +191,7 @@ void ClientFileInputSet(const TInputEntry (&entries)[MaxPlayers]) {
   if (SendsAhead()) {
     // After this machine's round end a set belongs to no frame: the round is over here.
     if (!RoundRunning) return;
+    CheckOwnEntry(entries[LocalPlayerId], SetsReceived);
     ++SetsReceived;
     // Pending changes ride on this set.
     QueueSet(entries, PendingState);

@@ -24,8 +24,10 @@ constexpr int SendAheadWindow = 12;
 extern int SendAheadOffered;
 // Frame loop, client: whether this frame's input may go out (within the window).
 bool LocalInputDue();
-// A client's input of this frame went out.
-void NoteLocalInputSent();
+// A client's input of this frame went out. Each set received is checked against the
+// input of its number: a host that does not file them so is played plain for the rest
+// of the round (said on stderr).
+void NoteLocalInputSent(uint16_t pressed, uint16_t held);
 // Battle frame: how many rules frames this frame runs. One, except on a client that
 // sends ahead while its round runs: one per set received and not yet applied (none
 // while the host's next set has not come), or one in the frame the round starts.

@@ -35,7 +35,7 @@ void SendLocalInput() {
   if (LocalPlayerId > 0) {
     // A full window (its wait ended by the battle's end) sends nothing.
     if (LocalInputDue()) {
-      NoteLocalInputSent();
+      NoteLocalInputSent(LocalPlayer.Pressed, LocalPlayer.Held);
       TInputPacket p;
       p.Pressed = LocalPlayer.Pressed;
       p.Held = LocalPlayer.Held;

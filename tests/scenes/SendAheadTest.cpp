@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "SessionFixture.h"
@@ -313,6 +314,28 @@ TEST_F(SendAheadTest, AClientThatSendsAheadRunsTheHostsFrames) {
       }
     }
   }
+}
+
+// A host that files this machine's inputs otherwise than they were sent (here, set 100
+// of the first round without the bomb that input 100 laid) is caught: said on stderr,
+// and from then on the round is played one input per set; the battle goes on.
+TEST_F(SendAheadTest, AShiftedInputIsCaughtAndTheRoundGoesOnPlain) {
+  const THostRun hosted = Host({Ahead, Plain, Ahead});
+  std::vector<TReceived> shifted = hosted.PacketsTo[0];
+  int sets = 0;
+  for (TReceived& r : shifted) {
+    if (!r.IsInputSet() || sets++ != 100) continue;
+    TInputSet set = r.AsInputSet();
+    ASSERT_EQ(set.Entries[1].Pressed, btnA);
+    set.Entries[1].Pressed = 0;
+    const auto bytes = EncodeInputSet(set);
+    r.Bytes.assign(bytes.begin(), bytes.end());
+  }
+  testing::internal::CaptureStderr();
+  const TClientRun run = Replay(shifted, 1, Ahead, 5);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("set 100 does not carry this machine's input 100"), std::string::npos) << said;
+  EXPECT_EQ(run.InputsSent.size(), 2u);
 }
 
 }  // namespace
