@@ -47,6 +47,8 @@ TSetQueue Sets;
 int Window = 0;
 int32_t InputsSent = 0;
 int32_t SetsReceived = 0;
+// When the host's last set came (or the round started), on the transport's clock.
+uint32_t LastSetAt = 0;
 // This round's last inputs sent, by number, to check each against this machine's entry
 // in the set of that number.
 constexpr int SentRoom = 2 * SendAheadWindow;
@@ -122,6 +124,8 @@ void NoteLocalInputSent(uint16_t pressed, uint16_t held) {
   ++InputsSent;
 }
 
+uint32_t SilentSince(uint32_t now) { return SendsAhead() ? LastSetAt : now; }
+
 int RuleFramesDue(bool roundStartedNow) {
   if (!SendsAhead() || !RoundRunning || roundStartedNow) return 1;
   return Sets.Count;
@@ -193,6 +197,7 @@ void ClientFileInputSet(const TInputEntry (&entries)[MaxPlayers]) {
     if (!RoundRunning) return;
     CheckOwnEntry(entries[LocalPlayerId], SetsReceived);
     ++SetsReceived;
+    LastSetAt = Transport().NowMs();
     // Pending changes ride on this set.
     QueueSet(entries, PendingState);
     for (int& p : PendingState) p = -1;
@@ -280,6 +285,7 @@ void StartRound() {
   Window = LocalPlayerId > 0 ? SendAheadOffered : 0;
   Sets = TSetQueue{};
   InputsSent = SetsReceived = 0;
+  LastSetAt = Transport().NowMs();
   if (SendsAhead()) {
     QueueSet(nullptr, nullptr);
     QueueSet(nullptr, nullptr);

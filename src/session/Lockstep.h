@@ -28,6 +28,10 @@ bool LocalInputDue();
 // input of its number: a host that does not file them so is played plain for the rest
 // of the round (said on stderr).
 void NoteLocalInputSent(uint16_t pressed, uint16_t held);
+// Client, waiting for a set from `now` on: since when the host has been silent. A plain
+// client waits for each set as soon as it is due, so from now; one that sends ahead has
+// played on past the last set it received, so from that set's arrival.
+uint32_t SilentSince(uint32_t now);
 // Battle frame: how many rules frames this frame runs. One, except on a client that
 // sends ahead while its round runs: one per set received and not yet applied (none
 // while the host's next set has not come), or one in the frame the round starts.

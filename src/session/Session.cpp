@@ -17,7 +17,7 @@ void AwaitFrameInputs() {
   // A close request ends the wait too, so a vanished host cannot hold the window open.
   // A client that stays silent past the limit leaves the host's battle; a host that
   // stays silent past the client's limit ends the client's.
-  const uint32_t waitingSince = Transport().NowMs();
+  const uint32_t waitingSince = SilentSince(Transport().NowMs());
   while (FrameInputsAwaited()) {
     Transport().Pump(WaitSliceMs);
     if (!FrameInputsAwaited()) break;

@@ -16,6 +16,7 @@
 #include "scenes/BattleScene.h"
 #include "scenes/Scenes.h"
 #include "session/ClientSession.h"
+#include "session/Silence.h"
 
 namespace {
 
@@ -171,12 +172,14 @@ class SendAheadTest : public ::testing::Test {
     std::vector<uint64_t> Trace;
     std::vector<std::vector<TInputEntry>> InputsSent;  // per round
     int MostAhead = 0;  // inputs sent beyond the sets received, at most
+    uint32_t LastSetAt = 0;  // when the last set was released
+    uint32_t LeftAt = 0;     // when this machine left the battle, if it did
   };
 
   // This machine as the client in `slot`, offered `window` (0: no offer), with what
   // the host sent that client: everything but the sets at once, and the sets only when
   // the client cannot go on without one, `burst` at a time.
-  TClientRun Replay(const std::vector<TReceived>& fromHost, int slot, int window, int burst) {
+  TClientRun Replay(const std::vector<TReceived>& fromHost, int slot, int window, int burst, int rounds = 2) {
     Fresh();
     TClientRun run;
     std::vector<uint8_t> sent;
@@ -208,6 +211,7 @@ class SendAheadTest : public ::testing::Test {
           --sets;
           ++setsReleased;
         }
+        if (r.IsInputSet()) run.LastSetAt = Net->Now;
         if (c == cmdStart) startOut = true;
         Net->FromHost(r.Bytes.data(), r.Bytes.size());
       }
@@ -229,9 +233,13 @@ class SendAheadTest : public ::testing::Test {
         startOut = false;
       }
       EXPECT_FALSE(Net->Hung);
-      if (Scene != scBattle) break;
+      if (Scene != scBattle) {
+        run.LeftAt = Net->Now;
+        break;
+      }
+      Net->Now += 30;  // the frame's pacing
     }
-    EXPECT_EQ(BattleRoundsEnded, 2) << "scene " << Scene << " phase " << ScreenPhase << " fed " << next << " of "
+    EXPECT_EQ(BattleRoundsEnded, rounds) << "scene " << Scene << " phase " << ScreenPhase << " fed " << next << " of "
                                     << fromHost.size() << " conn " << ConnState << " running " << RoundRunning;
     run.Trace = Trace;
     return run;
@@ -336,6 +344,26 @@ TEST_F(SendAheadTest, AShiftedInputIsCaughtAndTheRoundGoesOnPlain) {
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find("set 100 does not carry this machine's input 100"), std::string::npos) << said;
   EXPECT_EQ(run.InputsSent.size(), 2u);
+}
+
+// A host gone silent in the middle of a round: a client that sends ahead plays on to
+// the end of its window, then gives up once the host has been silent for the client's
+// limit since its last set, as a plain client does, not the window's frames later.
+TEST_F(SendAheadTest, AHostGoneSilentIsGivenUpOnAtTheLimitAfterItsLastSet) {
+  const THostRun hosted = Host({Ahead, Plain, Ahead});
+  std::vector<TReceived> cut;
+  int sets = 0;
+  for (const TReceived& r : hosted.PacketsTo[0]) {
+    if (r.IsInputSet() && ++sets > 60) break;
+    cut.push_back(r);
+  }
+  testing::internal::CaptureStderr();
+  const TClientRun run = Replay(cut, 1, Ahead, Ahead, 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("the host has been silent"), std::string::npos) << said;
+  ASSERT_GT(run.LeftAt, 0u) << "still in the battle";
+  EXPECT_GE(run.LeftAt - run.LastSetAt, ClientSilenceLimitMs());
+  EXPECT_LE(run.LeftAt - run.LastSetAt, ClientSilenceLimitMs() + 100);
 }
 
 }  // namespace
