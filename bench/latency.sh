@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# What latency costs: the lockstep needs one round trip per frame, so at a round trip of
-# R ms a battle runs at most min(33.3, 1000 / R) frames per second. For each R, a host and
-# three bot clients play paced over a simulated network (network namespaces, the host's
-# link delayed R / 2 each way); the rate while rounds run is printed against that limit.
+# What latency costs: plain lockstep needs one round trip per frame, so at a round trip of
+# R ms a battle runs at most min(33.3, 1000 / R) frames per second; clients that send their
+# inputs ahead are not held to that. For each R, a host and three bot clients play paced
+# over a simulated network (network namespaces, the host's link delayed R / 2 each way);
+# the rate while rounds run is printed against the game's 33.3 and against plain
+# lockstep's limit.
 # Needs root (network namespaces); prints a line saying so and ends otherwise. Exits 1
 # when a round trip's battle ran no round long enough to measure.
 # usage: bench/latency.sh path/to/kerblam [SECONDS] [RTT...]
@@ -19,7 +21,7 @@ E2E_LIMIT=$((SECS + 120))
 . "$ROOT/bench/lib_rate.sh"
 
 status=0
-printf '%8s %10s %12s %12s %8s\n' "RTT ms" "measured" "frames/s" "limit" "share"
+printf '%8s %10s %12s %8s %12s %8s\n' "RTT ms" "measured" "frames/s" "of 33.3" "plain limit" "share"
 for rtt in "${RTTS[@]}"; do
   four_machines
   half=$(awk -v r="$rtt" 'BEGIN { printf "%g", r / 2 }')
@@ -37,7 +39,7 @@ for rtt in "${RTTS[@]}"; do
   [ -n "$rate" ] || { echo "latency: no round ran long enough to measure at $rtt ms" >&2; status=1; }
   awk -v r="$rtt" -v m="$measured" -v f="${rate:-0}" 'BEGIN {
     limit = 1000 / 30; if (r > 0 && 1000 / r < limit) limit = 1000 / r
-    printf "%8s %10s %12.1f %12.1f %8.2f\n", r, m, f, limit, f / limit }'
+    printf "%8s %10s %12.1f %8.2f %12.1f %8.2f\n", r, m, f, f / (1000 / 30), limit, f / limit }'
 done
-echo "(share: the rate while rounds run against min(33.3, 1000 / RTT); goal at least 0.90)"
+echo "(of 33.3: the rate while rounds run against the game's speed; share: against plain lockstep's min(33.3, 1000 / RTT))"
 exit $status

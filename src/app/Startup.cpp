@@ -12,8 +12,10 @@
 #include "common/Graphics.h"
 #include "common/Form.h"
 #include "common/Quad.h"
+#include "finder/Discovery.h"
 #include "finder/GameSearch.h"
 #include "finder/Matchmaking.h"
+#include "link/Abilities.h"
 #include "link/Sockets.h"
 #include "scenes/HostStart.h"
 #include "scenes/JoinScreen.h"
@@ -116,6 +118,8 @@ void DXInit() {
   BuildFixedQuads();
   NameButtonClick = bNameChangeClick;
   InstallSocketHandlers();
+  // The ability channel's host side answers on the responder's socket.
+  SetAbilitySource(HostAbilities);
   InstallScenes();
   NextFrameTime = TickMs();
   if (!InitTextLayer()) {

@@ -107,14 +107,46 @@ bool TQueryLimiter::Allow(uint32_t source, uint32_t token, uint32_t now) {
   return true;
 }
 
+bool TAbilityLimiter::Allow(uint32_t source, uint32_t now) {
+  TSource* slot = nullptr;
+  for (TSource& s : Table) {
+    if (s.Used && s.Address == source) {
+      slot = &s;
+      Refill(s.TokensMilli, now - s.LastMs, PerSecond, Burst);
+      break;
+    }
+  }
+  if (slot == nullptr) {
+    for (TSource& s : Table) {
+      if (!s.Used) {
+        slot = &s;
+        break;
+      }
+      if (slot == nullptr || now - s.LastMs > now - slot->LastMs) slot = &s;
+    }
+    *slot = TSource{source, now, Burst * 1000, true};
+  }
+  slot->LastMs = now;
+  if (!AllStarted) AllLastMs = now;
+  AllStarted = true;
+  Refill(AllMilli, now - AllLastMs, AllPerSecond, AllPerSecond);
+  AllLastMs = now;
+  if (slot->TokensMilli < 1000 || AllMilli < 1000) return false;
+  slot->TokensMilli -= 1000;
+  AllMilli -= 1000;
+  return true;
+}
+
 namespace {
 
 THostedGameSource HostedGameSource = nullptr;
+TAbilitySource AbilitySource = nullptr;
 TDiscoveryResponder Responder;
 
 }  // namespace
 
 void SetHostedGameSource(THostedGameSource source) { HostedGameSource = source; }
+void SetAbilitySource(TAbilitySource source) { AbilitySource = source; }
 
 std::optional<TGameRecord> HostedGame() {
   if (HostedGameSource == nullptr) return std::nullopt;
@@ -136,7 +168,9 @@ bool TDiscoveryResponder::Open(int port) {
 std::optional<TGameRecordBytes> TDiscoveryResponder::AnswerTo(const uint8_t* data, size_t len, uint32_t source,
                                                               uint32_t now) {
   TGameRecord query;
-  if (!DecodeGameRecord(data, len, query) || query.Kind != TRecordKind::Query) return std::nullopt;
+  if (!DecodeGameRecord(data, len, query)) return std::nullopt;
+  if (query.Kind == TRecordKind::AbilityQuery) return AnswerAbilities(query, source, now);
+  if (query.Kind != TRecordKind::Query) return std::nullopt;
   std::optional<TGameRecord> hosted = HostedGame();
   if (!hosted || !Limiter.Allow(source, query.Token, now)) return std::nullopt;
   TGameRecord answer = *hosted;
@@ -144,6 +178,17 @@ std::optional<TGameRecordBytes> TDiscoveryResponder::AnswerTo(const uint8_t* dat
   answer.Token = query.Token;
   answer.Address = {};
   return EncodeGameRecord(answer);
+}
+
+std::optional<TGameRecordBytes> TDiscoveryResponder::AnswerAbilities(const TGameRecord& query, uint32_t source,
+                                                                      uint32_t now) {
+  // Queries from anywhere else cost nothing of the budget of the game's own clients.
+  std::optional<TGameRecord> answer = AbilitySource != nullptr ? AbilitySource(query, source) : std::nullopt;
+  if (!answer || !AbilityLimiter.Allow(source, now)) return std::nullopt;
+  answer->Kind = TRecordKind::AbilityAnswer;
+  answer->Token = query.Token;
+  answer->Port = query.Port;
+  return EncodeGameRecord(*answer);
 }
 
 bool TDiscoveryAsker::Open() {

@@ -67,25 +67,63 @@ class TQueryLimiter {
   TShared Newcomers{NewcomersPerSecond * 1000};
 };
 
+// Which ability queries the host answers, a budget apart from the lobbies' and asked only
+// for addresses that a game connection comes from: each source a burst and then a few a
+// second (ten programs of ours on one machine, computer players included, ask once each
+// per battle and perhaps twice more), all sources together at most AllPerSecond. Sources
+// are kept in a fixed table, the one heard from least recently giving way.
+class TAbilityLimiter {
+ public:
+  static constexpr size_t Sources = 64;
+  static constexpr uint32_t Burst = 32;
+  static constexpr uint32_t PerSecond = 8;
+  static constexpr uint32_t AllPerSecond = 64;
+
+  bool Allow(uint32_t source, uint32_t now);
+
+ private:
+  struct TSource {
+    uint32_t Address = 0;
+    uint32_t LastMs = 0;
+    uint32_t TokensMilli = 0;
+    bool Used = false;
+  };
+  std::array<TSource, Sources> Table{};
+  uint32_t AllMilli = AllPerSecond * 1000;
+  uint32_t AllLastMs = 0;
+  bool AllStarted = false;
+};
+
+// What this machine, hosting, answers a client of its game that asks for its abilities
+// from `source` (IPv4, host byte order): the answer's window and battle token, or nothing
+// (no game hosted, or no game connection from that address). Whoever hosts sets it.
+using TAbilitySource = std::optional<TGameRecord> (*)(const TGameRecord& query, uint32_t source);
+void SetAbilitySource(TAbilitySource source);
+
 // This machine's game as it is described to others (port, players, state, name), or
 // nothing while it hosts none. Whoever hosts sets the source; without one, none.
 using THostedGameSource = std::optional<TGameRecord> (*)();
 void SetHostedGameSource(THostedGameSource source);
 std::optional<TGameRecord> HostedGame();
 
-// The host's side: answers queries on a UDP port with the hosted game.
+// The host's side: answers queries on a UDP port with the hosted game, and ability
+// queries with what the ability source says.
 class TDiscoveryResponder {
  public:
   // False when the port cannot be had (the game is then only reached by address).
   bool Open(int port);
   void Close() { Socket.Close(); }
   const std::string& Error() const { return Socket.LastError(); }
+  int Port() const { return Socket.Port(); }
   // The answer to one datagram from `source`, if it is a query to be answered now.
   std::optional<TGameRecordBytes> AnswerTo(const uint8_t* data, size_t len, uint32_t source, uint32_t now);
 
  private:
+  std::optional<TGameRecordBytes> AnswerAbilities(const TGameRecord& query, uint32_t source, uint32_t now);
+
   TDatagramSocket Socket;
   TQueryLimiter Limiter;
+  TAbilityLimiter AbilityLimiter;
 };
 
 // The lobby's side: queries to every local network (and this machine) with a token of

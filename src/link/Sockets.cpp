@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "link/Abilities.h"
 #include "platform/ClientSocket.h"
 #include "platform/Clock.h"
 #include "platform/MessagePump.h"
@@ -19,10 +20,20 @@ namespace {
 
 TServerSocket SSock;
 TClientSocket CSock;
+int ClientPort = 0;
+
+// What the host sends: the session's, and the ability channel's cue. Its slot given,
+// the host has this connection: the time to ask it what it can do.
+void ReadFromHost(const uint8_t* packet, size_t size) {
+  CSockRead(packet, size);
+  TCommandPacket c;
+  if (DecodeCommand(packet, size, c) && c.Command == cmdPlayerId) AskHostAbilities(CSock.PeerAddress(), ClientPort, TickMs());
+  KeepAskingHostAbilities(TickMs());
+}
 
 // Each connection's bytes are cut into packets before the sessions see them.
 std::map<int32_t, std::unique_ptr<TPacketStream>> HostStreams;
-TPacketStream ClientStream(TStreamSide::Client, CSockRead);
+TPacketStream ClientStream(TStreamSide::Client, ReadFromHost);
 
 TPacketStream& StreamOf(int32_t handle) {
   std::unique_ptr<TPacketStream>& s = HostStreams[handle];
@@ -80,7 +91,11 @@ void CloseSockets() {
   CloseClient();
 }
 
-bool OpenServer(int port) { return SSock.IsListening() || SSock.Open(port); }
+bool OpenServer(int port) {
+  if (SSock.IsListening()) return true;
+  NewBattleToken();
+  return SSock.Open(port);
+}
 const char* ServerError() { return SSock.LastError().c_str(); }
 
 void CloseServer() {
@@ -94,6 +109,8 @@ int HostConnectionCount() { return SSock.ActiveConnections(); }
 
 void OpenClient(const char* address, int port) {
   ClientStream.Reset();
+  ForgetHostAbilities();
+  ClientPort = port;
   CSock.Open(address, port);
 }
 

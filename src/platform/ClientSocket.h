@@ -22,6 +22,7 @@
 // destroy the socket object itself.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -67,6 +68,9 @@ class TClientSocket : private TPollClient {
 
   TState State() const { return St; }
   bool IsConnected() const { return St == TState::Connected; }
+  // The host's address while connected, in IPv6 form (IPv4 as ::ffff:a.b.c.d); all zero
+  // otherwise.
+  std::array<uint8_t, 16> PeerAddress() const { return IsConnected() ? PeerAddressOf(Fd) : std::array<uint8_t, 16>{}; }
   void SetSendQueueLimit(size_t bytes) { QueueLimit = bytes; }
 
  private:

@@ -194,12 +194,15 @@ bool TServerSocket::Send(int32_t handle, const void* data, size_t len) {
 }
 
 std::array<uint8_t, 16> TServerSocket::PeerAddress(int32_t handle) const {
-  std::array<uint8_t, 16> out{};
   const TConnection* c = Find(handle);
-  if (c == nullptr) return out;
+  return c != nullptr ? PeerAddressOf(c->Fd) : std::array<uint8_t, 16>{};
+}
+
+std::array<uint8_t, 16> PeerAddressOf(int fd) {
+  std::array<uint8_t, 16> out{};
   sockaddr_storage a{};
   socklen_t len = sizeof a;
-  if (getpeername(c->Fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) return out;
+  if (fd < 0 || getpeername(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) return out;
   if (a.ss_family == AF_INET6) {
     std::memcpy(out.data(), &reinterpret_cast<const sockaddr_in6&>(a).sin6_addr, 16);
   } else if (a.ss_family == AF_INET) {

@@ -135,3 +135,6 @@ class TServerSocket : private TPollClient {
   uint64_t OpenSerial = 0;  // changes on every Open and Close
   std::shared_ptr<bool> Alive = std::make_shared<bool>(true);
 };
+
+// Where a connected socket's peer is, in the same form (all zero when it cannot be said).
+std::array<uint8_t, 16> PeerAddressOf(int fd);

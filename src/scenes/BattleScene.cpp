@@ -102,6 +102,43 @@ void DrawOutcomeTexts(bool hostReady) {
 // Work kept for the first frame after a round's end, once that frame's state is final
 // on every machine.
 bool RoundJustEnded = false;
+
+// One rules frame: the inputs applied, the rules run, what they did.
+TRuleEvents RunBattleRules() {
+  const bool applied = RoundRunning;
+  if (applied) ++RoundFrameNumber;
+  const TRuleSnapshot before = TakeRuleSnapshot();
+  RunRuleFrame(ApplyFrameInputs);
+  // The players of a round's first frame, as every machine has them, make its match.
+  if (applied && RoundFrameNumber == 1) BeginMatchRound(BattleMatch, PresentPlayers());
+  return CollectRuleEvents(before, BattleRoundsStarted, applied ? RoundFrameNumber : 0);
+}
+
+void EndRoundIfOver() {
+  if (!RoundIsOver()) return;
+  const bool crowned = RecordOutcome();
+  if (crowned) StartCrowning();
+  RestartPlayers();
+  ClearBombsAndBlasts();
+  EndRoundExchange();
+  ++BattleRoundsEnded;
+  RoundJustEnded = true;
+  if (OnRoundEnded != nullptr) OnRoundEnded(crowned);
+}
+
+// The rules frames a client that sends ahead runs before the one it draws, when several
+// sets have come at once; false when the round ended in one of them.
+bool RunUndrawnRuleFrames(int due) {
+  for (int i = 1; i < due; ++i) {
+    const TRuleEvents events = RunBattleRules();
+    EndRoundIfOver();
+    if (CountdownShown) TickCountdown();
+    if (OnBattleFrameEvents != nullptr) OnBattleFrameEvents(events);
+    if (OnRuleFrameApplied != nullptr) OnRuleFrameApplied();
+    if (!RoundRunning) return false;
+  }
+  return true;
+}
 }  // namespace
 
 void ResetBattleCounters() {
@@ -144,34 +181,25 @@ void BattleFrame() {
       if (step == THostStep::Left) CloseHosting();
     }
   }
-  if (ScreenPhase == 9) {
+  const bool startedNow = ScreenPhase == 9;
+  if (startedNow) {
     StartRound();
     RoundTakers = PlayersTakingPart();
     ++BattleRoundsStarted;
     RoundFrameNumber = 0;
   }
-  const bool applied = RoundRunning;
-  if (applied) ++RoundFrameNumber;
-  const TRuleSnapshot before = TakeRuleSnapshot();
-  RunRuleFrame(ApplyFrameInputs);
-  // The players of a round's first frame, as every machine has them, make its match.
-  if (applied && RoundFrameNumber == 1) BeginMatchRound(BattleMatch, PresentPlayers());
-  const TRuleEvents events = CollectRuleEvents(before, BattleRoundsStarted, applied ? RoundFrameNumber : 0);
+  // One rules frame per input set: a client that sends ahead may have several sets to
+  // catch up on, or none yet (the frame is drawn as it stands); elsewhere always one.
+  const int due = RuleFramesDue(startedNow);
+  const bool rulesRun = due > 0 && RunUndrawnRuleFrames(due);
+  const bool applied = rulesRun && RoundRunning;
+  const TRuleEvents events = rulesRun ? RunBattleRules() : TRuleEvents{};
 
   TDevice& dev = *DX;
   dev.BeginScene();
   DrawBattleField();
   if (RoundRunning) {
-    if (RoundIsOver()) {
-      const bool crowned = RecordOutcome();
-      if (crowned) StartCrowning();
-      RestartPlayers();
-      ClearBombsAndBlasts();
-      EndRoundExchange();
-      ++BattleRoundsEnded;
-      RoundJustEnded = true;
-      if (OnRoundEnded != nullptr) OnRoundEnded(crowned);
-    }
+    if (rulesRun) EndRoundIfOver();
   } else if (ScreenPhase == 0) {
     if ((LocalPlayerId == 0 && ready) || LocalPlayerId > 0) {
       SetDrawMode(dev, dmSprite);
@@ -183,7 +211,7 @@ void BattleFrame() {
     }
   }
   if (CountdownShown) {
-    TickCountdown();
+    if (rulesRun) TickCountdown();
     // Never over the round buttons, which a round over at once brings back.
     if (!RoundMenuShown) {
       SetDrawMode(dev, dmSprite);

@@ -13,17 +13,43 @@ bool FrameInputsAwaited();
 // Ends the wait for a frame: the parity flips to the next frame's half.
 void FlipInputParity();
 
-// Host: a client's input for the current frame. An input that arrives after this
-// frame's set went out belongs to the next frame and is held until the flip. True when
-// it completed the set and the set went out.
+// Inputs sent ahead: a client of ours may send the input of each of its frames without
+// waiting for the set of the frame before, up to SendAheadWindow frames ahead of the
+// sets it has received; the host files them in arrival order, one per set, so the n-th
+// input of a round still goes into the n-th set. 12 frames are 360 ms of round trip and
+// jitter at the game's 33.3 frames per second.
+constexpr int SendAheadWindow = 12;
+// The window the host has said it takes (0: none, plain lockstep), set by whoever heard
+// its answer; a client reads it at each round's start, so a round never changes mode.
+extern int SendAheadOffered;
+// Frame loop, client: whether this frame's input may go out (within the window).
+bool LocalInputDue();
+// A client's input of this frame went out. Each set received is checked against the
+// input of its number: a host that does not file them so is played plain for the rest
+// of the round (said on stderr).
+void NoteLocalInputSent(uint16_t pressed, uint16_t held);
+// Client, waiting for a set from `now` on: since when the host has been silent. A plain
+// client waits for each set as soon as it is due, so from now; one that sends ahead has
+// played on past the last set it received, so from that set's arrival.
+uint32_t SilentSince(uint32_t now);
+// Battle frame: how many rules frames this frame runs. One, except on a client that
+// sends ahead while its round runs: one per set received and not yet applied (none
+// while the host's next set has not come), or one in the frame the round starts.
+int RuleFramesDue(bool roundStartedNow);
+
+// Host: a client's input. The first of a round's frame goes into its set; one that
+// arrives after this frame's set went out, or after the client's input of this frame,
+// belongs to a later frame and is queued (one per slot and frame, in order) until the
+// flips. True when it completed the set and the set went out.
 bool HostFileInput(int slot, uint16_t pressed, uint16_t held);
-// Host: the inputs held back before the flip count for this frame.
+// Host: the first input held back for each slot counts for this frame.
 void HostFileEarlyInputs();
 // Host: sends the set once every present client's input is in; called when an input
 // arrives and whenever a slot is freed (a departure can leave the set complete). True
 // when the set went out in this call.
 bool HostTryCompleteSet();
-// Client: the host's set of all ten players' buttons for one frame.
+// Client: the host's set of all ten players' buttons for one frame. A client that sends
+// ahead queues it (a set that comes after its round ended here is dropped).
 void ClientFileInputSet(const TInputEntry (&entries)[MaxPlayers]);
 
 // Battle frame: copies the previous frame's half of the table into the players.

@@ -17,7 +17,7 @@ void AwaitFrameInputs() {
   // A close request ends the wait too, so a vanished host cannot hold the window open.
   // A client that stays silent past the limit leaves the host's battle; a host that
   // stays silent past the client's limit ends the client's.
-  const uint32_t waitingSince = Transport().NowMs();
+  const uint32_t waitingSince = SilentSince(Transport().NowMs());
   while (FrameInputsAwaited()) {
     Transport().Pump(WaitSliceMs);
     if (!FrameInputsAwaited()) break;
@@ -33,11 +33,15 @@ void AwaitFrameInputs() {
 void SendLocalInput() {
   if (Scene != scBattle || !RoundRunning) return;
   if (LocalPlayerId > 0) {
-    TInputPacket p;
-    p.Pressed = LocalPlayer.Pressed;
-    p.Held = LocalPlayer.Held;
-    p.Player = static_cast<int16_t>(LocalPlayerId);
-    SendToHost(EncodeInput(p));
+    // A full window (its wait ended by the battle's end) sends nothing.
+    if (LocalInputDue()) {
+      NoteLocalInputSent(LocalPlayer.Pressed, LocalPlayer.Held);
+      TInputPacket p;
+      p.Pressed = LocalPlayer.Pressed;
+      p.Held = LocalPlayer.Held;
+      p.Player = static_cast<int16_t>(LocalPlayerId);
+      SendToHost(EncodeInput(p));
+    }
   } else {
     // Inputs held back before the flip count for this frame; they may complete it.
     HostFileEarlyInputs();

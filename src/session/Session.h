@@ -5,6 +5,7 @@
 // Frame loop, first thing in a frame: while a round runs, waits until the inputs of the
 // previous frame are complete (or the battle ended), dropping silent clients (host) or
 // giving up on a silent host (client) meanwhile; then flips to the next frame's half.
+// A client that sends ahead waits only while its window is full and no set is there.
 void AwaitFrameInputs();
 // Frame loop, after the buttons are read: a client sends its input, the host files its
 // own and sends the set if it is complete; then what has arrived is handled.

@@ -14,6 +14,8 @@ bool HasGame(TRecordKind k) {
   return k == TRecordKind::Answer || k == TRecordKind::Announce || k == TRecordKind::ListEntry;
 }
 
+bool IsAbility(TRecordKind k) { return k == TRecordKind::AbilityQuery || k == TRecordKind::AbilityAnswer; }
+
 }  // namespace
 
 TGameRecordBytes EncodeGameRecord(const TGameRecord& r) {
@@ -24,6 +26,11 @@ TGameRecordBytes EncodeGameRecord(const TGameRecord& r) {
   b[6] = static_cast<uint8_t>(r.Reach);
   Put32(b.data() + 8, r.Token);
   Put16(b.data() + 12, r.Port);
+  if (IsAbility(r.Kind)) {
+    b[16] = r.Window;
+    Put32(b.data() + 20, r.Battle);
+    return b;
+  }
   b[14] = r.Players;
   b[15] = static_cast<uint8_t>(r.State);
   std::memcpy(b.data() + 16, r.Name.data(), 32);
@@ -35,14 +42,21 @@ bool DecodeGameRecord(const uint8_t* data, size_t size, TGameRecord& out) {
   if (data == nullptr || size != GameRecordSize) return false;
   if (std::memcmp(data, Magic, 4) != 0 || data[4] != GameRecordVersion) return false;
   const uint8_t kind = data[5];
-  if (kind < static_cast<uint8_t>(TRecordKind::Query) || kind > static_cast<uint8_t>(TRecordKind::Reach)) {
-    return false;
-  }
+  const bool gameKind =
+      kind >= static_cast<uint8_t>(TRecordKind::Query) && kind <= static_cast<uint8_t>(TRecordKind::Reach);
+  if (!gameKind && !IsAbility(static_cast<TRecordKind>(kind))) return false;
   TGameRecord r;
   r.Kind = static_cast<TRecordKind>(kind);
   r.Reach = data[6] <= static_cast<uint8_t>(TReach::Unreachable) ? static_cast<TReach>(data[6]) : TReach::Unchecked;
   r.Token = Get32(data + 8);
   r.Port = Get16(data + 12);
+  if (IsAbility(r.Kind)) {
+    if (r.Port == 0) return false;
+    r.Window = data[16];
+    r.Battle = Get32(data + 20);
+    out = r;
+    return true;
+  }
   r.Players = data[14];
   const uint8_t state = data[15];
   if (HasGame(r.Kind) && (r.Port == 0 || r.Players < 1 || r.Players > 10 || state > 2)) return false;

@@ -16,6 +16,12 @@
 //               server's list entries, 0 elsewhere (a game is always listed at the
 //               address its datagram or announcement came from)
 //
+// The ability records (a client of ours asking the host of its game what it can do, by
+// UDP to the game's port number) carry no game: in them bytes 14..15 and 16..47 are
+//  16  uint8    window: the most inputs the host takes ahead of its sets (answer)
+//  20  uint32   the battle's token, which later records of the battle carry (answer)
+// and the rest 0; the port is the game's TCP port, the token the asker's.
+//
 // A query is as large as an answer, so no answer is ever larger than what asked for it.
 // Anything that is not exactly such a record, of a known kind with sane fields, is
 // not ours and is dropped.
@@ -47,6 +53,9 @@ enum class TRecordKind : uint8_t {
   // The server to a host, after an announcement it took: what its check from outside
   // found of the game (Port and Reach). Hosts of before it drop it as a record unknown.
   Reach = 8,
+  // The ability channel's kinds, numbered apart from the game records'.
+  AbilityQuery = 16,   // a client asks the host of its game for its abilities, by UDP
+  AbilityAnswer = 17,  // the host answers it
 };
 
 // Whether the matchmaking server could open a connection to a game from outside.
@@ -67,6 +76,9 @@ struct TGameRecord {
   TReach Reach = TReach::Unchecked;
   std::array<uint8_t, 32> Name{};
   std::array<uint8_t, 16> Address{};
+  // Ability records only.
+  uint8_t Window = 0;
+  uint32_t Battle = 0;
 };
 
 using TGameRecordBytes = std::array<uint8_t, GameRecordSize>;

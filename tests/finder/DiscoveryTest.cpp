@@ -134,4 +134,65 @@ TEST(DiscoveryAsker, TakesOnlyAnswersToItsTokenAndListsThisMachineAtLoopback) {
   EXPECT_EQ(found.List()[0].HeardMs, 100u);
 }
 
+// Ten programs of ours on one machine (nine computer players and a person) asking three
+// times each are all answered; one address flooding is held to its burst and then a
+// few a second, and all sources together to their own budget.
+TEST(AbilityLimiter, NineComputerPlayersOnOneMachineAreAnsweredAndAFloodIsNot) {
+  TAbilityLimiter limiter;
+  const uint32_t t = 5000;
+  for (int i = 0; i < 30; ++i) EXPECT_TRUE(limiter.Allow(7, t)) << "query " << i;
+  int more = 0;
+  while (limiter.Allow(7, t)) ++more;
+  EXPECT_EQ(30 + more, static_cast<int>(TAbilityLimiter::Burst));
+  // Others have budgets of their own, until all together have had their second's worth.
+  int others = 0;
+  for (uint32_t source = 100; source < 200 && limiter.Allow(source, t); ++source) ++others;
+  EXPECT_EQ(others, static_cast<int>(TAbilityLimiter::AllPerSecond - TAbilityLimiter::Burst));
+  EXPECT_FALSE(limiter.Allow(7, t + 100));
+  EXPECT_TRUE(limiter.Allow(7, t + 125));  // PerSecond: one every 125 ms
+  EXPECT_TRUE(limiter.Allow(300, t + 1125));
+}
+
+std::optional<TGameRecord> AbilitiesForSeven(const TGameRecord&, uint32_t source) {
+  if (source != 7) return std::nullopt;
+  TGameRecord r;
+  r.Window = 12;
+  r.Battle = 99;
+  return r;
+}
+
+// An ability query is answered with what the host's source says, for the sources it
+// names, on a budget apart from the lobbies': a lobby flood from the same address
+// takes nothing from it.
+TEST(DiscoveryResponder, AnswersAbilityQueriesWithWhatItsSourceSaysApartFromTheLobbies) {
+  TDiscoveryResponder responder;
+  TGameRecord q;
+  q.Kind = TRecordKind::AbilityQuery;
+  q.Token = 0x55AA;
+  q.Port = 9000;
+  const TGameRecordBytes query = EncodeGameRecord(q);
+  EXPECT_FALSE(responder.AnswerTo(query.data(), query.size(), 7, 0));  // no source: not hosting
+  SetAbilitySource(AbilitiesForSeven);
+  SetHostedGameSource(AGame);
+  TGameRecord lobby;
+  lobby.Kind = TRecordKind::Query;
+  for (uint32_t token = 1; token < 100; ++token) {
+    lobby.Token = token;
+    const TGameRecordBytes b = EncodeGameRecord(lobby);
+    responder.AnswerTo(b.data(), b.size(), 7, 10);
+  }
+  const std::optional<TGameRecordBytes> answer = responder.AnswerTo(query.data(), query.size(), 7, 10);
+  ASSERT_TRUE(answer);
+  TGameRecord a;
+  ASSERT_TRUE(DecodeGameRecord(answer->data(), answer->size(), a));
+  EXPECT_EQ(a.Kind, TRecordKind::AbilityAnswer);
+  EXPECT_EQ(a.Token, q.Token);
+  EXPECT_EQ(a.Port, 9000);
+  EXPECT_EQ(a.Window, 12);
+  EXPECT_EQ(a.Battle, 99u);
+  EXPECT_FALSE(responder.AnswerTo(query.data(), query.size(), 8, 10));  // no game connection from there
+  SetAbilitySource(nullptr);
+  SetHostedGameSource(nullptr);
+}
+
 }  // namespace

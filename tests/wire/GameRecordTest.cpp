@@ -107,3 +107,42 @@ TEST(GameRecord, ReachLiesInTheSpareByteAndUnknownValuesReadUnchecked) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ability records carry the host's window and the battle's token where the game
+// records carry the name, and no game: a record of ours that an original peer never sees.
+TEST(GameRecord, AbilityRecordsCarryAWindowAndABattleTokenAndNoGame) {
+  TGameRecord a;
+  a.Kind = TRecordKind::AbilityAnswer;
+  a.Token = 0x01020304;
+  a.Port = 8931;
+  a.Window = 12;
+  a.Battle = 0xA1B2C3D4;
+  a.Players = 7;  // a game's field: not sent
+  a.Name[0] = 'x';
+  const TGameRecordBytes b = EncodeGameRecord(a);
+  EXPECT_EQ(b[5], 17);
+  EXPECT_EQ(b[14] | b[15], 0);
+  EXPECT_EQ(b[16], 12);
+  EXPECT_EQ((std::vector<uint8_t>(b.begin() + 20, b.begin() + 24)), (std::vector<uint8_t>{0xD4, 0xC3, 0xB2, 0xA1}));
+  for (size_t i = 24; i < b.size(); ++i) EXPECT_EQ(b[i], 0) << "byte " << i;
+  TGameRecord out;
+  ASSERT_TRUE(DecodeGameRecord(b.data(), b.size(), out));
+  EXPECT_EQ(out.Kind, TRecordKind::AbilityAnswer);
+  EXPECT_EQ(out.Token, a.Token);
+  EXPECT_EQ(out.Port, 8931);
+  EXPECT_EQ(out.Window, 12);
+  EXPECT_EQ(out.Battle, a.Battle);
+  EXPECT_EQ(out.Players, 0);
+  TGameRecord q;
+  q.Kind = TRecordKind::AbilityQuery;
+  q.Port = 0;  // a query must name the game's port
+  const TGameRecordBytes noPort = EncodeGameRecord(q);
+  EXPECT_FALSE(DecodeGameRecord(noPort.data(), noPort.size(), out));
+  TGameRecordBytes unknown = b;
+  unknown[5] = 18;
+  EXPECT_FALSE(DecodeGameRecord(unknown.data(), unknown.size(), out));
+}
+
+}  // namespace
