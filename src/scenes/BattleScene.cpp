@@ -34,6 +34,9 @@ void (*OnRoundEnded)(bool crowned) = nullptr;
 void (*OnBattleFrameEvents)(const TRuleEvents& events) = nullptr;
 
 namespace {
+// The middle of the host's waiting line: between the screen's left edge and the leave
+// button (x 408).
+constexpr int WaitingLineBesideLeave = 204;
 // The players who took part in the round that runs.
 int32_t RoundTakers = 0;
 
@@ -75,7 +78,9 @@ void DrawWaiting(bool hostReady) {
     names.push_back(NameToUtf8(p.Name));
     colours.push_back(PlayerTextColour(p.Colour));
   }
-  DrawWaitingLine(names, colours, static_cast<int>((w.MsLeft + 999) / 1000));
+  // The host's line stands left of its leave button, which stays meanwhile.
+  const int centre = LocalPlayerId == 0 ? WaitingLineBesideLeave : TDevice::Width / 2;
+  DrawWaitingLine(names, colours, static_cast<int>((w.MsLeft + 999) / 1000), centre);
 }
 
 // Between rounds: who won the last one, at the round buttons the scores, and whom the
@@ -107,6 +112,7 @@ void ResetBattleCounters() {
   BattleRoundsEnded = 0;
   RoundFrameNumber = 0;
   RoundJustEnded = false;
+  RoundMenuLeaveOnly = false;
   BattleMatch = TMatch{};
   StopCrowning();
   LastRound = TRoundOutcome{};
@@ -171,14 +177,14 @@ void BattleFrame() {
       if (OnRoundEnded != nullptr) OnRoundEnded(crowned);
     }
   } else if (ScreenPhase == 0) {
-    if ((LocalPlayerId == 0 && ready) || LocalPlayerId > 0) {
-      SetDrawMode(dev, dmSprite);
-      dev.SetTexture(0, TexLogo);
-      for (const TQuad& q : RoundButtonQuads) DrawQuad(dev, q);
-      RoundMenuShown = true;
-    } else {
-      RoundMenuShown = false;
+    // While the host waits for players who have not chosen, its leave button stays.
+    RoundMenuLeaveOnly = LocalPlayerId == 0 && !ready;
+    SetDrawMode(dev, dmSprite);
+    dev.SetTexture(0, TexLogo);
+    for (int b = 0; b < 3; ++b) {
+      if (RoundButtonShown(b)) DrawQuad(dev, RoundButtonQuads[b]);
     }
+    RoundMenuShown = true;
   }
   if (CountdownShown) {
     TickCountdown();

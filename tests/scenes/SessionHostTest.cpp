@@ -154,33 +154,54 @@ TEST_F(HostSessionTest, RefusesConnectionsOutsideTheBreakBetweenRounds) {
 
 // The round menu shows on the host only while no client owes its choice; a lone host
 // shows it at once, with only the leave button enabled.
+// While a client owes its choice, the host's leave button stays alone.
 TEST_F(HostSessionTest, RoundMenuWaitsForEveryClientsChoice) {
   int a = 0, b = 0;
   struct Step {
     const char* What;
     std::function<void()> Do;
-    bool Shown;
+    bool LeaveOnly;
     bool PlayEnabled;
   };
   const Step steps[] = {
-      {"alone", [] {}, true, false},
-      {"a client admitted", [&] { a = Join(); }, false, true},
-      {"its profile", [&] { HostReceives(a, Command(cmdProfile, 0, 0xFF00FF00, 0)); }, false, true},
-      {"its choice", [&] { HostReceives(a, Command(cmdChoice, a, psSitOut)); }, false, true},
-      {"its acknowledgement", [&] { HostReceives(a, Command(cmdReady)); }, true, true},
-      {"a second client admitted", [&] { b = Join(); }, false, true},
-      {"the second one leaves", [&] { Leave(b); }, true, true},
+      {"alone", [] {}, false, false},
+      {"a client admitted", [&] { a = Join(); }, true, false},
+      {"its profile", [&] { HostReceives(a, Command(cmdProfile, 0, 0xFF00FF00, 0)); }, true, false},
+      {"its choice", [&] { HostReceives(a, Command(cmdChoice, a, psSitOut)); }, true, false},
+      {"its acknowledgement", [&] { HostReceives(a, Command(cmdReady)); }, false, true},
+      {"a second client admitted", [&] { b = Join(); }, true, false},
+      {"the second one leaves", [&] { Leave(b); }, false, true},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.What);
     step.Do();
     BattleFrame();
-    EXPECT_EQ(RoundMenuShown, step.Shown);
+    EXPECT_TRUE(RoundMenuShown);
+    EXPECT_EQ(RoundMenuLeaveOnly, step.LeaveOnly);
     EXPECT_EQ(ScreenPhase, 0);
     EXPECT_EQ(RoundButtonEnabled(0), step.PlayEnabled);
     EXPECT_EQ(RoundButtonEnabled(1), step.PlayEnabled);
     EXPECT_TRUE(RoundButtonEnabled(2));
   }
+}
+
+// A host held by a client that has not chosen still leaves, by X as by its button:
+// every connection closes as at any leaving, and the title is next.
+TEST_F(HostSessionTest, AHostWaitingForAChoiceLeavesByX) {
+  const int a = JoinAndChoose();
+  const int b = Join();
+  ASSERT_GT(b, 0);
+  BattleFrame();
+  ASSERT_TRUE(RoundMenuLeaveOnly);
+  (void)TakeSessionEnd();
+  LocalPlayer.Pressed = btnB;
+  BattleFrame();
+  LocalPlayer.Pressed = 0;
+  BattleFrame();
+  EXPECT_EQ(Scene, scTitle);
+  EXPECT_EQ(Net.ConnectionCount(), 0);
+  EXPECT_TRUE(PeerIn[a]->Closed && PeerIn[b]->Closed);
+  EXPECT_EQ(TakeSessionEnd(), TSessionEnd::Left);
 }
 
 // A profile goes to everyone; the newcomer then meets every other player, in slot

@@ -10,6 +10,7 @@
 #include "SessionFixture.h"
 #include "scenes/BattleScene.h"
 #include "scenes/Scenes.h"
+#include "screens/RoundButtons.h"
 #include "session/HostSession.h"
 #include "session/Newcomers.h"
 #include "session/SessionEnd.h"
@@ -130,7 +131,8 @@ TEST_F(StrangersTest, APlayerWhoNeverChoosesIsDroppedAtTheChoiceLimitAndTheOther
   const uint32_t from = Net.Now;
   const int idle = Player(false);
   BattleFrame();
-  EXPECT_FALSE(RoundMenuShown);
+  EXPECT_TRUE(RoundMenuShown && RoundMenuLeaveOnly) << "the host keeps its leave button alone";
+  EXPECT_FALSE(RoundButtonEnabled(0));
   TChoiceWait w = HostChoiceWait();
   ASSERT_EQ(w.Slots, std::vector<int>{idle});
   EXPECT_EQ(w.MsLeft, ChoiceLimitMs);
@@ -143,6 +145,8 @@ TEST_F(StrangersTest, APlayerWhoNeverChoosesIsDroppedAtTheChoiceLimitAndTheOther
   EXPECT_TRUE(Peers[1]->Closed);
   EXPECT_EQ(SlotSocket[idle], -1);
   EXPECT_TRUE(RoundMenuShown) << "the round buttons still wait";
+  BattleFrame();
+  EXPECT_FALSE(RoundMenuLeaveOnly) << "with nobody waited for, all three";
   EXPECT_TRUE(HostChoiceWait().Slots.empty());
   const auto told = Peers[0]->Commands(cmdChoice);
   ASSERT_FALSE(told.empty());
