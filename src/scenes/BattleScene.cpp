@@ -39,6 +39,16 @@ namespace {
 constexpr int WaitingLineBesideLeave = 204;
 // The players who took part in the round that runs.
 int32_t RoundTakers = 0;
+std::vector<TTitleScoreRow> RoundEndScores;
+
+void KeepRoundEndScores() {
+  RoundEndScores.clear();
+  for (int s = 0; s < MaxPlayers; ++s) {
+    const TPlayer& p = Players[static_cast<size_t>(s)];
+    if (p.State == psEmpty) continue;
+    RoundEndScores.push_back({NameToUtf8(p.Name), PlayerTextColour(p.Colour), BattleMatch.Wins[s]});
+  }
+}
 
 // True when the round's win crowns the match's champion.
 bool RecordOutcome() {
@@ -49,6 +59,7 @@ bool RecordOutcome() {
   LastRound.Alone = RoundTakers < 2;
   const int32_t counted = LastRound.Alone ? -1 : LastRound.Winner;
   const bool crowned = EndMatchRound(BattleMatch, BattleRoundsStarted, counted, PresentPlayers());
+  KeepRoundEndScores();
   if (LastRound.Winner >= 0) {
     const TPlayer& w = Players[static_cast<size_t>(LastRound.Winner)];
     std::copy(std::begin(w.Name), std::end(w.Name), LastRound.WinnerName);
@@ -114,9 +125,12 @@ void ResetBattleCounters() {
   RoundJustEnded = false;
   RoundMenuLeaveOnly = false;
   BattleMatch = TMatch{};
+  RoundEndScores.clear();
   StopCrowning();
   LastRound = TRoundOutcome{};
 }
+
+const std::vector<TTitleScoreRow>& ScoresAtLastRoundEnd() { return RoundEndScores; }
 
 void EnterBattleAsClient() {
   ClientBeginBattle();

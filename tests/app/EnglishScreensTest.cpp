@@ -12,6 +12,7 @@
 #include "FrontEndDriver.h"
 #include "common/Form.h"
 #include "scenes/JoinScreen.h"
+#include "scenes/Scenes.h"
 #include "platform/Font.h"
 #include "platform/Sjis.h"
 #include "prefs/Language.h"
@@ -25,6 +26,7 @@
 #include "screens/TextLayer.h"
 #include "screens/Title.h"
 #include "screens/WaitingLine.h"
+#include "session/SessionEnd.h"
 
 namespace {
 
@@ -144,9 +146,21 @@ class EnglishScreens : public FrontEndTest {
     TitleCursor = 0;
     Frames(17);
     shots.push_back(Shot(prefix, "title"));
-    // The reason a battle ended, as the client session leaves it for the title.
-    TitleNotice = TrMark("ホストからの応答がありません。");
-    shots.push_back(Shot(prefix, "title-notice"));
+    // Every reason a battle ended that the player did not choose, as the title tells it;
+    // the host left alone sees its last scores beside the menu.
+    for (TSessionEnd end : {TSessionEnd::LastClientLeft, TSessionEnd::HostGone, TSessionEnd::HostSilent,
+                            TSessionEnd::Refused}) {
+      TitleNotice = TitleNoticeFor(end);
+      if (end == TSessionEnd::LastClientLeft) {
+        TitleLastScores = {{PlayerName, 0xFFFFFF, 2}, {OtherName, 0x80FF80, 11}};
+      }
+      shots.push_back(Shot(prefix, ("title-notice-" + std::to_string(static_cast<int>(end))).c_str()));
+      TitleLastScores.clear();
+    }
+    TitleNotice = TrMark("ポート%sが使用中などで開けず、ホストになれません。");
+    TitleNoticeValue = "65535";
+    shots.push_back(Shot(prefix, "title-notice-port"));
+    TitleNoticeValue.clear();
     TitleNotice = nullptr;
     Press(keys::X);
     shots.push_back(Shot(prefix, "title-quit"));
