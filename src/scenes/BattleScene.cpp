@@ -12,8 +12,12 @@
 #include "battle/RuleFrame.h"
 #include "common/Graphics.h"
 #include "common/Quad.h"
+#include "finder/Matchmaking.h"
+#include "link/Sockets.h"
+#include "platform/LocalAddresses.h"
 #include "platform/Sjis.h"
 #include "scenes/HostStart.h"
+#include "screens/AddressLine.h"
 #include "screens/Crowning.h"
 #include "screens/RoundButtons.h"
 #include "screens/RoundOutcome.h"
@@ -94,8 +98,21 @@ void DrawWaiting(bool hostReady) {
   DrawWaitingLine(names, colours, static_cast<int>((w.MsLeft + 999) / 1000), centre);
 }
 
-// Between rounds: who won the last one, at the round buttons the scores, and whom the
-// round waits for.
+// The host's addresses as friends would type them, looked up once in each break.
+std::vector<std::string> HostAddresses;
+bool HostAddressesFresh = false;
+
+void DrawHostAddresses() {
+  if (!HostAddressesFresh) {
+    HostAddresses.clear();
+    for (const TLocalAddress& a : ReachableLocalAddresses()) HostAddresses.push_back(AddressWithPort(a, ServerPort()));
+    HostAddressesFresh = true;
+  }
+  DrawAddressLine(HostAddresses, LobbyServerSet());
+}
+
+// Between rounds: who won the last one, at the round buttons the scores (and on the
+// host how to reach it), and whom the round waits for.
 void DrawOutcomeTexts(bool hostReady) {
   if (RoundRunning) return;
   BeginText();
@@ -108,6 +125,7 @@ void DrawOutcomeTexts(bool hostReady) {
   if (RoundMenuShown) {
     DrawRoundButtonLabels();
     DrawScoreTable(BattleMatch.Wins, LastRound.Alone);
+    if (LocalPlayerId == 0) DrawHostAddresses();
   }
   DrawWaiting(hostReady);
   EndText();
@@ -124,6 +142,7 @@ void ResetBattleCounters() {
   RoundFrameNumber = 0;
   RoundJustEnded = false;
   RoundMenuLeaveOnly = false;
+  HostAddressesFresh = false;
   BattleMatch = TMatch{};
   RoundEndScores.clear();
   StopCrowning();
@@ -164,6 +183,7 @@ void BattleFrame() {
   }
   if (ScreenPhase == 9) {
     StartRound();
+    HostAddressesFresh = false;
     RoundTakers = PlayersTakingPart();
     ++BattleRoundsStarted;
     RoundFrameNumber = 0;

@@ -19,6 +19,7 @@
 #include "common/Graphics.h"
 #include "platform/Png.h"
 #include "prefs/MessageCatalogue.h"
+#include "screens/AddressLine.h"
 #include "screens/Crowning.h"
 #include "screens/Lobby.h"
 #include "screens/RoundOutcome.h"
@@ -246,6 +247,11 @@ class EnglishScreens : public FrontEndTest {
     shots.push_back(WaitingShot(prefix, "waiting-choice-no-limit", {OtherName}, -1));
     shots.push_back(WaitingShot(prefix, "waiting-host", {}, 45));
     shots.push_back(CrowningShot(prefix, "match-won", won));
+    // The host's address line, announced to a matchmaking server, and on a machine without an address.
+    shots.push_back(OverBlackShot(prefix, "host-addresses", [] {
+      DrawAddressLine({"192.168.1.20:8931", "[2001:db8::5]:8931"}, true);
+    }));
+    shots.push_back(OverBlackShot(prefix, "host-no-address", [] { DrawAddressLine({}, false); }));
     Players[0].State = Players[1].State = psEmpty;
 
     // Back to the title, as if the connection had closed at once.

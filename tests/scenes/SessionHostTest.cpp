@@ -8,11 +8,15 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "SessionFixture.h"
 #include "scenes/BattleScene.h"
+#include "finder/Matchmaking.h"
 #include "scenes/Scenes.h"
+#include "screens/TextLayer.h"
 #include "screens/RoundButtons.h"
 #include "session/HostSession.h"
 #include "session/SessionEnd.h"
@@ -183,6 +187,44 @@ TEST_F(HostSessionTest, RoundMenuWaitsForEveryClientsChoice) {
     EXPECT_EQ(RoundButtonEnabled(1), step.PlayEnabled);
     EXPECT_TRUE(RoundButtonEnabled(2));
   }
+}
+
+// At its round buttons, and there only, the host says where friends join it, above the
+// buttons, and that the matchmaking server is told of the game when one is set.
+TEST_F(HostSessionTest, TheHostShowsHowToReachItAtTheRoundButtons) {
+  static std::vector<std::pair<int, std::string>> lines;
+  OnTextOut = [](int, int y, const char* utf8) { lines.emplace_back(y, utf8); };
+  const auto addressLines = [] {
+    std::vector<std::pair<int, std::string>> found;
+    for (const auto& l : lines) {
+      if (l.second.find("アドレス") != std::string::npos || l.second.find("マッチング") != std::string::npos) {
+        found.push_back(l);
+      }
+    }
+    return found;
+  };
+  for (bool lobby : {false, true}) {
+    SCOPED_TRACE(lobby ? "with a matchmaking server" : "without");
+    SetLobbyServer(lobby ? "198.18.0.9" : "");
+    lines.clear();
+    BattleFrame();
+    ASSERT_TRUE(RoundMenuShown);
+    const auto found = addressLines();
+    ASSERT_FALSE(found.empty());
+    for (const auto& l : found) EXPECT_LT(l.first + 20, 184) << l.second;
+    EXPECT_EQ(found.back().second.find("マッチング") != std::string::npos, lobby);
+  }
+  SetLobbyServer("");
+  // While a round runs nothing of it is drawn.
+  JoinAndChoose();
+  LocalPlayer.State = psPlaying;
+  ScreenPhase = 9;
+  BattleFrame();
+  ASSERT_TRUE(RoundRunning);
+  lines.clear();
+  BattleFrame();
+  EXPECT_TRUE(addressLines().empty());
+  OnTextOut = nullptr;
 }
 
 // A host held by a client that has not chosen still leaves, by X as by its button:
