@@ -3,6 +3,7 @@
 #include "app/GameSounds.h"
 #include "app/MainForm.h"
 #include "app/Options.h"
+#include "scenes/FastPractice.h"
 #include "scenes/Scenes.h"
 #include "common/Buttons.h"
 #include "common/Graphics.h"
@@ -31,6 +32,9 @@ void RunCurrentScene() {
 
 void WaitForFrameTime() {
   if (Options.NoPacing) return;
+  // A computer player in a running round waits for the host's input sets alone, so
+  // that it keeps up when the host plays a practice fast.
+  if (ComputerPlayerInRound(!Options.AiLevel.empty())) return;
   for (int32_t left = MsUntil(NextFrameTime, TickMs()); left > 0; left = MsUntil(NextFrameTime, TickMs())) {
     PumpMessages(left);
   }
@@ -45,6 +49,17 @@ const TFrameSteps GameSteps{AwaitFrameInputs, ReadLocalButtons, SendLocalInput, 
 
 const TFrameSteps& DefaultFrameSteps() { return GameSteps; }
 
+bool ComputerPlayerInRound(bool computerPlayer) {
+  return computerPlayer && LocalPlayerId > 0 && Scene == scBattle && RoundRunning;
+}
+
+uint32_t FrameIntervalMs() {
+  if (!FastPlayOn || Scene != scBattle || !RoundRunning) return NormalFrameMs;
+  // Four frames in the time of one: 8 and 7 ms in turn.
+  static uint32_t fastFrames = 0;
+  return (++fastFrames & 1) != 0 ? 8 : 7;
+}
+
 void AppIdle(const TFrameSteps& steps, bool& done) {
   done = false;
   if (InFrame) return;
@@ -58,7 +73,7 @@ void AppIdle(const TFrameSteps& steps, bool& done) {
   steps.PacingWait();
   steps.Present();
   ++FramesPresented;
-  NextFrameTime = TickMs() + 30;
+  NextFrameTime = TickMs() + FrameIntervalMs();
   InFrame = false;
   done = false;
 }

@@ -16,6 +16,7 @@
 #include "link/Sockets.h"
 #include "platform/LocalAddresses.h"
 #include "platform/Sjis.h"
+#include "scenes/FastPractice.h"
 #include "scenes/HostStart.h"
 #include "screens/AddressLine.h"
 #include "screens/Crowning.h"
@@ -220,6 +221,7 @@ void BattleFrame() {
     }
     RoundMenuShown = true;
   }
+  UpdateFastPlay();
   if (CountdownShown) {
     TickCountdown();
     // Never over the round buttons, which a round over at once brings back.
@@ -230,6 +232,11 @@ void BattleFrame() {
     }
   }
   dev.EndScene();
+  if (RoundRunning) {
+    BeginText();
+    DrawFastPlayOffer();
+    EndText();
+  }
   DrawOutcomeTexts(ready);
   if (OnBattleFrameEvents != nullptr) OnBattleFrameEvents(events);
   if (applied && OnRuleFrameApplied != nullptr) OnRuleFrameApplied();

@@ -21,6 +21,7 @@
 #include "prefs/MessageCatalogue.h"
 #include "screens/AddressLine.h"
 #include "screens/Crowning.h"
+#include "screens/FastPlayMark.h"
 #include "screens/Lobby.h"
 #include "screens/RoundOutcome.h"
 #include "screens/Setting.h"
@@ -252,6 +253,9 @@ class EnglishScreens : public FrontEndTest {
       DrawAddressLine({"192.168.1.20:8931", "[2001:db8::5]:8931"}, true);
     }));
     shots.push_back(OverBlackShot(prefix, "host-no-address", [] { DrawAddressLine({}, false); }));
+    // A practice round the player is out of: the hint, then the mark of fast play.
+    shots.push_back(OverBlackShot(prefix, "fast-practice-hint", [] { DrawFastPlayMark(false); }));
+    shots.push_back(OverBlackShot(prefix, "fast-practice-fast", [] { DrawFastPlayMark(true); }));
     Players[0].State = Players[1].State = psEmpty;
 
     // Back to the title, as if the connection had closed at once.

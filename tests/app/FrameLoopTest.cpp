@@ -8,6 +8,7 @@
 #include "app/FrameLoop.h"
 #include "app/Options.h"
 #include "platform/Clock.h"
+#include "scenes/FastPractice.h"
 #include "types/GameState.h"
 
 namespace {
@@ -81,6 +82,76 @@ TEST(FrameLoop, PacingWaitsForTheFrameTimeAcrossTheCountersWrap) {
         },
         testing::ExitedWithCode(0), "")
         << "exit 1: the wait ended before the frame time; killed by SIGALRM: the wait spun on";
+  }
+}
+
+// A practice round played fast: four frames in the time of one on the host, in a
+// running battle round only; the ordinary 30 ms everywhere else.
+TEST(FrameLoop, AFastRoundPresentsFourFramesInTheTimeOfOne) {
+  struct TCase {
+    const char* What;
+    bool Fast;
+    TScene InScene;
+    bool Running;
+    uint32_t FourFramesMs;
+  };
+  const TCase cases[] = {
+      {"fast", true, scBattle, true, 30},
+      {"not asked", false, scBattle, true, 120},
+      {"the round is over", true, scBattle, false, 120},
+      {"another scene", true, scTitle, false, 120},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FastPlayOn = c.Fast;
+    Scene = c.InScene;
+    RoundRunning = c.Running;
+    uint32_t sum = 0;
+    for (int i = 0; i < 4; ++i) {
+      const uint32_t ms = FrameIntervalMs();
+      EXPECT_TRUE(c.FourFramesMs == 120 ? ms == NormalFrameMs : ms == 7 || ms == 8) << ms;
+      sum += ms;
+    }
+    EXPECT_EQ(sum, c.FourFramesMs);
+  }
+  FastPlayOn = false;
+  Scene = scTitle;
+  RoundRunning = false;
+}
+
+// A computer player paces only between rounds: in a round the host's input sets pace
+// it, so that it keeps up with a host that plays fast.
+TEST(FrameLoop, AComputerPlayerInARoundWaitsForTheHostAlone) {
+  struct TCase {
+    const char* What;
+    const char* Ai;
+    int32_t Id;
+    bool Running;
+    bool Paced;
+  };
+  const TCase cases[] = {
+      {"a computer player in a round", "easy", 1, true, false},
+      {"a computer player between rounds", "easy", 1, false, true},
+      {"a person's client in a round", "", 1, true, true},
+      {"a host with a computer player in a round", "hard", 0, true, true},
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    EXPECT_EXIT(
+        {
+          alarm(20);
+          Options.NoPacing = false;
+          Options.AiLevel = c.Ai;
+          LocalPlayerId = c.Id;
+          Scene = scBattle;
+          RoundRunning = c.Running;
+          NextFrameTime = TickMs() + 200;
+          DefaultFrameSteps().PacingWait();
+          const bool waited = MsUntil(NextFrameTime, TickMs()) <= 0;
+          std::_Exit(waited == c.Paced ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
   }
 }
 
