@@ -53,11 +53,14 @@ bool ComputerPlayerInRound(bool computerPlayer) {
   return computerPlayer && LocalPlayerId > 0 && Scene == scBattle && RoundRunning;
 }
 
-uint32_t FrameIntervalMs() {
-  if (!FastPlayOn || Scene != scBattle || !RoundRunning) return NormalFrameMs;
-  // Four frames in the time of one: 8 and 7 ms in turn.
+uint32_t NextFrameTimeAfter(uint32_t lastFrameTime, uint32_t now) {
+  if (!FastPlayOn || Scene != scBattle || !RoundRunning) return now + NormalFrameMs;
+  // Four frames in the time of one, 8 and 7 ms in turn, on a schedule of their own so
+  // that the frames' own work does not slow them: the frames after a late one catch
+  // up, unless it came later than an ordinary frame, which starts the schedule anew.
   static uint32_t fastFrames = 0;
-  return (++fastFrames & 1) != 0 ? 8 : 7;
+  const uint32_t next = lastFrameTime + ((++fastFrames & 1) != 0 ? 8 : 7);
+  return MsUntil(next, now) > -static_cast<int32_t>(NormalFrameMs) ? next : now;
 }
 
 void AppIdle(const TFrameSteps& steps, bool& done) {
@@ -73,7 +76,7 @@ void AppIdle(const TFrameSteps& steps, bool& done) {
   steps.PacingWait();
   steps.Present();
   ++FramesPresented;
-  NextFrameTime = TickMs() + FrameIntervalMs();
+  NextFrameTime = NextFrameTimeAfter(NextFrameTime, TickMs());
   InFrame = false;
   done = false;
 }

@@ -17,10 +17,11 @@ struct TFrameSteps {
 
 const TFrameSteps& DefaultFrameSteps();
 
-// The time from one present to the next: 30 ms, and a quarter of it on average while
-// the host plays a practice round fast (scenes/FastPractice.h).
+// When the next frame is due, given the time the one just presented was due and now:
+// 30 ms after its present, and while the host plays a practice round fast
+// (scenes/FastPractice.h) four frames in each 30 ms.
 inline constexpr uint32_t NormalFrameMs = 30;
-uint32_t FrameIntervalMs();
+uint32_t NextFrameTimeAfter(uint32_t lastFrameTime, uint32_t now);
 // Whether a frame skips its own pacing because it is a computer player's (the --ai run
 // of a client) in a running round, where the host's input sets pace it.
 bool ComputerPlayerInRound(bool computerPlayer);

@@ -85,34 +85,42 @@ TEST(FrameLoop, PacingWaitsForTheFrameTimeAcrossTheCountersWrap) {
   }
 }
 
-// A practice round played fast: four frames in the time of one on the host, in a
-// running battle round only; the ordinary 30 ms everywhere else.
+// A practice round played fast: four frames in the time of one on the host, whatever
+// a frame's own work takes, in a running battle round only; the ordinary 30 ms after
+// each present everywhere else.
 TEST(FrameLoop, AFastRoundPresentsFourFramesInTheTimeOfOne) {
   struct TCase {
     const char* What;
     bool Fast;
     TScene InScene;
     bool Running;
-    uint32_t FourFramesMs;
+    std::vector<uint32_t> WorkMs;  // each frame's work before its present, frame by frame
+    uint32_t EightFramesMs;         // from the first frame's start to the ninth's
   };
   const TCase cases[] = {
-      {"fast", true, scBattle, true, 30},
-      {"not asked", false, scBattle, true, 120},
-      {"the round is over", true, scBattle, false, 120},
-      {"another scene", true, scTitle, false, 120},
+      {"fast", true, scBattle, true, {2, 2, 2, 2, 2, 2, 2, 2}, 60},
+      {"fast, with frames that take long", true, scBattle, true, {7, 7, 7, 7, 7, 7, 7, 7}, 60},
+      {"fast, the frames after a slow one catch up", true, scBattle, true, {2, 20, 2, 2, 2, 2, 2, 2}, 60},
+      {"fast, a frame later than an ordinary one starts anew", true, scBattle, true, {2, 50, 2, 2, 2, 2, 2, 2}, 103},
+      {"fast, frames longer than a fast frame", true, scBattle, true, {10, 10, 10, 10, 10, 10, 10, 10}, 80},
+      {"not asked", false, scBattle, true, {2, 2, 2, 2, 2, 2, 2, 2}, 8 * 32},
+      {"the round is over", true, scBattle, false, {2, 2, 2, 2, 2, 2, 2, 2}, 8 * 32},
+      {"another scene", true, scTitle, false, {2, 2, 2, 2, 2, 2, 2, 2}, 8 * 32},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
     FastPlayOn = c.Fast;
     Scene = c.InScene;
     RoundRunning = c.Running;
-    uint32_t sum = 0;
-    for (int i = 0; i < 4; ++i) {
-      const uint32_t ms = FrameIntervalMs();
-      EXPECT_TRUE(c.FourFramesMs == 120 ? ms == NormalFrameMs : ms == 7 || ms == 8) << ms;
-      sum += ms;
+    const uint32_t first = 0xFFFFFFF0u;  // across the counter's wrap
+    uint32_t due = first, now = first;
+    for (uint32_t work : c.WorkMs) {
+      if (MsUntil(due, now) > 0) now = due;  // the pacing waits until the frame is due
+      now += work;                           // and the frame is presented
+      due = NextFrameTimeAfter(due, now);
     }
-    EXPECT_EQ(sum, c.FourFramesMs);
+    if (MsUntil(due, now) > 0) now = due;
+    EXPECT_EQ(now - first, c.EightFramesMs);
   }
   FastPlayOn = false;
   Scene = scTitle;
