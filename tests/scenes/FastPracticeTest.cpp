@@ -18,12 +18,6 @@ namespace {
 
 std::vector<std::string> Texts;
 
-TSourceAddress Ipv4(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
-  TSourceAddress s{};
-  s[10] = s[11] = 0xFF;
-  s[12] = a, s[13] = b, s[14] = c, s[15] = d;
-  return s;
-}
 
 class FastPracticeTest : public ::testing::Test {
  protected:
@@ -49,17 +43,8 @@ class FastPracticeTest : public ::testing::Test {
   // A client from `from` that introduces itself and takes part.
   int Join(const TSourceAddress& from) {
     Peers.push_back(std::make_unique<TPeer>(Net));
-    TPeer& peer = *Peers.back();
-    Net.SetSource(peer.Handle, from);
-    peer.Send(Command(cmdPlayerId));
-    EXPECT_TRUE(PumpUntil([&] { return SlotOfConnection(peer.Handle) > 0 || peer.Closed; }));
-    const int s = SlotOfConnection(peer.Handle);
-    if (s <= 0) return s;
-    HostReceives(s, Command(cmdProfile, 0, 0xFF00FF00, 0));
-    HostReceives(s, Command(cmdPlayerId));
-    HostReceives(s, Command(cmdChoice, s, psPlaying));
-    HostReceives(s, Command(cmdReady));
-    return s;
+    Net.SetSource(Peers.back()->Handle, from);
+    return JoinAndTakePart(*Peers.back());
   }
 
   // One host frame of the round, every client's input sent ahead of it.
@@ -90,13 +75,13 @@ TEST_F(FastPracticeTest, OfferedOnlyOnceTheHostIsOutAndOnlyItsComputerPlayersAre
     bool ExtraConnection;                // one more connection, without a slot yet
     bool Offered;
   };
-  const TSourceAddress loop4 = Ipv4(127, 0, 0, 1);
+  const TSourceAddress loop4 = Ipv4Source(127, 0, 0, 1);
   const TSourceAddress loop6 = TMemoryTransport::LoopbackSource();
   const TCase cases[] = {
       {"out, two computer players", psOut, loop4, 2, false, true},
       {"sitting out", psSitOut, loop6, 2, false, true},
       {"still standing", psPlaying, loop4, 2, false, false},
-      {"a friend from another machine", psOut, Ipv4(198, 18, 0, 5), 2, false, false},
+      {"a friend from another machine", psOut, Ipv4Source(198, 18, 0, 5), 2, false, false},
       {"a friend still connecting", psOut, loop4, 2, true, false},
       {"one computer player ended", psOut, loop4, 1, false, false},
       {"no computer players", psOut, loop4, 0, false, false},
@@ -134,8 +119,8 @@ TEST_F(FastPracticeTest, OfferedOnlyOnceTheHostIsOutAndOnlyItsComputerPlayersAre
 
 // The round's end ends fast play: the break between rounds runs at the ordinary pace.
 TEST_F(FastPracticeTest, TheRoundsEndEndsFastPlay) {
-  ASSERT_EQ(Join(Ipv4(127, 0, 0, 1)), 1);
-  ASSERT_EQ(Join(Ipv4(127, 0, 0, 1)), 2);
+  ASSERT_EQ(Join(Ipv4Source(127, 0, 0, 1)), 1);
+  ASSERT_EQ(Join(Ipv4Source(127, 0, 0, 1)), 2);
   LocalComputerPlayers = 2;
   ScreenPhase = 9;
   BattleFrame();

@@ -15,20 +15,6 @@ namespace {
 
 void IgnoreBytes(const uint8_t*, size_t) {}
 
-// A client that introduces itself and takes part, as ours do.
-int JoinAndTakePart(TPeer& peer) {
-  peer.Send(Command(cmdPlayerId));
-  EXPECT_TRUE(PumpUntil([&] { return SlotOfConnection(peer.Handle) > 0 || peer.Closed; }));
-  const int s = SlotOfConnection(peer.Handle);
-  EXPECT_GT(s, 0);
-  if (s <= 0) return s;
-  HostReceives(s, Command(cmdProfile, 0, 0xFF00FF00, 0));
-  HostReceives(s, Command(cmdPlayerId));
-  HostReceives(s, Command(cmdChoice, s, psPlaying));
-  HostReceives(s, Command(cmdReady));
-  return s;
-}
-
 // One host frame as the frame loop runs it, the client's input sent ahead of it.
 void HostFrame(TPeer& peer) {
   peer.Send(Input(0, 0));

@@ -18,13 +18,6 @@
 
 namespace {
 
-TSourceAddress Ipv4(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
-  TSourceAddress s{};
-  s[10] = s[11] = 0xFF;
-  s[12] = a, s[13] = b, s[14] = c, s[15] = d;
-  return s;
-}
-
 class StrangersTest : public ::testing::Test {
  protected:
   TMemoryTransport Net;
@@ -156,7 +149,7 @@ TEST_F(StrangersTest, APlayerWhoNeverChoosesIsDroppedAtTheChoiceLimitAndTheOther
 }
 
 TEST_F(StrangersTest, ASourceThatKeepsConnectingWithoutAWordIsRefusedForAWhile) {
-  const TSourceAddress stranger = Ipv4(198, 18, 0, 9);
+  const TSourceAddress stranger = Ipv4Source(198, 18, 0, 9);
   for (int i = 0; i < TSourceStrikes::StrikesToRefuse; ++i) {
     TPeer& p = Connect(stranger);
     ASSERT_FALSE(p.Closed) << "refused before its strikes, at " << i;
@@ -176,7 +169,7 @@ TEST_F(StrangersTest, ASourceThatKeepsConnectingWithoutAWordIsRefusedForAWhile) 
 }
 
 TEST_F(StrangersTest, ASourceWithAPlayerInTheBattleIsNeverRefused) {
-  const TSourceAddress home = Ipv4(198, 18, 0, 20);
+  const TSourceAddress home = Ipv4Source(198, 18, 0, 20);
   TPeer& player = Connect(home);
   player.Send(Command(cmdPlayerId));
   Net.Deliver();
