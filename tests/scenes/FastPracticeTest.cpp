@@ -47,16 +47,12 @@ class FastPracticeTest : public ::testing::Test {
     return JoinAndTakePart(*Peers.back());
   }
 
-  // One host frame of the round, every client's input sent ahead of it.
+  // One host frame of the round, with the texts it drew.
   void HostFrame(uint16_t held) {
-    for (auto& p : Peers) p->Send(Input(0, 0));
-    AwaitFrameInputs();
-    LocalPlayer.Pressed = 0;
-    LocalPlayer.Held = held;
-    InputTaken = true;
-    SendLocalInput();
+    std::vector<TPeer*> peers;
+    for (auto& p : Peers) peers.push_back(p.get());
     Texts.clear();
-    BattleFrame();
+    HostRoundFrame(peers, held);
   }
   static bool Shown(const std::string& piece) {
     for (const std::string& t : Texts) {

@@ -164,6 +164,18 @@ inline int JoinAndTakePart(TPeer& peer) {
   return s;
 }
 
+// One host frame of a round as the frame loop runs it: each client's input (none
+// pressed) sent ahead of it, and the host holding `held`.
+inline void HostRoundFrame(const std::vector<TPeer*>& peers, uint16_t held = 0) {
+  for (TPeer* p : peers) p->Send(Input(0, 0));
+  AwaitFrameInputs();
+  LocalPlayer.Pressed = 0;
+  LocalPlayer.Held = held;
+  InputTaken = true;
+  SendLocalInput();
+  BattleFrame();
+}
+
 // Game state as a fresh program has it; the session's tables forgotten.
 inline void ResetGameState() {
   ResetSession();

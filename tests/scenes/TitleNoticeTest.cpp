@@ -44,15 +44,6 @@ class TitleNoticeTest : public ::testing::Test {
   }
 };
 
-void HostFrame(TPeer& peer) {
-  peer.Send(Input(0, 0));
-  AwaitFrameInputs();
-  LocalPlayer.Pressed = LocalPlayer.Held = 0;
-  InputTaken = true;
-  SendLocalInput();
-  BattleFrame();
-}
-
 TEST_F(TitleNoticeTest, EveryEndThePlayerDidNotChooseIsToldOnTheTitle) {
   const struct {
     TSessionEnd End;
@@ -109,9 +100,9 @@ TEST_F(TitleNoticeTest, AHostLeftAloneShowsItsLastScoresUntilTheTitleIsLeft) {
     ScreenPhase = 9;
     BattleFrame();
     ASSERT_TRUE(RoundRunning);
-    HostFrame(a);
+    HostRoundFrame({&a});
     Players[1].State = psOut;  // the host stands alone: its win
-    HostFrame(a);
+    HostRoundFrame({&a});
     ASSERT_FALSE(RoundRunning);
     BattleFrame();
     Players[1].State = psPlaying;
