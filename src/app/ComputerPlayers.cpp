@@ -8,6 +8,7 @@
 #include "app/Options.h"
 #include "battle/Characters.h"
 #include "link/Sockets.h"
+#include "scenes/FastPractice.h"
 #include "platform/ChildProcess.h"
 #include "platform/Sjis.h"
 #include "screens/Lobby.h"
@@ -66,11 +67,13 @@ void ComputerPlayersStep() {
     }
   }
   std::erase_if(Children, [](int pid) { return !ChildRunning(pid); });
+  LocalComputerPlayers = static_cast<int>(Children.size());
 }
 
 void StopComputerPlayers() {
   for (int pid : Children) StopChildProcess(pid, 2000);
   Children.clear();
+  LocalComputerPlayers = 0;
 }
 
 int RunningComputerPlayers() {

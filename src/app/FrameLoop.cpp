@@ -3,6 +3,7 @@
 #include "app/GameSounds.h"
 #include "app/MainForm.h"
 #include "app/Options.h"
+#include "scenes/FastPractice.h"
 #include "scenes/Scenes.h"
 #include "common/Buttons.h"
 #include "common/Graphics.h"
@@ -31,6 +32,9 @@ void RunCurrentScene() {
 
 void WaitForFrameTime() {
   if (Options.NoPacing) return;
+  // A computer player in a running round waits for the host's input sets alone, so
+  // that it keeps up when the host plays a practice fast.
+  if (ComputerPlayerInRound(Options.AiLevel.has_value())) return;
   for (int32_t left = MsUntil(NextFrameTime, TickMs()); left > 0; left = MsUntil(NextFrameTime, TickMs())) {
     PumpMessages(left);
   }
@@ -45,6 +49,20 @@ const TFrameSteps GameSteps{AwaitFrameInputs, ReadLocalButtons, SendLocalInput, 
 
 const TFrameSteps& DefaultFrameSteps() { return GameSteps; }
 
+bool ComputerPlayerInRound(bool computerPlayer) {
+  return computerPlayer && LocalPlayerId > 0 && Scene == scBattle && RoundRunning;
+}
+
+uint32_t NextFrameTimeAfter(uint32_t lastFrameTime, uint32_t now) {
+  if (!FastPlayOn || Scene != scBattle || !RoundRunning) return now + NormalFrameMs;
+  // Four frames in the time of one, 8 and 7 ms in turn, on a schedule of their own so
+  // that the frames' own work does not slow them: the frames after a late one catch
+  // up, unless it came later than an ordinary frame, which starts the schedule anew.
+  static uint32_t fastFrames = 0;
+  const uint32_t next = lastFrameTime + ((++fastFrames & 1) != 0 ? 8 : 7);
+  return MsUntil(next, now) > -static_cast<int32_t>(NormalFrameMs) ? next : now;
+}
+
 void AppIdle(const TFrameSteps& steps, bool& done) {
   done = false;
   if (InFrame) return;
@@ -58,7 +76,7 @@ void AppIdle(const TFrameSteps& steps, bool& done) {
   steps.PacingWait();
   steps.Present();
   ++FramesPresented;
-  NextFrameTime = TickMs() + 30;
+  NextFrameTime = NextFrameTimeAfter(NextFrameTime, TickMs());
   InFrame = false;
   done = false;
 }

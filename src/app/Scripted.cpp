@@ -109,7 +109,9 @@ int MenuThinkFrames = 0;
 uint32_t MenuShownAt = 0;
 
 void BotRoundMenu() {
-  if (!RoundMenuLive()) {
+  // The host's leave button alone, while it waits for a choice, is no menu to the bot:
+  // its time to think starts once every button is up.
+  if (!RoundMenuLive() || RoundMenuLeaveOnly) {
     MenuFramesSeen = 0;
     return;
   }

@@ -13,8 +13,12 @@
 #include "common/Graphics.h"
 #include "common/Quad.h"
 #include "finder/Matchmaking.h"
+#include "link/Sockets.h"
+#include "platform/LocalAddresses.h"
 #include "platform/Sjis.h"
+#include "scenes/FastPractice.h"
 #include "scenes/HostStart.h"
+#include "screens/AddressLine.h"
 #include "screens/Crowning.h"
 #include "screens/ReachNotice.h"
 #include "screens/RoundButtons.h"
@@ -36,8 +40,21 @@ void (*OnRoundEnded)(bool crowned) = nullptr;
 void (*OnBattleFrameEvents)(const TRuleEvents& events) = nullptr;
 
 namespace {
+// The middle of the host's waiting line: between the screen's left edge and the leave
+// button (x 408).
+constexpr int WaitingLineBesideLeave = 204;
 // The players who took part in the round that runs.
 int32_t RoundTakers = 0;
+std::vector<TTitleScoreRow> RoundEndScores;
+
+void KeepRoundEndScores() {
+  RoundEndScores.clear();
+  for (int s = 0; s < MaxPlayers; ++s) {
+    const TPlayer& p = Players[static_cast<size_t>(s)];
+    if (p.State == psEmpty) continue;
+    RoundEndScores.push_back({NameToUtf8(p.Name), PlayerTextColour(p.Colour), BattleMatch.Wins[s]});
+  }
+}
 
 // True when the round's win crowns the match's champion.
 bool RecordOutcome() {
@@ -48,6 +65,7 @@ bool RecordOutcome() {
   LastRound.Alone = RoundTakers < 2;
   const int32_t counted = LastRound.Alone ? -1 : LastRound.Winner;
   const bool crowned = EndMatchRound(BattleMatch, BattleRoundsStarted, counted, PresentPlayers());
+  KeepRoundEndScores();
   if (LastRound.Winner >= 0) {
     const TPlayer& w = Players[static_cast<size_t>(LastRound.Winner)];
     std::copy(std::begin(w.Name), std::end(w.Name), LastRound.WinnerName);
@@ -77,11 +95,26 @@ void DrawWaiting(bool hostReady) {
     names.push_back(NameToUtf8(p.Name));
     colours.push_back(PlayerTextColour(p.Colour));
   }
-  DrawWaitingLine(names, colours, static_cast<int>((w.MsLeft + 999) / 1000));
+  // The host's line stands left of its leave button, which stays meanwhile.
+  const int centre = LocalPlayerId == 0 ? WaitingLineBesideLeave : TDevice::Width / 2;
+  DrawWaitingLine(names, colours, static_cast<int>((w.MsLeft + 999) / 1000), centre);
 }
 
-// Between rounds: who won the last one, at the round buttons the scores, and whom the
-// round waits for.
+// The host's addresses as friends would type them, looked up once in each break.
+std::vector<std::string> HostAddresses;
+bool HostAddressesFresh = false;
+
+void DrawHostAddresses() {
+  if (!HostAddressesFresh) {
+    HostAddresses.clear();
+    for (const TLocalAddress& a : ReachableLocalAddresses()) HostAddresses.push_back(AddressWithPort(a, ServerPort()));
+    HostAddressesFresh = true;
+  }
+  DrawAddressLine(HostAddresses, LobbyServerSet());
+}
+
+// Between rounds: who won the last one, at the round buttons the scores (and on the
+// host how to reach it), and whom the round waits for.
 void DrawOutcomeTexts(bool hostReady) {
   if (RoundRunning) return;
   BeginText();
@@ -94,6 +127,7 @@ void DrawOutcomeTexts(bool hostReady) {
   if (RoundMenuShown) {
     DrawRoundButtonLabels();
     DrawScoreTable(BattleMatch.Wins, LastRound.Alone);
+    if (LocalPlayerId == 0) DrawHostAddresses();
   }
   DrawWaiting(hostReady);
   EndText();
@@ -146,10 +180,15 @@ void ResetBattleCounters() {
   BattleRoundsEnded = 0;
   RoundFrameNumber = 0;
   RoundJustEnded = false;
+  RoundMenuLeaveOnly = false;
+  HostAddressesFresh = false;
   BattleMatch = TMatch{};
+  RoundEndScores.clear();
   StopCrowning();
   LastRound = TRoundOutcome{};
 }
+
+const std::vector<TTitleScoreRow>& ScoresAtLastRoundEnd() { return RoundEndScores; }
 
 void EnterBattleAsClient() {
   ClientBeginBattle();
@@ -184,6 +223,7 @@ void BattleFrame() {
   const bool startedNow = ScreenPhase == 9;
   if (startedNow) {
     StartRound();
+    HostAddressesFresh = false;
     RoundTakers = PlayersTakingPart();
     ++BattleRoundsStarted;
     RoundFrameNumber = 0;
@@ -201,15 +241,16 @@ void BattleFrame() {
   if (RoundRunning) {
     if (rulesRun) EndRoundIfOver();
   } else if (ScreenPhase == 0) {
-    if ((LocalPlayerId == 0 && ready) || LocalPlayerId > 0) {
-      SetDrawMode(dev, dmSprite);
-      dev.SetTexture(0, TexLogo);
-      for (const TQuad& q : RoundButtonQuads) DrawQuad(dev, q);
-      RoundMenuShown = true;
-    } else {
-      RoundMenuShown = false;
+    // While the host waits for players who have not chosen, its leave button stays.
+    RoundMenuLeaveOnly = LocalPlayerId == 0 && !ready;
+    SetDrawMode(dev, dmSprite);
+    dev.SetTexture(0, TexLogo);
+    for (int b = 0; b < 3; ++b) {
+      if (RoundButtonShown(b)) DrawQuad(dev, RoundButtonQuads[b]);
     }
+    RoundMenuShown = true;
   }
+  UpdateFastPlay();
   if (CountdownShown) {
     if (rulesRun) TickCountdown();
     // Never over the round buttons, which a round over at once brings back.
@@ -220,6 +261,11 @@ void BattleFrame() {
     }
   }
   dev.EndScene();
+  if (RoundRunning) {
+    BeginText();
+    DrawFastPlayOffer();
+    EndText();
+  }
   DrawOutcomeTexts(ready);
   if (AnnouncerTellsUnreachable()) DrawUnreachableNotice();
   if (OnBattleFrameEvents != nullptr) OnBattleFrameEvents(events);

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "battle/RuleEvents.h"
 #include "screens/Match.h"
 #include "screens/RoundOutcome.h"
+#include "screens/Title.h"
 #include "types/Types.h"
 
 // The scene function of scBattle.
@@ -27,6 +29,9 @@ void ResetBattleCounters();
 // shared state.
 extern TRoundOutcome LastRound;
 extern TMatch BattleMatch;
+// The score table as the battle's last ended round left it (every player then present,
+// in slot order); empty before the first round's end.
+const std::vector<TTitleScoreRow>& ScoresAtLastRoundEnd();
 // Called once per ended round, after the outcome above is recorded; `crowned` when it
 // won the match.
 extern void (*OnRoundEnded)(bool crowned);

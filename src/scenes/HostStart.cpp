@@ -1,11 +1,14 @@
 #include "scenes/HostStart.h"
 
 #include <cstdio>
+#include <string>
 
 #include "battle/BattlePicture.h"
 #include "finder/Discovery.h"
 #include "link/Sockets.h"
+#include "prefs/Language.h"
 #include "scenes/BattleScene.h"
+#include "screens/Title.h"
 #include "session/HostSession.h"
 #include "types/GameState.h"
 
@@ -31,7 +34,9 @@ void HostStart() {
   HostBeginBattle();
   ResetBattleCounters();
   if (!OpenHosting(SessionPort)) {
-    // Nobody could join this battle: stay on the title.
+    // Nobody could join this battle: back to the title, which says why.
+    TitleNotice = TrMark("ポート%sが使用中などで開けず、ホストになれません。");
+    TitleNoticeValue = std::to_string(SessionPort);
     Scene = scTitle;
     ScreenPhase = 0;
     return;

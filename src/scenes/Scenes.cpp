@@ -17,23 +17,35 @@
 
 namespace {
 
-// The title says why the last battle ended, when the player did not end it.
-const char* NoticeFor(TSessionEnd end) {
-  switch (end) {
-    case TSessionEnd::HostSilent:
-      return TrMark("ホストからの応答がありません。");
-    default:
-      return nullptr;
-  }
-}
-
 void TitleScene() {
   const TSessionEnd end = TakeSessionEnd();
-  if (end != TSessionEnd::None) TitleNotice = NoticeFor(end);
+  if (end != TSessionEnd::None) {
+    TitleNotice = TitleNoticeFor(end);
+    TitleNoticeValue.clear();
+    // A host left alone keeps the table its battle showed last.
+    if (end == TSessionEnd::LastClientLeft) TitleLastScores = ScoresAtLastRoundEnd();
+  }
   TitleFrame();
 }
 
 }  // namespace
+
+const char* TitleNoticeFor(TSessionEnd end) {
+  switch (end) {
+    case TSessionEnd::LastClientLeft:
+      return TrMark("ほかのプレイヤーがみんな抜けました。");
+    case TSessionEnd::HostGone:
+      return TrMark("ホストがゲームを閉じたか、接続が切れました。");
+    case TSessionEnd::HostSilent:
+      return TrMark("ホストからの応答がありません。");
+    case TSessionEnd::Refused:
+      return TrMark("ホストに断られました（満員か、ラウンドの最中です）。");
+    case TSessionEnd::None:
+    case TSessionEnd::Left:
+      break;
+  }
+  return nullptr;
+}
 
 const std::array<void (*)(), 6> SceneFunctions = {
     /* scTitle */ TitleScene,

@@ -4,6 +4,7 @@
 #include "types/GameState.h"
 
 int (*ServerConnectionCount)() = nullptr;
+bool RoundMenuLeaveOnly = false;
 
 namespace {
 
@@ -44,9 +45,11 @@ void Take(int button) {
 
 bool RoundMenuLive() { return Scene == scBattle && RoundMenuShown && ScreenPhase == 0; }
 
+bool RoundButtonShown(int button) { return button == 2 || (button >= 0 && button < 2 && !RoundMenuLeaveOnly); }
+
 bool RoundButtonEnabled(int button) {
   if (button == 2) return true;
-  if (button < 0 || button > 2) return false;
+  if (!RoundButtonShown(button)) return false;
   return LocalPlayerId != 0 || (ServerConnectionCount != nullptr && ServerConnectionCount() > 0);
 }
 
@@ -92,6 +95,12 @@ void RoundMenuKeys(uint16_t pressed) {
     }
     // At an end the highlight stays, and counts as the player's now.
     if (Highlighted >= 0) HighlightChosen = true;
+  }
+  // X, Escape and the pad's back button leave, as the leave button does.
+  if (pressed & btnB) {
+    Highlight(2);
+    Take(2);
+    return;
   }
   if ((pressed & btnA) && HighlightChosen && Highlighted >= 0 && RoundButtonEnabled(Highlighted)) Take(Highlighted);
 }

@@ -1,12 +1,16 @@
 // The three round choice buttons between rounds: take part, sit out, leave. Clicked
 // with the mouse, or from the keys: Left and Right move the highlight over the
-// enabled buttons and Z takes the highlighted one.
+// enabled buttons, Z takes the highlighted one, and X (Escape, the pad's back button)
+// takes the leave button.
 #pragma once
 
 #include <cstdint>
 
 // How many clients the host's server socket holds; filled in by the network layer.
 extern int (*ServerConnectionCount)();
+// Set by the battle while the host waits for players who have not chosen: only the
+// leave button is shown then, and only it takes a choice.
+extern bool RoundMenuLeaveOnly;
 
 void FormMouseMove(int x, int y);
 void FormClick();
@@ -18,6 +22,8 @@ void RoundMenuKeys(uint16_t pressed);
 // Whether the menu takes the mouse now, and whether button i (0..2) is enabled.
 bool RoundMenuLive();
 bool RoundButtonEnabled(int button);
+// Whether button i (0..2) is drawn, with its label.
+bool RoundButtonShown(int button);
 // The button whose hit rectangle holds (x, y), or -1.
 int RoundButtonAt(int x, int y);
 // The button shown highlighted, or -1.

@@ -95,6 +95,7 @@ void DrawRoundButtonLabels() {
   constexpr int left[3] = {184, 296, 408}, top = 216, size = 48;
   const int lit = RoundButtonHighlighted();
   for (int b = 0; b < 3; ++b) {
+    if (!RoundButtonShown(b)) continue;
     const char* label = Tr(ButtonLabels[b]);
     const int w = TextWidth(label);
     const int x = left[b] + (size - w) / 2;

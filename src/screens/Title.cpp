@@ -17,6 +17,8 @@ int32_t TitleCursor = 0;
 bool TitleQuitAsked = false;
 int32_t TitleQuitCursor = 0;
 const char* TitleNotice = nullptr;
+std::string TitleNoticeValue;
+std::vector<TTitleScoreRow> TitleLastScores;
 const std::array<const char*, TitleEntryCount> TitleEntries = {
     TrMark("コンピュータと練習"), TrMark("ロビー"),         TrMark("ホストになる"),
     TrMark("ホストに参加する"),   TrMark("キャラセッティング"), TrMark("終了する")};
@@ -31,6 +33,8 @@ constexpr uint32_t SceneryAlpha = 0x48;
 constexpr int LogoTop = 40, LogoWidth = 384, LogoHeight = 128;
 constexpr int NoticeY = TitleMenuTop + TitleEntryCount * TitleMenuStep + 16;
 constexpr int HintY = 440;
+// The last battle's scores, right of the menu: its box and the height of a row.
+constexpr int ScoresLeft = 488, ScoresRight = 632, ScoresTop = TitleMenuTop - 8, ScoreRow = 16;
 constexpr int QuitBoxTop = 212, QuitBoxBottom = 292;
 // The highlighted entry's colour, 0x00BBGGRR: the logo's yellow.
 constexpr uint32_t HighlightColour = 0x40E0FF;
@@ -83,6 +87,8 @@ void Leave() {
   RoundRunning = false;
   Disconnected = false;
   TitleNotice = nullptr;
+  TitleNoticeValue.clear();
+  TitleLastScores.clear();
   switch (TitleCursor) {
     case tePractice:
       PracticeRequested = true;
@@ -157,6 +163,34 @@ void DrawQuitQuestion() {
   TextColour = white;
 }
 
+// `text` cut at a character's end so that it is no wider than `width`.
+std::string Fitted(const std::string& text, int width) {
+  std::string out = text;
+  while (!out.empty() && TextWidth(out.c_str()) > width) {
+    // The last character: its continuation bytes, then its first.
+    while (out.size() > 1 && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80) out.pop_back();
+    out.pop_back();
+  }
+  return out;
+}
+
+void DrawLastScores() {
+  const uint32_t white = TextColour;
+  const int rows = static_cast<int>(TitleLastScores.size());
+  ShadeRect(ScoresLeft, ScoresTop, ScoresRight, ScoresTop + ScoreRow * (rows + 1) + 8);
+  TextOut(ScoresLeft + 6, ScoresTop + 4, Tr("前回の勝ち数"));
+  int y = ScoresTop + 4 + ScoreRow;
+  for (const TTitleScoreRow& row : TitleLastScores) {
+    const std::string wins = std::to_string(row.Wins);
+    const int winsX = ScoresRight - 6 - TextWidth(wins.c_str());
+    TextColour = Tinted(row.Colour);
+    TextOut(ScoresLeft + 6, y, Fitted(row.Name, winsX - 8 - ScoresLeft - 6).c_str());
+    TextColour = white;
+    TextOut(winsX, y, wins.c_str());
+    y += ScoreRow;
+  }
+}
+
 void Draw() {
   if (DX == nullptr) return;
   DrawPicture(*DX);
@@ -167,11 +201,12 @@ void Draw() {
     DrawMenu();
   }
   if (TitleNotice != nullptr) {
-    const char* notice = Tr(TitleNotice);
-    const int w = TextWidth(notice);
+    const std::string notice = TitleNoticeValue.empty() ? Tr(TitleNotice) : TrFill(TitleNotice, TitleNoticeValue);
+    const int w = TextWidth(notice.c_str());
     ShadeRect((TDevice::Width - w) / 2 - 12, NoticeY - 4, (TDevice::Width + w) / 2 + 12, NoticeY + 20);
-    CentredText(NoticeY, notice);
+    CentredText(NoticeY, notice.c_str());
   }
+  if (!TitleLastScores.empty()) DrawLastScores();
   ShadeRect(0, HintY - 4, TDevice::Width, HintY + 20);
   CentredText(HintY, TitleQuitAsked ? Tr("左右：選ぶ　Z・Enter・Ａ：決定　X・Esc・Ｂ：もどる")
                                     : Tr("上下：選ぶ　Z・Enter・Ａ：決定　X・Esc・Ｂ：終了"));

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "types/Types.h"
 
@@ -25,6 +27,18 @@ extern int32_t TitleQuitCursor;
 // ended, when the player did not end it), in Japanese and marked with TrMark: the title
 // shows it in the screens' language. Null: none.
 extern const char* TitleNotice;
+// The value that fills the notice's "%s", when it has one (empty: none).
+extern std::string TitleNoticeValue;
+
+// One row of the last battle's score table, as its last round left it.
+struct TTitleScoreRow {
+  std::string Name;  // UTF-8
+  uint32_t Colour;   // the text colour, 0x00BBGGRR
+  int32_t Wins;
+};
+// The score table of the battle the host was left alone in, shown beside the menu
+// until the title is left. Empty: none.
+extern std::vector<TTitleScoreRow> TitleLastScores;
 
 // The frame of the scenery's loop behind the menu; it runs on through every frame of
 // the title.

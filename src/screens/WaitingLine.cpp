@@ -13,7 +13,8 @@ constexpr int LineY = 232;
 constexpr int NamesY = 212;
 }  // namespace
 
-void DrawWaitingLine(const std::vector<std::string>& names, const std::vector<uint32_t>& colours, int seconds) {
+void DrawWaitingLine(const std::vector<std::string>& names, const std::vector<uint32_t>& colours, int seconds,
+                     int centreX) {
   std::string line;
   if (names.empty()) {
     line = Tr("ホストが始めるのを待っています");
@@ -27,13 +28,13 @@ void DrawWaitingLine(const std::vector<std::string>& names, const std::vector<ui
   const int lineWidth = TextWidth(line.c_str());
   const int w = std::max(lineWidth, namesWidth);
   const int top = names.empty() ? LineY : NamesY;
-  ShadeRect((TDevice::Width - w) / 2 - 12, top - 4, (TDevice::Width + w) / 2 + 12, LineY + 20);
-  int x = (TDevice::Width - namesWidth) / 2;
+  ShadeRect(centreX - (w + 1) / 2 - 12, top - 4, centreX + w / 2 + 12, LineY + 20);
+  int x = centreX - (namesWidth + 1) / 2;
   for (size_t i = 0; i < names.size(); ++i) {
     TextColour = i < colours.size() ? colours[i] : 0xFFFFFF;
     TextOut(x, NamesY, names[i].c_str());
     x += TextWidth(names[i].c_str()) + 16;
   }
   TextColour = 0xFFFFFF;
-  TextOut((TDevice::Width - lineWidth) / 2, LineY, line.c_str());
+  TextOut(centreX - (lineWidth + 1) / 2, LineY, line.c_str());
 }

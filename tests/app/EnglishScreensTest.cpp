@@ -12,13 +12,16 @@
 #include "FrontEndDriver.h"
 #include "common/Form.h"
 #include "scenes/JoinScreen.h"
+#include "scenes/Scenes.h"
 #include "platform/Font.h"
 #include "platform/Sjis.h"
 #include "prefs/Language.h"
 #include "common/Graphics.h"
 #include "platform/Png.h"
 #include "prefs/MessageCatalogue.h"
+#include "screens/AddressLine.h"
 #include "screens/Crowning.h"
+#include "screens/FastPlayMark.h"
 #include "screens/Lobby.h"
 #include "screens/ReachNotice.h"
 #include "screens/RoundOutcome.h"
@@ -26,6 +29,7 @@
 #include "screens/TextLayer.h"
 #include "screens/Title.h"
 #include "screens/WaitingLine.h"
+#include "session/SessionEnd.h"
 
 namespace {
 
@@ -145,9 +149,21 @@ class EnglishScreens : public FrontEndTest {
     TitleCursor = 0;
     Frames(17);
     shots.push_back(Shot(prefix, "title"));
-    // The reason a battle ended, as the client session leaves it for the title.
-    TitleNotice = TrMark("ホストからの応答がありません。");
-    shots.push_back(Shot(prefix, "title-notice"));
+    // Every reason a battle ended that the player did not choose, as the title tells it;
+    // the host left alone sees its last scores beside the menu.
+    for (TSessionEnd end : {TSessionEnd::LastClientLeft, TSessionEnd::HostGone, TSessionEnd::HostSilent,
+                            TSessionEnd::Refused}) {
+      TitleNotice = TitleNoticeFor(end);
+      if (end == TSessionEnd::LastClientLeft) {
+        TitleLastScores = {{PlayerName, 0xFFFFFF, 2}, {OtherName, 0x80FF80, 11}};
+      }
+      shots.push_back(Shot(prefix, ("title-notice-" + std::to_string(static_cast<int>(end))).c_str()));
+      TitleLastScores.clear();
+    }
+    TitleNotice = TrMark("ポート%sが使用中などで開けず、ホストになれません。");
+    TitleNoticeValue = "65535";
+    shots.push_back(Shot(prefix, "title-notice-port"));
+    TitleNoticeValue.clear();
     TitleNotice = nullptr;
     Press(keys::X);
     shots.push_back(Shot(prefix, "title-quit"));
@@ -248,6 +264,14 @@ class EnglishScreens : public FrontEndTest {
     shots.push_back(WaitingShot(prefix, "waiting-host", {}, 45));
     shots.push_back(CrowningShot(prefix, "match-won", won));
     shots.push_back(OverBlackShot(prefix, "host-unreachable", [] { DrawUnreachableNotice(); }));
+    // The host's address line, announced to a matchmaking server, and on a machine without an address.
+    shots.push_back(OverBlackShot(prefix, "host-addresses", [] {
+      DrawAddressLine({"192.168.1.20:8931", "[2001:db8::5]:8931"}, true);
+    }));
+    shots.push_back(OverBlackShot(prefix, "host-no-address", [] { DrawAddressLine({}, false); }));
+    // A practice round the player is out of: the hint, then the mark of fast play.
+    shots.push_back(OverBlackShot(prefix, "fast-practice-hint", [] { DrawFastPlayMark(false); }));
+    shots.push_back(OverBlackShot(prefix, "fast-practice-fast", [] { DrawFastPlayMark(true); }));
     Players[0].State = Players[1].State = psEmpty;
 
     // Back to the title, as if the connection had closed at once.

@@ -8,6 +8,7 @@
 #include "app/FrameLoop.h"
 #include "app/Options.h"
 #include "platform/Clock.h"
+#include "scenes/FastPractice.h"
 #include "types/GameState.h"
 
 namespace {
@@ -81,6 +82,86 @@ TEST(FrameLoop, PacingWaitsForTheFrameTimeAcrossTheCountersWrap) {
         },
         testing::ExitedWithCode(0), "")
         << "exit 1: the wait ended before the frame time; killed by SIGALRM: the wait spun on";
+  }
+}
+
+// A practice round played fast: four frames in the time of one on the host, whatever
+// a frame's own work takes, in a running battle round only; the ordinary 30 ms after
+// each present everywhere else.
+TEST(FrameLoop, AFastRoundPresentsFourFramesInTheTimeOfOne) {
+  struct TCase {
+    const char* What;
+    bool Fast;
+    TScene InScene;
+    bool Running;
+    std::vector<uint32_t> WorkMs;  // each frame's work before its present, frame by frame
+    uint32_t EightFramesMs;         // from the first frame's start to the ninth's
+  };
+  const TCase cases[] = {
+      {"fast", true, scBattle, true, {2, 2, 2, 2, 2, 2, 2, 2}, 60},
+      {"fast, with frames that take long", true, scBattle, true, {7, 7, 7, 7, 7, 7, 7, 7}, 60},
+      {"fast, the frames after a slow one catch up", true, scBattle, true, {2, 20, 2, 2, 2, 2, 2, 2}, 60},
+      {"fast, a frame later than an ordinary one starts anew", true, scBattle, true, {2, 50, 2, 2, 2, 2, 2, 2}, 103},
+      {"fast, frames longer than a fast frame", true, scBattle, true, {10, 10, 10, 10, 10, 10, 10, 10}, 80},
+      {"not asked", false, scBattle, true, {2, 2, 2, 2, 2, 2, 2, 2}, 8 * 32},
+      {"the round is over", true, scBattle, false, {2, 2, 2, 2, 2, 2, 2, 2}, 8 * 32},
+      {"another scene", true, scTitle, false, {2, 2, 2, 2, 2, 2, 2, 2}, 8 * 32},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FastPlayOn = c.Fast;
+    Scene = c.InScene;
+    RoundRunning = c.Running;
+    const uint32_t first = 0xFFFFFFF0u;  // across the counter's wrap
+    uint32_t due = first, now = first;
+    for (uint32_t work : c.WorkMs) {
+      if (MsUntil(due, now) > 0) now = due;  // the pacing waits until the frame is due
+      now += work;                           // and the frame is presented
+      due = NextFrameTimeAfter(due, now);
+    }
+    if (MsUntil(due, now) > 0) now = due;
+    EXPECT_EQ(now - first, c.EightFramesMs);
+  }
+  FastPlayOn = false;
+  Scene = scTitle;
+  RoundRunning = false;
+}
+
+// A computer player paces only between rounds: in a round the host's input sets pace
+// it, so that it keeps up with a host that plays fast.
+TEST(FrameLoop, AComputerPlayerInARoundWaitsForTheHostAlone) {
+  struct TCase {
+    const char* What;
+    const char* Ai;
+    int32_t Id;
+    bool Running;
+    bool Paced;
+  };
+  const TCase cases[] = {
+      {"a computer player in a round", "easy", 1, true, false},
+      {"a computer player between rounds", "easy", 1, false, true},
+      {"a person's client in a round", "", 1, true, true},
+      {"a host with a computer player in a round", "hard", 0, true, true},
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    EXPECT_EXIT(
+        {
+          alarm(20);
+          Options.NoPacing = false;
+          Options.AiLevel = std::nullopt;
+          TAiLevel level{};
+          if (ParseAiLevel(c.Ai, level)) Options.AiLevel = level;
+          LocalPlayerId = c.Id;
+          Scene = scBattle;
+          RoundRunning = c.Running;
+          NextFrameTime = TickMs() + 200;
+          DefaultFrameSteps().PacingWait();
+          const bool waited = MsUntil(NextFrameTime, TickMs()) <= 0;
+          std::_Exit(waited == c.Paced ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
   }
 }
 

@@ -15,30 +15,6 @@ namespace {
 
 void IgnoreBytes(const uint8_t*, size_t) {}
 
-// A client that introduces itself and takes part, as ours do.
-int JoinAndTakePart(TPeer& peer) {
-  peer.Send(Command(cmdPlayerId));
-  EXPECT_TRUE(PumpUntil([&] { return SlotOfConnection(peer.Handle) > 0 || peer.Closed; }));
-  const int s = SlotOfConnection(peer.Handle);
-  EXPECT_GT(s, 0);
-  if (s <= 0) return s;
-  HostReceives(s, Command(cmdProfile, 0, 0xFF00FF00, 0));
-  HostReceives(s, Command(cmdPlayerId));
-  HostReceives(s, Command(cmdChoice, s, psPlaying));
-  HostReceives(s, Command(cmdReady));
-  return s;
-}
-
-// One host frame as the frame loop runs it, the client's input sent ahead of it.
-void HostFrame(TPeer& peer) {
-  peer.Send(Input(0, 0));
-  AwaitFrameInputs();
-  LocalPlayer.Pressed = LocalPlayer.Held = 0;
-  InputTaken = true;
-  SendLocalInput();
-  BattleFrame();
-}
-
 struct TEndedBattle {
   const char* What;
   // Leaves this machine on the title after a battle that ended mid-round with a
@@ -93,14 +69,14 @@ TEST(SecondBattleTest, ANewcomerInTheSlotOfAnEarlierDepartureStaysInTheRound) {
       BattleFrame();
       ASSERT_TRUE(RoundRunning);
       for (int frame = 0; frame < 60; ++frame) {
-        HostFrame(newcomer);
+        HostRoundFrame({&newcomer});
         ASSERT_EQ(Players[1].State, psPlaying) << "round " << round << ", frame " << frame;
         ASSERT_TRUE(RoundRunning) << "round " << round << ", frame " << frame;
       }
       // Every set went to the newcomer, with its own entry in it.
       EXPECT_GE(newcomer.InputSets().size(), static_cast<size_t>(60 * round - round));
       Players[0].State = psOut;  // the round ends with the newcomer standing
-      HostFrame(newcomer);
+      HostRoundFrame({&newcomer});
       ASSERT_FALSE(RoundRunning);
       EXPECT_EQ(LastRound.Winner, 1);
       BattleFrame();  // the break after the round

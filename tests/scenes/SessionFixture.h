@@ -142,6 +142,40 @@ inline std::array<uint8_t, InputPacketSize> Input(uint16_t pressed, uint16_t hel
   return EncodeInput(p);
 }
 
+// Where a peer comes from, in IPv6 form, for an IPv4 address.
+inline std::array<uint8_t, 16> Ipv4Source(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
+  std::array<uint8_t, 16> s{};
+  s[10] = s[11] = 0xFF;
+  s[12] = a, s[13] = b, s[14] = c, s[15] = d;
+  return s;
+}
+
+// A client that introduces itself and takes part, as ours do: its slot, or -1 when the
+// host refused it.
+inline int JoinAndTakePart(TPeer& peer) {
+  peer.Send(Command(cmdPlayerId));
+  EXPECT_TRUE(PumpUntil([&] { return SlotOfConnection(peer.Handle) > 0 || peer.Closed; }));
+  const int s = SlotOfConnection(peer.Handle);
+  if (s <= 0) return -1;
+  HostReceives(s, Command(cmdProfile, 0, 0xFF00FF00, 0));
+  HostReceives(s, Command(cmdPlayerId));
+  HostReceives(s, Command(cmdChoice, s, psPlaying));
+  HostReceives(s, Command(cmdReady));
+  return s;
+}
+
+// One host frame of a round as the frame loop runs it: each client's input (none
+// pressed) sent ahead of it, and the host holding `held`.
+inline void HostRoundFrame(const std::vector<TPeer*>& peers, uint16_t held = 0) {
+  for (TPeer* p : peers) p->Send(Input(0, 0));
+  AwaitFrameInputs();
+  LocalPlayer.Pressed = 0;
+  LocalPlayer.Held = held;
+  InputTaken = true;
+  SendLocalInput();
+  BattleFrame();
+}
+
 // Game state as a fresh program has it; the session's tables forgotten.
 inline void ResetGameState() {
   ResetSession();

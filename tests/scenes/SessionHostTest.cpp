@@ -8,11 +8,15 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "SessionFixture.h"
 #include "scenes/BattleScene.h"
+#include "finder/Matchmaking.h"
 #include "scenes/Scenes.h"
+#include "screens/TextLayer.h"
 #include "screens/RoundButtons.h"
 #include "session/HostSession.h"
 #include "session/SessionEnd.h"
@@ -154,33 +158,92 @@ TEST_F(HostSessionTest, RefusesConnectionsOutsideTheBreakBetweenRounds) {
 
 // The round menu shows on the host only while no client owes its choice; a lone host
 // shows it at once, with only the leave button enabled.
+// While a client owes its choice, the host's leave button stays alone.
 TEST_F(HostSessionTest, RoundMenuWaitsForEveryClientsChoice) {
   int a = 0, b = 0;
   struct Step {
     const char* What;
     std::function<void()> Do;
-    bool Shown;
+    bool LeaveOnly;
     bool PlayEnabled;
   };
   const Step steps[] = {
-      {"alone", [] {}, true, false},
-      {"a client admitted", [&] { a = Join(); }, false, true},
-      {"its profile", [&] { HostReceives(a, Command(cmdProfile, 0, 0xFF00FF00, 0)); }, false, true},
-      {"its choice", [&] { HostReceives(a, Command(cmdChoice, a, psSitOut)); }, false, true},
-      {"its acknowledgement", [&] { HostReceives(a, Command(cmdReady)); }, true, true},
-      {"a second client admitted", [&] { b = Join(); }, false, true},
-      {"the second one leaves", [&] { Leave(b); }, true, true},
+      {"alone", [] {}, false, false},
+      {"a client admitted", [&] { a = Join(); }, true, false},
+      {"its profile", [&] { HostReceives(a, Command(cmdProfile, 0, 0xFF00FF00, 0)); }, true, false},
+      {"its choice", [&] { HostReceives(a, Command(cmdChoice, a, psSitOut)); }, true, false},
+      {"its acknowledgement", [&] { HostReceives(a, Command(cmdReady)); }, false, true},
+      {"a second client admitted", [&] { b = Join(); }, true, false},
+      {"the second one leaves", [&] { Leave(b); }, false, true},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.What);
     step.Do();
     BattleFrame();
-    EXPECT_EQ(RoundMenuShown, step.Shown);
+    EXPECT_TRUE(RoundMenuShown);
+    EXPECT_EQ(RoundMenuLeaveOnly, step.LeaveOnly);
     EXPECT_EQ(ScreenPhase, 0);
     EXPECT_EQ(RoundButtonEnabled(0), step.PlayEnabled);
     EXPECT_EQ(RoundButtonEnabled(1), step.PlayEnabled);
     EXPECT_TRUE(RoundButtonEnabled(2));
   }
+}
+
+// At its round buttons, and there only, the host says where friends join it, above the
+// buttons, and that the matchmaking server is told of the game when one is set.
+TEST_F(HostSessionTest, TheHostShowsHowToReachItAtTheRoundButtons) {
+  static std::vector<std::pair<int, std::string>> lines;
+  OnTextOut = [](int, int y, const char* utf8) { lines.emplace_back(y, utf8); };
+  const auto addressLines = [] {
+    std::vector<std::pair<int, std::string>> found;
+    for (const auto& l : lines) {
+      if (l.second.find("アドレス") != std::string::npos || l.second.find("マッチング") != std::string::npos) {
+        found.push_back(l);
+      }
+    }
+    return found;
+  };
+  for (bool lobby : {false, true}) {
+    SCOPED_TRACE(lobby ? "with a matchmaking server" : "without");
+    SetLobbyServer(lobby ? "198.18.0.9" : "");
+    lines.clear();
+    BattleFrame();
+    ASSERT_TRUE(RoundMenuShown);
+    const auto found = addressLines();
+    ASSERT_FALSE(found.empty());
+    for (const auto& l : found) EXPECT_LT(l.first + 20, 184) << l.second;
+    EXPECT_EQ(found.back().second.find("マッチング") != std::string::npos, lobby);
+  }
+  SetLobbyServer("");
+  // While a round runs nothing of it is drawn.
+  JoinAndChoose();
+  LocalPlayer.State = psPlaying;
+  ScreenPhase = 9;
+  BattleFrame();
+  ASSERT_TRUE(RoundRunning);
+  lines.clear();
+  BattleFrame();
+  EXPECT_TRUE(addressLines().empty());
+  OnTextOut = nullptr;
+}
+
+// A host held by a client that has not chosen still leaves, by X as by its button:
+// every connection closes as at any leaving, and the title is next.
+TEST_F(HostSessionTest, AHostWaitingForAChoiceLeavesByX) {
+  const int a = JoinAndChoose();
+  const int b = Join();
+  ASSERT_GT(b, 0);
+  BattleFrame();
+  ASSERT_TRUE(RoundMenuLeaveOnly);
+  (void)TakeSessionEnd();
+  LocalPlayer.Pressed = btnB;
+  BattleFrame();
+  LocalPlayer.Pressed = 0;
+  BattleFrame();
+  EXPECT_EQ(Scene, scTitle);
+  EXPECT_EQ(Net.ConnectionCount(), 0);
+  EXPECT_TRUE(PeerIn[a]->Closed && PeerIn[b]->Closed);
+  EXPECT_EQ(TakeSessionEnd(), TSessionEnd::Left);
 }
 
 // A profile goes to everyone; the newcomer then meets every other player, in slot

@@ -10,19 +10,13 @@
 #include "SessionFixture.h"
 #include "scenes/BattleScene.h"
 #include "scenes/Scenes.h"
+#include "screens/RoundButtons.h"
 #include "session/HostSession.h"
 #include "session/Newcomers.h"
 #include "session/SessionEnd.h"
 #include "session/Silence.h"
 
 namespace {
-
-TSourceAddress Ipv4(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
-  TSourceAddress s{};
-  s[10] = s[11] = 0xFF;
-  s[12] = a, s[13] = b, s[14] = c, s[15] = d;
-  return s;
-}
 
 class StrangersTest : public ::testing::Test {
  protected:
@@ -130,7 +124,8 @@ TEST_F(StrangersTest, APlayerWhoNeverChoosesIsDroppedAtTheChoiceLimitAndTheOther
   const uint32_t from = Net.Now;
   const int idle = Player(false);
   BattleFrame();
-  EXPECT_FALSE(RoundMenuShown);
+  EXPECT_TRUE(RoundMenuShown && RoundMenuLeaveOnly) << "the host keeps its leave button alone";
+  EXPECT_FALSE(RoundButtonEnabled(0));
   TChoiceWait w = HostChoiceWait();
   ASSERT_EQ(w.Slots, std::vector<int>{idle});
   EXPECT_EQ(w.MsLeft, ChoiceLimitMs);
@@ -143,6 +138,8 @@ TEST_F(StrangersTest, APlayerWhoNeverChoosesIsDroppedAtTheChoiceLimitAndTheOther
   EXPECT_TRUE(Peers[1]->Closed);
   EXPECT_EQ(SlotSocket[idle], -1);
   EXPECT_TRUE(RoundMenuShown) << "the round buttons still wait";
+  BattleFrame();
+  EXPECT_FALSE(RoundMenuLeaveOnly) << "with nobody waited for, all three";
   EXPECT_TRUE(HostChoiceWait().Slots.empty());
   const auto told = Peers[0]->Commands(cmdChoice);
   ASSERT_FALSE(told.empty());
@@ -152,7 +149,7 @@ TEST_F(StrangersTest, APlayerWhoNeverChoosesIsDroppedAtTheChoiceLimitAndTheOther
 }
 
 TEST_F(StrangersTest, ASourceThatKeepsConnectingWithoutAWordIsRefusedForAWhile) {
-  const TSourceAddress stranger = Ipv4(198, 18, 0, 9);
+  const TSourceAddress stranger = Ipv4Source(198, 18, 0, 9);
   for (int i = 0; i < TSourceStrikes::StrikesToRefuse; ++i) {
     TPeer& p = Connect(stranger);
     ASSERT_FALSE(p.Closed) << "refused before its strikes, at " << i;
@@ -174,7 +171,7 @@ TEST_F(StrangersTest, ASourceThatKeepsConnectingWithoutAWordIsRefusedForAWhile) 
 TEST_F(StrangersTest, ASourceThatKeepsJoiningWithoutChoosingIsRefusedForAWhile) {
   ChoiceLimitMs = 5000;
   Player();  // an honest one keeps the battle going
-  const TSourceAddress stranger = Ipv4(198, 18, 0, 30);
+  const TSourceAddress stranger = Ipv4Source(198, 18, 0, 30);
   for (int i = 0; i < TSourceStrikes::StrikesToRefuse; ++i) {
     TPeer& p = Connect(stranger);
     ASSERT_FALSE(p.Closed) << "refused before its strikes, at " << i;
@@ -189,7 +186,7 @@ TEST_F(StrangersTest, ASourceThatKeepsJoiningWithoutChoosingIsRefusedForAWhile) 
 }
 
 TEST_F(StrangersTest, ASourceWithAPlayerInTheBattleIsNeverRefused) {
-  const TSourceAddress home = Ipv4(198, 18, 0, 20);
+  const TSourceAddress home = Ipv4Source(198, 18, 0, 20);
   TPeer& player = Connect(home);
   player.Send(Command(cmdPlayerId));
   Net.Deliver();

@@ -17,6 +17,7 @@ class RoundButtons : public ::testing::Test {
     Connections = 0;
     Scene = scBattle;
     RoundMenuShown = true;
+    RoundMenuLeaveOnly = false;
     ScreenPhase = 0;
     LocalPlayerId = 1;
     LocalPlayer.State = 99;
@@ -82,6 +83,44 @@ TEST_F(RoundButtons, LoneHostHasOnlyTheLeaveButton) {
   EXPECT_EQ(LocalPlayer.State, psPlaying);
 }
 
+// While the host waits for players who have not chosen, only the leave button is shown
+// and only it takes a choice, by the mouse, Z or X, whatever the connections.
+TEST_F(RoundButtons, AWaitingHostHasTheLeaveButtonAlone) {
+  struct Case {
+    const char* What;
+    int MouseX;
+    std::vector<uint16_t> Frames;
+    uint8_t State;
+  };
+  const Case cases[] = {
+      {"the keys reach only the leave button", 0, {btnRight, btnRight, btnLeft, btnA}, psEmpty},
+      {"a click on take part does nothing", 200, {}, 99},
+      {"a click on sit out does nothing", 320, {}, 99},
+      {"a click on leave leaves", 430, {}, psEmpty},
+      {"X leaves", 0, {btnB}, psEmpty},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    SetUp();
+    LocalPlayerId = 0;
+    Connections = 2;
+    RoundMenuLeaveOnly = true;
+    EXPECT_FALSE(RoundButtonShown(0));
+    EXPECT_FALSE(RoundButtonShown(1));
+    EXPECT_TRUE(RoundButtonShown(2));
+    FormMouseMove(c.MouseX, 240);
+    if (c.MouseX > 0) FormClick();
+    for (uint16_t keys : c.Frames) RoundMenuKeys(keys);
+    EXPECT_EQ(LocalPlayer.State, c.State);
+    EXPECT_EQ(ScreenPhase, c.State == 99 ? 0 : 1);
+  }
+  // Once nobody is waited for, the three are back.
+  SetUp();
+  LocalPlayerId = 0;
+  Connections = 2;
+  EXPECT_TRUE(RoundButtonShown(0) && RoundButtonEnabled(0) && RoundButtonEnabled(1));
+}
+
 TEST_F(RoundButtons, HighlightFollowsTheMouseOnALiveMenuOnly) {
   FormMouseMove(320, 240);
   EXPECT_FLOAT_EQ(LeftU(0), 48.0f / 255);
@@ -125,7 +164,10 @@ TEST_F(RoundButtons, KeysMoveTheHighlightOverEnabledButtonsAndZTakesIt) {
       {"Z sits out", 1, 0, {btnRight, btnRight, btnA}, 1, psSitOut},
       {"Z leaves", 1, 0, {btnLeft, btnA}, 2, psEmpty},
       {"a move and Z in one frame take the moved highlight", 1, 0, {btnRight, btnRight | btnA}, 1, psSitOut},
-      {"Z with nothing highlighted does nothing", 1, 0, {btnA, btnUp, btnDown, btnB}, -1, 99},
+      {"Z with nothing highlighted does nothing", 1, 0, {btnA, btnUp, btnDown}, -1, 99},
+      {"X leaves", 1, 0, {btnB}, 2, psEmpty},
+      {"X leaves from another highlight", 1, 0, {btnRight, btnB}, 2, psEmpty},
+      {"X leaves a lone host", 0, 0, {btnB}, 2, psEmpty},
       {"a lone host reaches only the leave button", 0, 0, {btnRight}, 2, 99},
       {"from which Left goes nowhere", 0, 0, {btnRight, btnLeft, btnLeft, btnA}, 2, psEmpty},
       {"a host with a client has all three", 0, 1, {btnRight, btnA}, 0, psPlaying},
