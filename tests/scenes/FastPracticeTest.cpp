@@ -18,34 +18,21 @@ namespace {
 
 std::vector<std::string> Texts;
 
-
-class FastPracticeTest : public ::testing::Test {
+class FastPracticeTest : public THostFixture {
  protected:
-  TMemoryTransport Net;
-  TDrawTarget Draw;
-  std::vector<std::unique_ptr<TPeer>> Peers;
-
   void SetUp() override {
-    ResetGameState();
-    InstallScenes();
-    BeginHosting();
+    THostFixture::SetUp();
     OnTextOut = [](int, int, const char* utf8) { Texts.emplace_back(utf8); };
   }
   void TearDown() override {
     OnTextOut = nullptr;
     LocalComputerPlayers = 0;
     FastPlayOn = false;
-    Net.CloseAll();
-    Peers.clear();
-    ResetGameState();
+    THostFixture::TearDown();
   }
 
   // A client from `from` that introduces itself and takes part.
-  int Join(const TSourceAddress& from) {
-    Peers.push_back(std::make_unique<TPeer>(Net));
-    Net.SetSource(Peers.back()->Handle, from);
-    return JoinAndTakePart(*Peers.back());
-  }
+  int Join(const TSourceAddress& from) { return JoinAndTakePart(Connect(from)); }
 
   // One host frame of the round, with the texts it drew.
   void HostFrame(uint16_t held) {

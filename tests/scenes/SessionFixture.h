@@ -19,6 +19,7 @@
 #include "platform/MessagePump.h"
 #include "MemoryTransport.h"
 #include "scenes/BattleScene.h"
+#include "scenes/Scenes.h"
 #include "session/HostSession.h"
 #include "session/Lockstep.h"
 #include "session/Session.h"
@@ -207,3 +208,30 @@ inline void BeginHosting() {
   Scene = scBattle;
   ScreenPhase = 0;
 }
+
+// A host in memory with its own peers: hosting begun as the scene begins it, and every
+// peer closed at the end.
+class THostFixture : public ::testing::Test {
+ protected:
+  TMemoryTransport Net;
+  TDrawTarget Draw;
+  std::vector<std::unique_ptr<TPeer>> Peers;
+
+  void SetUp() override {
+    ResetGameState();
+    InstallScenes();
+    BeginHosting();
+  }
+  void TearDown() override {
+    Net.CloseAll();
+    Peers.clear();
+    ResetGameState();
+  }
+  // A new peer from `from`, its connection delivered.
+  TPeer& Connect(const std::array<uint8_t, 16>& from = TMemoryTransport::LoopbackSource()) {
+    Peers.push_back(std::make_unique<TPeer>(Net));
+    Net.SetSource(Peers.back()->Handle, from);
+    Net.Deliver();
+    return *Peers.back();
+  }
+};

@@ -18,30 +18,15 @@
 
 namespace {
 
-class StrangersTest : public ::testing::Test {
+class StrangersTest : public THostFixture {
  protected:
-  TMemoryTransport Net;
-  TDrawTarget Draw;
-  std::vector<std::unique_ptr<TPeer>> Peers;
-
   void SetUp() override {
-    ResetGameState();
-    InstallScenes();
-    BeginHosting();
+    THostFixture::SetUp();
     (void)TakeSessionEnd();
   }
   void TearDown() override {
-    Net.CloseAll();
-    Peers.clear();
+    THostFixture::TearDown();
     ChoiceLimitMs = 60000;
-    ResetGameState();
-  }
-
-  TPeer& Connect(const TSourceAddress& from = TMemoryTransport::LoopbackSource()) {
-    Peers.push_back(std::make_unique<TPeer>(Net));
-    Net.SetSource(Peers.back()->Handle, from);
-    Net.Deliver();
-    return *Peers.back();
   }
   // A client that introduces itself and, unless told not to, chooses to take part.
   int Player(bool chooses = true) {
