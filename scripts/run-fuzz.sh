@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in BUILDDIR and runs each for SECONDS,
 # starting from its seed corpus in fuzz/corpus/<target>/. Fails on the first crash
-# (the crashing input is left in BUILDDIR/fuzz-artifacts/).
+# (the crashing input is left in BUILDDIR/fuzz-artifacts/). SECONDS 0 builds them only.
 set -euo pipefail
 if [ $# -ne 2 ]; then
   echo "usage: $0 BUILDDIR SECONDS" >&2
@@ -26,6 +26,8 @@ SANITIZE="$SANITIZE -fsanitize-coverage-ignorelist=$ROOT/fuzz/coverage-ignore.tx
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -DKERBLAM_FUZZ=ON -DKERBLAM_BENCH=OFF -DKERBLAM_WERROR=ON \
   -DCMAKE_C_FLAGS="$SANITIZE" -DCMAKE_CXX_FLAGS="$SANITIZE" >/dev/null
 cmake --build "$BUILD" --target fuzz_targets -j "${JOBS:-2}"
+# SECONDS 0: the targets are built, not run.
+[ "$SECONDS_EACH" = 0 ] && exit 0
 
 mkdir -p "$BUILD/fuzz-artifacts"
 status=0
