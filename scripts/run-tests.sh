@@ -37,6 +37,15 @@ await() {
   fi
 }
 
+# Each background build in a process group of its own, so that a run that stops early
+# stops the compilers under it too.
+set -m
+stop_builds() {
+  local pid
+  for pid in ${BUILDS:-} ${FUZZ_BUILD:-}; do kill -- "-$pid" 2>/dev/null || true; done
+}
+trap stop_builds EXIT
+
 if [ "${KERBLAM_QUICK:-0}" != 1 ]; then
   mkdir -p "$LOGS"
   (
@@ -44,8 +53,6 @@ if [ "${KERBLAM_QUICK:-0}" != 1 ]; then
     build_release_and_sanitized
   ) >"$LOGS/release-and-sanitized.log" 2>&1 &
   BUILDS=$!
-  # The jobs of a run that stops early do not outlive it.
-  trap 'kill "$BUILDS" ${FUZZ_BUILD:-} 2>/dev/null || true' EXIT
 fi
 
 echo "== tests"
