@@ -68,10 +68,27 @@ list "$WORK/after.txt"
 [ "$(grep -c '^127\.0\.0\.1 ' "$WORK/after.txt")" -ge 2 ] || fail "the hosts are not listed after the attacks: $(cat "$WORK/after.txt")"
 
 # The hosts' own address filled to its bound by announcements from it: the next host is told.
-ip netns exec "$NS" "$FLOOD" --port "$LOBBY" --bind 127.0.0.1 --mode announce --limit 20 >"$WORK/announce.log" 2>&1 ||
-  fail "the announcements failed"
+# On a loaded machine the server may close some of a burst's connections unread (its
+# budget drops the oldest unfinished), so the burst is repeated until the address holds
+# its bound; and again every 2 s after, so that no fake is forgotten and its place taken
+# by the host however slowly the host starts.
+announce_fakes() { ip netns exec "$NS" "$FLOOD" --port "$LOBBY" --bind 127.0.0.1 --mode announce --limit 20 >"$WORK/announce.log" 2>&1; }
+full=0
+for _ in $(seq 20); do
+  announce_fakes || fail "the announcements failed"
+  list "$WORK/full.txt"
+  [ "$(grep -c '^127\.0\.0\.1 ' "$WORK/full.txt")" -ge 16 ] && full=1 && break
+done
+[ "$full" = 1 ] || fail "the address never held its bound of games: $(cat "$WORK/full.txt")"
+(
+  while :; do
+    announce_fakes
+    sleep 2
+  done
+) &
+PIDS+=($!)
 ip netns exec "$NS" "$GAME" --headless --host --port "$((PORT + 99))" --lobby "127.0.0.1:$LOBBY" >"$WORK/refused.log" 2>&1 &
 PIDS+=($!)
-wait_for 20 grep -q "does not list this game" "$WORK/refused.log" || fail "the host whose announcement was refused was not told"
+wait_for 30 grep -q "does not list this game" "$WORK/refused.log" || fail "the host whose announcement was refused was not told"
 appeared "$((PORT + 99))" && fail "a host past its address's bound was listed"
 echo "ok: listed ${SEEN_slow} s after starting during the slow attack ($(tail -n 1 "$WORK/slow.log")), ${SEEN_flood} s during the flood ($(tail -n 1 "$WORK/flood.log")); one source's list requests: $answered answered of $asked in 3 s; a refused host told"
