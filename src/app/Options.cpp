@@ -255,8 +255,10 @@ std::string HelpText() {
           "  Up, Down        move the cursor; walk (D-pad or left stick)\n"
           "  Left, Right     change a setting, and pick a round button; walk\n"
           "  Z, Enter        choose, and take the round button picked; lay a bomb (south button)\n"
-          "  X, Escape       go back; on the title, quit after a question (east or back button)\n"
-          "  F11, Alt+Enter  full screen on and off\n";
+          "  X, Escape       go back; on the title, quit after a question; at the round buttons,\n"
+          "                  leave (east or back button)\n"
+          "  F11, Alt+Enter  full screen on and off\n"
+          "  M               all sound off and on (not while typing)\n";
   text += "\nExit status:\n";
   for (const TExitStatusInfo& e : ExitStatusTable()) text += "  " + std::to_string(e.Status) + "  " + e.Meaning + "\n";
   return text;
