@@ -43,6 +43,13 @@ std::vector<TLocalAddress> ReachableLocalAddresses() {
 std::string AddressWithPort(const TLocalAddress& a, int port) {
   char text[INET6_ADDRSTRLEN] = {};
   if (inet_ntop(a.V6 ? AF_INET6 : AF_INET, a.Bytes.data(), text, sizeof text) == nullptr) return {};
-  const std::string host = a.V6 ? "[" + std::string(text) + "]" : std::string(text);
-  return host + ":" + std::to_string(port);
+  // Appended piece by piece: GCC 12 takes `"[" + text` for an overlapping copy in a
+  // release build (a false -Wrestrict).
+  std::string out;
+  if (a.V6) out += '[';
+  out += text;
+  if (a.V6) out += ']';
+  out += ':';
+  out += std::to_string(port);
+  return out;
 }
