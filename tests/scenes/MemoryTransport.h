@@ -57,6 +57,11 @@ class TMemoryTransport final : public ISessionTransport {
   }
   // The peer closes its end.
   void PeerCloses(int32_t handle) { Queue.push_back({Event::Close, handle, {}}); }
+  // The peer's object is gone: what the host sends it, or its closing, reaches nobody.
+  void Forget(int32_t handle) {
+    Sinks.erase(handle);
+    ClosedByHost.erase(handle);
+  }
 
   // ---------------------------------------------------------------- client side
   // What the client sends its host goes to `sink`.
@@ -83,12 +88,13 @@ class TMemoryTransport final : public ISessionTransport {
 
   // ---------------------------------------------------------------- the transport
   void SendTo(int32_t handle, const uint8_t* data, size_t size) override {
-    if (Open.count(handle) != 0) Sinks[handle](data, size);
+    const auto sink = Sinks.find(handle);
+    if (Open.count(handle) != 0 && sink != Sinks.end() && sink->second) sink->second(data, size);
   }
   void Close(int32_t handle) override {
     const bool admitted = Open.count(handle) != 0 && handle != Admitting;
     Drop(handle);
-    if (ClosedByHost[handle]) ClosedByHost[handle]();
+    NotifyClosed(handle);
     if (admitted) SSockClientDisconnect(handle);
   }
   int ConnectionCount() override { return static_cast<int>(Open.size()); }
@@ -107,7 +113,7 @@ class TMemoryTransport final : public ISessionTransport {
     const std::set<int32_t> open = Open;
     for (int32_t h : open) {
       Drop(h);
-      if (ClosedByHost[h]) ClosedByHost[h]();
+      NotifyClosed(h);
     }
   }
   void SendToHost(const uint8_t* data, size_t size) override {
@@ -151,6 +157,11 @@ class TMemoryTransport final : public ISessionTransport {
   int32_t Admitting = -1;
   bool HostConnected = false;
   uint32_t IdleMs = 0;
+
+  void NotifyClosed(int32_t handle) {
+    const auto closed = ClosedByHost.find(handle);
+    if (closed != ClosedByHost.end() && closed->second) closed->second();
+  }
 
   void Drop(int32_t handle) {
     Open.erase(handle);

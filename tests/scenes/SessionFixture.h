@@ -108,6 +108,7 @@ class TPeer : public TReceivedPackets {
         }) {
     Handle = Net.Connect([this](const uint8_t* d, size_t n) { Stream.Feed(d, n); }, [this] { Closed = true; });
   }
+  ~TPeer() { Net.Forget(Handle); }
   TPeer(const TPeer&) = delete;
   TPeer& operator=(const TPeer&) = delete;
 
