@@ -19,6 +19,11 @@ void Require(bool ok) {
   if (!ok) std::abort();
 }
 
+// The ability channel's records use only the head, the token, the port, the window and
+// the battle's token; the rest is spare.
+bool AbilityByteUsed(size_t i) { return i < 6 || (i >= 8 && i < 14) || i == 16 || (i >= 20 && i < 24); }
+bool IsAbilityKind(TRecordKind k) { return k == TRecordKind::AbilityQuery || k == TRecordKind::AbilityAnswer; }
+
 bool CarriesGame(TRecordKind k) {
   return k == TRecordKind::Answer || k == TRecordKind::Announce || k == TRecordKind::ListEntry;
 }
@@ -33,6 +38,7 @@ void Take(const uint8_t* p, size_t n, TFoundGames& found, TGameRegistry& registr
   const TGameRecordBytes back = EncodeGameRecord(r);
   for (size_t i = 0; i < GameRecordSize; ++i) {
     if (i == 6 || i == 7 || (i == 15 && !CarriesGame(r.Kind))) continue;
+    if (IsAbilityKind(r.Kind) && !AbilityByteUsed(i)) continue;
     Require(back[i] == p[i]);
   }
   if (!CarriesGame(r.Kind)) return;

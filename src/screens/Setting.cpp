@@ -33,7 +33,6 @@ namespace {
 int32_t ColourHeldFrames = 0;
 
 constexpr int SwatchSize = 14, SwatchStep = 18;
-constexpr uint32_t CursorColour = 0x40E0FF;  // the title's yellow, 0x00BBGGRR
 
 void SetAlpha(uint32_t& colour, uint32_t alpha) { colour = (colour & 0x00FFFFFFu) | (alpha << 24); }
 
