@@ -9,6 +9,8 @@
 #include "types/GameState.h"
 
 void (*OnPredictedFrameEvents)(const TRuleEvents& events) = nullptr;
+bool PictureRunsAhead = true;
+void (*OnPictureReady)() = nullptr;
 
 namespace {
 
@@ -84,7 +86,7 @@ TRuleEvents HeardAhead(const TRuleEvents& events, int32_t self) {
 }
 
 TPredictedPicture::TPredictedPicture(bool run, int32_t round, int32_t confirmedFrame) {
-  const int known = run && RoundRunning ? FramesKnownAhead(Known) : 0;
+  const int known = run && RoundRunning && PictureRunsAhead ? FramesKnownAhead(Known) : 0;
   if (known > 0) {
     SaveRuleState(Confirmed);
     Saved = true;
@@ -102,6 +104,7 @@ TPredictedPicture::TPredictedPicture(bool run, int32_t round, int32_t confirmedF
     Current = nullptr;
   }
   NoteShown(round, confirmedFrame, Frames);
+  if (run && OnPictureReady != nullptr) OnPictureReady();
 }
 
 void TPredictedPicture::PutBack() {

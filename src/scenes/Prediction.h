@@ -29,6 +29,11 @@ struct TShownFrame {
 };
 const TShownFrame& LastShownFrame();
 
+// Off: the picture shows the confirmed state alone (tests compare the two).
+extern bool PictureRunsAhead;
+// Called once a picture's state is in place, run ahead or not, before it is drawn.
+extern void (*OnPictureReady)();
+
 // Called for every frame run ahead with the events it may be heard by: this machine's
 // own bombs and pick-ups, the explosions and the countdown.
 extern void (*OnPredictedFrameEvents)(const TRuleEvents& events);
