@@ -234,7 +234,11 @@ void BattleFrame() {
   const int due = RuleFramesDue(startedNow);
   const bool rulesRun = due > 0 && RunUndrawnRuleFrames(due);
   const bool applied = rulesRun && RoundRunning;
-  const TRuleEvents events = rulesRun ? RunBattleRules() : TRuleEvents{};
+  // A frame without rules (a client whose next set has not come) has no events, in the
+  // round that runs: the sounds heard of it, some ahead of their frames, stay heard.
+  TRuleEvents events;
+  events.Round = BattleRoundsStarted;
+  if (rulesRun) events = RunBattleRules();
   // The frame in which the round ends shows its last state, before the characters go
   // back to their start cells; the countdown moves on after the rules in every other.
   const bool roundOver = rulesRun && RoundRunning && RoundIsOver();
