@@ -42,6 +42,7 @@ TEST_F(PredictedSounds, OwnBombsAreHeardAheadTheRestWhenConfirmedAndNothingTwice
     size_t size = 0, read = 0;
     FILE* log = open_memstream(&buffer, &size);
     ASSERT_NE(log, nullptr);
+    CloseGameSound();  // nothing heard or seen before, in this program's other tests either
     OpenGameSound(false);
     SetSoundLog(log);
     std::vector<TSoundLine>& lines = heard[ahead];
