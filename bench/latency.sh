@@ -24,20 +24,6 @@ E2E_LIMIT=$((SECS + 120))
 . "$ROOT/tests/e2e/lib_netns.sh"
 . "$ROOT/bench/lib_rate.sh"
 
-# responses LOG...: one line per press measured in the shown logs, the frames it took.
-responses() {
-  awk 'FNR == 1 { n = 0 }
-    { ++n; r[n] = $1; d[n] = $4 % 16; p[n] = $5 " " $6 " " $7 }
-    FNR > 2 && d[n] != 0 && d[n - 1] == 0 && p[n - 1] == p[n - 2] && r[n] == r[n - 2] { open[n] = 1 }
-    { for (k in open) {
-        if (r[n] != r[k] || d[n] != d[k]) { delete open[k]; continue }
-        if (p[n] != p[k - 1]) { print n - k + 1; delete open[k] } } }' "$@"
-}
-# median_most: "MEDIAN MOST" of the numbers on standard input, or "- -".
-median_most() {
-  sort -n | awk '{ v[++n] = $1 } END { if (n) printf "%s %s\n", v[int((n + 1) / 2)], v[n]; else print "- -" }'
-}
-
 status=0
 printf '%8s %9s %9s %8s %9s %9s %8s %9s %9s\n' "RTT ms" "measured" "frames/s" "of 33.3" "response" "most" "host" \
   "ahead" "most"

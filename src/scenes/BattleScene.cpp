@@ -271,8 +271,9 @@ void BattleFrame() {
     RoundMenuShown = true;
   }
   UpdateFastPlay();
-  // Never over the round buttons, which a round over at once brings back.
-  if (countdownUp && !RoundMenuShown) {
+  // Never over the round buttons, which a round over at once brings back; while a
+  // round runs there are none (RoundMenuShown stays set from the break before it).
+  if (countdownUp && (RoundRunning || !RoundMenuShown)) {
     SetDrawMode(dev, dmSprite);
     dev.SetTexture(0, TexLogo);
     DrawQuad(dev, countdown);
