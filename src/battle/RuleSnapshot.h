@@ -22,6 +22,6 @@ struct TRuleState {
   TQuad CountdownQuad;
 };
 
-// About 150 KB: keep it in static storage, not on the stack.
+// About 160 KB: keep it in static storage, not on the stack.
 void SaveRuleState(TRuleState& into);
 void RestoreRuleState(const TRuleState& from);
