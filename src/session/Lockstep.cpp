@@ -369,7 +369,16 @@ int FramesKnownAhead(TFrameKnownAhead (&out)[MostFramesKnownAhead]) {
     }
     return n;
   }
-  if (!SendsAhead()) return 0;
+  if (!SendsAhead()) {
+    // A plain client: the host's next set carries the input it sent in this frame; in
+    // the frame its round starts it has sent none, and the next frame applies nothing.
+    if (InputsSent == 0) {
+      add(true);
+    } else {
+      add(false).Entries[LocalPlayerId] = SentInputs[(InputsSent - 1) % SentRoom];
+    }
+    return n;
+  }
   for (int k = 0; k < Sets.Count && n < MostFramesKnownAhead; ++k) {
     const TQueuedSet& set = Sets.Sets[(Sets.First + k) % SetRoom];
     TFrameKnownAhead& f = add(true);

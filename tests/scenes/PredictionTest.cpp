@@ -73,7 +73,7 @@ TEST_F(PredictionTest, TheConfirmedFramesAreThoseOfAMachineWhosePictureDoesNotRu
 }
 
 // With the sets held back up to the whole window and released one, five or twelve at a
-// time: every picture shows the client's own character where it truly is in the frame
+// time, or plain (one input per set): every picture shows the client's own character where it truly is in the frame
 // shown, and that frame is the one of the input just read (its answer comes in the
 // very frame its key is read); the whole picture is the true frame wherever the guess
 // of the others held, also in the pictures right after one that guessed wrong.
@@ -81,8 +81,12 @@ TEST_F(PredictionTest, APictureGuessedWrongIsRightAgainOnceTheSetsCome) {
   const THostRun hosted = Host({Ahead, Plain, Ahead});
   std::map<std::pair<int32_t, int32_t>, TFrameRecord> truth;
   for (const TFrameRecord& r : hosted.Frames) truth[{r.Round, r.Frame}] = r;
-  for (int burst : {1, 5, Ahead}) {
-    SCOPED_TRACE(testing::Message() << "sets released " << burst << " at a time");
+  struct TCase {
+    int Window, Burst;
+  };
+  for (const TCase& c : {TCase{0, 1}, TCase{Ahead, 1}, TCase{Ahead, 5}, TCase{Ahead, Ahead}}) {
+    const int burst = c.Burst;
+    SCOPED_TRACE(testing::Message() << "window " << c.Window << ", sets released " << burst << " at a time");
     Pictures.clear();
     std::vector<int> sentAtPicture;
     OnPictureReady = RecordPicture;
@@ -91,7 +95,7 @@ TEST_F(PredictionTest, APictureGuessedWrongIsRightAgainOnceTheSetsCome) {
         sentAtPicture.push_back(run.InputsSent.empty() ? 0 : static_cast<int>(run.InputsSent.back().size()));
       }
     };
-    const TClientRun run = Replay(hosted.PacketsTo[0], 1, Ahead, burst);
+    const TClientRun run = Replay(hosted.PacketsTo[0], 1, c.Window, burst);
     EXPECT_TRUE(SameFrames(run.Trace, hosted.Trace));
     int wrong = 0, rightAfterWrong = 0, mostAhead = 0;
     bool lastWrong = false;
@@ -124,7 +128,11 @@ TEST_F(PredictionTest, APictureGuessedWrongIsRightAgainOnceTheSetsCome) {
     }
     EXPECT_GT(wrong, 0) << "no picture guessed wrong: nothing was corrected";
     EXPECT_GT(rightAfterWrong, 0);
-    EXPECT_GE(mostAhead, burst == 1 ? 2 : Ahead - 1);
+    if (c.Window == 0) {
+      EXPECT_EQ(mostAhead, 1) << "a plain client runs the input it just sent ahead";
+    } else {
+      EXPECT_GE(mostAhead, burst == 1 ? 2 : Ahead - 1);
+    }
   }
 }
 
