@@ -5,7 +5,7 @@
 // other players are guessed to hold what they held in the last frame known, with
 // nothing newly pressed (a guessed press would lay phantom bombs). The guess is run
 // anew from the confirmed state for every picture: a set that differs from it corrects
-// the picture at once, and a rules frame costs about a microsecond.
+// the picture at once, and a rules frame costs a few microseconds.
 //
 // The confirmed state is saved first and put back before anything else runs: the
 // trace, the sounds of the others' actions, the round's end and every network handler
@@ -51,7 +51,6 @@ class TPredictedPicture {
   TPredictedPicture(const TPredictedPicture&) = delete;
   TPredictedPicture& operator=(const TPredictedPicture&) = delete;
   void PutBack();
-  int Ahead() const { return Frames; }
 
  private:
   int Frames = 0;
