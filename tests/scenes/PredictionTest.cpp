@@ -6,6 +6,7 @@
 // long the sets or the others' inputs are held back.
 #include "ScriptedBattle.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
