@@ -175,4 +175,48 @@ TEST_F(PredictionTest, TheHostsOwnCharacterAnswersBeforeTheClientsInputsCome) {
   EXPECT_EQ(Players[0].X, shownX) << "the confirmed frame is not where the picture was";
 }
 
+// What a frame run ahead lets be heard at once: this machine's own bomb and its own
+// pick-up (the item of the cell its character stands on), the explosions and the
+// countdown, which timers fix; never another player's bomb or pick-up, a knock-out, even
+// its own, or the round's end, which wait for the confirmed frame.
+TEST(HeardAheadTest, OwnActionsAndTimedEventsOnly) {
+  ResetGameState();
+  LocalPlayerId = 2;
+  for (int s : {1, 2}) SpawnPlayer(static_cast<uint8_t>(s), TestName, 0, 0xFFFFFFFFu);
+  const int ownCell = (Players[2].Y / CellSize) * FieldCols + Players[2].X / CellSize;
+  const int otherCell = (Players[1].Y / CellSize) * FieldCols + Players[1].X / CellSize;
+  struct TCase {
+    const char* What;
+    TRuleEventKind Kind;
+    int32_t Object, Detail;
+    bool Heard;
+  };
+  const TCase cases[] = {
+      {"own bomb", TRuleEventKind::BombLaid, 7, 2, true},
+      {"another's bomb", TRuleEventKind::BombLaid, 8, 1, false},
+      {"own pick-up", TRuleEventKind::ItemTaken, ownCell, ikFireUp, true},
+      {"another's pick-up", TRuleEventKind::ItemTaken, otherCell, ikExtraBomb, false},
+      {"explosion", TRuleEventKind::Explosion, 3, 2, true},
+      {"countdown", TRuleEventKind::Countdown, 0, 2, true},
+      {"own knock-out", TRuleEventKind::KnockedOut, 2, 0, false},
+      {"round won", TRuleEventKind::RoundWon, 2, 0, false},
+      {"round drawn", TRuleEventKind::RoundDrawn, -1, 0, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TRuleEvents e;
+    e.Round = 4;
+    e.Frame = 77;
+    e.Add(c.Kind, c.Object, c.Detail);
+    const TRuleEvents heard = HeardAhead(e, LocalPlayerId);
+    ASSERT_EQ(heard.Count, c.Heard ? 1 : 0);
+    EXPECT_EQ(heard.Round, 4);
+    EXPECT_EQ(heard.Frame, 77);
+    if (c.Heard) {
+      EXPECT_EQ(heard.List[0].Object, c.Object);
+    }
+  }
+  ResetGameState();
+}
+
 }  // namespace
