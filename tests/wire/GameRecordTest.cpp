@@ -44,7 +44,7 @@ TEST(GameRecord, AnythingButAWellFormedRecordIsDropped) {
   };
   const Case cases[] = {
       {"magic", 0, 'k'},          {"magic end", 3, 0},         {"version 0", 4, 0},   {"version 2", 4, 2},
-      {"kind 0", 5, 0},           {"kind 9", 5, 9},            {"kind 255", 5, 255},  {"players 0", 14, 0},
+      {"kind 0", 5, 0},           {"kind 14", 5, 14},            {"kind 255", 5, 255},  {"players 0", 14, 0},
       {"players 11", 14, 11},     {"state 3", 15, 3},          {"port 0", 12, 0},
   };
   for (const Case& c : cases) {
