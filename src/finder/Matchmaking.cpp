@@ -145,7 +145,7 @@ void TAnnouncer::Poll(uint32_t now) {
     return;
   }
   if (!PortMappingSettled(hosted->Port)) return;
-  if (WantsRelay) Relay.Poll(ServerHost, ServerPortNumber, AnnouncementOf(*hosted), now);
+  if (WantsRelay) Relay.Poll(ServerHost, ServerPortNumber, AnnouncementOf(*hosted), hosted->Port, now);
   if (Started && static_cast<int32_t>(now - NextMs) < 0) return;
   Wire();
   Started = true;

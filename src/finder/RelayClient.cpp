@@ -12,6 +12,7 @@
 
 #include "finder/Discovery.h"
 #include "platform/Clock.h"
+#include "wire/LittleEndian.h"
 
 namespace {
 
@@ -19,6 +20,13 @@ TRelayHooks Hooks;
 
 void Spare(const std::array<uint8_t, 16>& relay) {
   if (Hooks.Spare != nullptr) Hooks.Spare(relay);
+}
+
+// A record's port, where the record names `from`, named `to` instead; every other byte
+// stays as it came.
+void TranslatePort(uint8_t* record, size_t len, uint16_t from, uint16_t to) {
+  TGameRecord r;
+  if (DecodeGameRecord(record, len, r) && r.Port == from) Put16(record + 12, to);
 }
 
 // A non-blocking connection to the relay's address and port; -1 when none can be begun.
@@ -104,6 +112,7 @@ void THostRelay::Take(const uint8_t* data, size_t len) {
     if (InDatagram) {
       InDatagram = false;
       uint32_t relay = 0;
+      TranslatePort(In.data(), In.size(), Granted, GamePort);
       if (IsMappedIpv4(RelayAddress, relay)) TakeRelayedDatagram(In.data(), In.size(), relay, Reply, this);
       continue;
     }
@@ -145,7 +154,9 @@ void THostRelay::Reply(const uint8_t* data, size_t len, void* self) {
   header.Port = relay.InHeader.Port;
   const TGameRecordBytes b = EncodeGameRecord(header);
   relay.Control.Send(b.data(), b.size());
-  relay.Control.Send(data, len);
+  std::vector<uint8_t> answer(data, data + len);
+  TranslatePort(answer.data(), answer.size(), relay.GamePort, relay.Granted);
+  relay.Control.Send(answer.data(), answer.size());
 }
 
 void THostRelay::Answer(uint32_t token) {
@@ -187,9 +198,11 @@ void THostRelay::HandlePoll(const pollfd* fds, size_t count) {
   }
 }
 
-void THostRelay::Poll(const std::string& server, int port, const TGameRecord& game, uint32_t now) {
+void THostRelay::Poll(const std::string& server, int port, const TGameRecord& game, uint16_t gamePort,
+                      uint32_t now) {
   Active = true;
   Game = game;
+  GamePort = gamePort;
   Game.Kind = TRecordKind::RelayAsk;
   std::erase_if(Answers, [now](const TAnswer& a) {
     if (now - a.SinceMs < AnswerMs) return false;

@@ -4,7 +4,9 @@
 // game's datagrams. For each call the host opens one more connection to the server,
 // names the call on it and hands it to the game's server socket, where it is a client
 // like any other. Datagrams are answered by the discovery responder, as if they had
-// come to its socket from the relay's address.
+// come to its socket from the relay's address; the port their records name is the one
+// the client knows, the relay's, and is turned into the game's on the way in and back
+// on the way out, as a router's translation would.
 #pragma once
 
 #include <array>
@@ -40,8 +42,9 @@ class THostRelay : private TPollClient {
 
   // While this machine hosts and wants the relay of the server at `server`:`port`:
   // keeps the control connection open (opening it again RetryMs after a loss) and
-  // sends `game` (the game as announced) on it when due. Called between frames.
-  void Poll(const std::string& server, int port, const TGameRecord& game, uint32_t now);
+  // sends `game` (the game as announced) on it when due. `gamePort`: the port the
+  // game listens on here. Called between frames.
+  void Poll(const std::string& server, int port, const TGameRecord& game, uint16_t gamePort, uint32_t now);
   void Stop();
   // The relay's port for this game and the relay's address; 0 while none is granted.
   uint16_t Port() const { return Granted; }
@@ -66,6 +69,7 @@ class THostRelay : private TPollClient {
   std::string ServerText;
   int ServerPort = 0;
   TGameRecord Game;
+  uint16_t GamePort = 0;
   bool Wired = false;
   bool Active = false;  // wanted since the last Stop
   uint32_t RefreshAtMs = 0;

@@ -466,9 +466,13 @@ bool StartRelay(const std::string& ports) {
   }
   RaiseDescriptorLimit();
   Relay = std::make_unique<TRelay>(first, last);
-  Relay->OnGame = [](const TGameRecord& game, uint16_t relayPort, bool begins) {
-    std::printf("lobby: %s %s %u %s on port %u\n", begins ? "game relayed:" : "relay ends:",
-                AddressText(game.Address).c_str(), game.Port, NameToUtf8(game.Name.data()).c_str(), relayPort);
+  Relay->OnGame = [](const TGameRecord& game, uint16_t relayPort, bool begins, const TRelay::TCarried& carried) {
+    const std::string what = begins ? "" : " (" + std::to_string(carried.Joined) + " connections, datagrams " +
+                                               std::to_string(carried.DatagramsIn) + " in, " +
+                                               std::to_string(carried.DatagramsOut) + " out)";
+    std::printf("lobby: %s %s %u %s on port %u%s\n", begins ? "game relayed:" : "relay ends:",
+                AddressText(game.Address).c_str(), game.Port, NameToUtf8(game.Name.data()).c_str(), relayPort,
+                what.c_str());
     std::fflush(stdout);
   };
   Relay->OnRefresh = [](const std::array<uint8_t, 16>& host, const TGameRecord& game) {

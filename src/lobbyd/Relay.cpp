@@ -78,6 +78,7 @@ struct TRelay::TGame {
   bool Polled = false;  // listed by the last AddPollFds, with PolledPipes connections
   size_t PolledPipes = 0;
   bool Ended = false;
+  TCarried Carried;
 };
 
 namespace {
@@ -187,7 +188,7 @@ bool TRelay::TakeControl(int fd, const std::array<uint8_t, 16>& host, const TGam
   granted.Port = g->Port;
   Put(g->Out, granted);
   List.push_back(std::move(g));
-  if (OnGame) OnGame(List.back()->Game, List.back()->Port, true);
+  if (OnGame) OnGame(List.back()->Game, List.back()->Port, true, {});
   return true;
 }
 
@@ -199,6 +200,7 @@ void TRelay::TakeAnswer(int fd, const std::array<uint8_t, 16>& from, uint32_t to
       NoDelay(fd);
       p.Host = fd;
       p.LastMs = now;
+      ++g->Carried.Joined;
       return;
     }
   }
@@ -216,8 +218,9 @@ void TRelay::EndGame(size_t index) {
   CloseFd(g.Control);
   const TGameRecord game = g.Game;
   const uint16_t port = g.Port;
+  const TCarried carried = g.Carried;
   List.erase(List.begin() + static_cast<std::ptrdiff_t>(index));
-  if (OnGame) OnGame(game, port, false);
+  if (OnGame) OnGame(game, port, false, carried);
 }
 
 void TRelay::AddPollFds(std::vector<pollfd>& fds, uint32_t now) {
@@ -309,6 +312,7 @@ void TRelay::ServiceControl(TGame& g, const pollfd& pf, uint32_t now) {
       const socklen_t len = SocketAddress(h.Address, h.Port, g.Family, to);
       if (len == 0) continue;
       g.Budget.Spend(static_cast<uint32_t>(g.In.size()));
+      ++g.Carried.DatagramsOut;
       (void)!sendto(g.Udp, g.In.data(), g.In.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&to), len);
       continue;
     }
@@ -375,6 +379,7 @@ void TRelay::ServiceDatagrams(TGame& g, uint32_t now) {
     header.Port = port;
     Put(g.Out, header);
     g.Out.insert(g.Out.end(), buffer, buffer + GameRecordSize);
+    ++g.Carried.DatagramsIn;
   }
 }
 

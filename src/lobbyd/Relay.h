@@ -88,7 +88,13 @@ class TRelay {
 
   // Told of what happens, for the log and the game table: a game relayed (or its relay
   // ended), and a refreshed game the host sent on its control connection.
-  std::function<void(const TGameRecord& game, uint16_t relayPort, bool begins)> OnGame;
+  // At its end, what it carried: connections joined, datagrams each way.
+  struct TCarried {
+    uint32_t Joined = 0;
+    uint32_t DatagramsIn = 0;   // from clients, to the host
+    uint32_t DatagramsOut = 0;  // from the host, to clients
+  };
+  std::function<void(const TGameRecord& game, uint16_t relayPort, bool begins, const TCarried& carried)> OnGame;
   std::function<void(const std::array<uint8_t, 16>& host, const TGameRecord& game)> OnRefresh;
 
  private:

@@ -3,7 +3,7 @@
 # the "internet" side, started with a relay, finds the host unreachable and relays it;
 # a client on the internet side finds the game listed once, relayed, with a round trip
 # measured through the relay, joins it at the relay's address and port, and plays three
-# rounds with an identical trace.
+# rounds with an identical trace, the ability channel answered through the relay too.
 # Skipped (with success) without root or nftables.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/lib_router.sh"
@@ -38,5 +38,8 @@ ended_ok "$LIMIT" "$PID_h" "$PID_c"
 [ "$(last_round "$WORK/h.trace")" -ge 3 ] || fail "fewer than three rounds"
 same_trace "$WORK/h.trace" "$WORK/c.trace"
 wait_for 30 grep -q "relay ends: 25.0.0.1 $PORT .* on port $RELAY" "$WORK/lobby.log" || fail "the relay outlived the host"
+# The client's ability query and the lobby's round trip came through, and their answers.
+read -r joined din dout < <(sed -n "s/.*relay ends: .* on port $RELAY (\([0-9]*\) connections, datagrams \([0-9]*\) in, \([0-9]*\) out)/\1 \2 \3/p" "$WORK/lobby.log")
+[ "$joined" = 1 ] && [ "$din" -ge 2 ] && [ "$dout" -ge 2 ] || fail "the relay carried $joined connections, $din datagrams in and $dout out"
 kill -0 "$PID_lobby" 2>/dev/null || fail "the lobby server died"
 echo "ok: from Host to reachable through the relay ${relayed_ms} ms; listed once, relayed, $(awk '{ print $7 }' "$WORK/found.txt") round trip; three rounds through the relay with one trace"
