@@ -30,7 +30,9 @@ const std::array<const char*, 3> StateNames = {TrMark("募集中"), TrMark("対�
 const std::array<const char*, 3> InternetNames = {TrMark("ネット"), TrMark("ネット○"), TrMark("ネット×")};
 const std::array<const char*, 3> MappedNames = {TrMark("転送"), TrMark("転送○"), TrMark("転送×")};
 // Columns of a game row: name, players, state, where, round trip, address.
-constexpr int ColName = 32, ColPlayers = 272, ColState = 328, ColWhere = 392, ColTrip = 448, ColAddress = 496;
+// The round trip in half-width digits in either language: it has little room.
+constexpr int ColName = 32, ColPlayers = 272, ColState = 344, ColWhere = 408, ColTrip = 472, ColAddress = 520;
+constexpr int32_t MostTripShown = 9999;
 
 // Where the fade-out leads: back to the title, into practice, or to a found game.
 enum class TLeave { Title, Practice, Join };
@@ -122,9 +124,10 @@ void DrawGames() {
     TextOut(ColState, y, Tr(StateNames[static_cast<size_t>(g.State) % StateNames.size()]));
     const char* where = Tr("ＬＡＮ");
     const size_t reach = static_cast<size_t>(g.Reach) % InternetNames.size();
-    if (g.Internet) where = Tr(g.Route == 2 ? "中継" : g.Route == 1 ? MappedNames[reach] : InternetNames[reach]);
+    if (g.Internet) where = Tr(g.Route == 2 ? "リレー" : g.Route == 1 ? MappedNames[reach] : InternetNames[reach]);
     TextOut(ColWhere, y, where);
-    TextOut(ColTrip, y, g.RoundTripMs >= 0 ? (ShownNumber(g.RoundTripMs) + "ms").c_str() : "－");
+    const std::string trip = std::to_string(std::min(g.RoundTripMs, MostTripShown)) + "ms";
+    TextOut(ColTrip, y, g.RoundTripMs >= 0 ? trip.c_str() : "-");
     TextOut(ColAddress, y, g.Address.c_str());
   }
   if (first > 0) TextOut(ColWhere - 24, GamesHeadingY, "▲");
