@@ -243,11 +243,14 @@ void TRelay::AddPollFds(std::vector<pollfd>& fds, uint32_t now) {
 }
 
 int TRelay::WaitMs(uint32_t now) const {
+  // Only a game whose budget is spent is not polled for reading: it is woken once a
+  // packet's worth has come back, never sooner (an idle relay sleeps).
+  constexpr uint32_t WakeBytes = 1024;
   uint32_t wait = 1000;
   for (const auto& g : List) {
-    if (g->Pipes.empty()) continue;
     TByteBudget budget = g->Budget;
-    wait = std::min(wait, std::max<uint32_t>(1, budget.MsUntil(1, now)));
+    if (g->Pipes.empty() || budget.Left(now) > 0) continue;
+    wait = std::min(wait, std::max<uint32_t>(1, budget.MsUntil(WakeBytes, now)));
   }
   return static_cast<int>(wait);
 }
