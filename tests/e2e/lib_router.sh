@@ -50,3 +50,38 @@ table inet home {
 }
 NFT
 }
+
+# need_miniupnpd: skips the run (with success) without miniupnpd built for nftables
+# (MINIUPNPD names another).
+MINIUPNPD=${MINIUPNPD:-$(type -P miniupnpd || echo /usr/sbin/miniupnpd)}
+need_miniupnpd() {
+  [ -x "$MINIUPNPD" ] || skip "miniupnpd is not installed (Debian: miniupnpd-nftables)"
+  "$MINIUPNPD" --version 2>&1 | grep -q nftables || skip "$MINIUPNPD is not built for nftables"
+}
+
+# start_miniupnpd [LINE...]: miniupnpd on the router, UPnP IGD and NAT-PMP for the home
+# network, with the lines given added to its configuration; PID_upnpd.
+start_miniupnpd() {
+  cat >"$WORK/miniupnpd.conf" <<CONF
+ext_ifname=wan
+listening_ip=lan
+port=0
+enable_natpmp=yes
+enable_upnp=yes
+secure_mode=yes
+system_uptime=yes
+uuid=3e1a7a56-8f0a-4c5b-9a44-7b2f5a1d0c11
+lease_file=$WORK/leases
+upnp_table_name=home
+upnp_nat_table_name=home
+upnp_forward_chain=miniupnpd
+upnp_nat_chain=prerouting_miniupnpd
+upnp_nat_postrouting_chain=postrouting_miniupnpd
+allow 1024-65535 192.168.77.0/24 1024-65535
+deny 0-65535 0.0.0.0/0 0-65535
+CONF
+  printf '%s\n' "$@" >>"$WORK/miniupnpd.conf"
+  ip netns exec "$ROUTER_NS" "$MINIUPNPD" -f "$WORK/miniupnpd.conf" -d >"$WORK/miniupnpd.log" 2>&1 &
+  PIDS+=($!)
+  PID_upnpd=$!
+}

@@ -11,37 +11,15 @@
 # Skipped (with success) without root, nftables or miniupnpd (MINIUPNPD names another).
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/lib_router.sh"
-MINIUPNPD=${MINIUPNPD:-$(type -P miniupnpd || echo /usr/sbin/miniupnpd)}
-[ -x "$MINIUPNPD" ] || skip "miniupnpd is not installed (Debian: miniupnpd-nftables)"
-"$MINIUPNPD" --version 2>&1 | grep -q nftables || skip "$MINIUPNPD is not built for nftables"
+need_miniupnpd
 build_router
-cat >"$WORK/miniupnpd.conf" <<CONF
-ext_ifname=wan
-listening_ip=lan
-port=0
-enable_natpmp=yes
-enable_upnp=yes
-secure_mode=yes
-system_uptime=yes
-uuid=3e1a7a56-8f0a-4c5b-9a44-7b2f5a1d0c11
-lease_file=$WORK/leases
-upnp_table_name=home
-upnp_nat_table_name=home
-upnp_forward_chain=miniupnpd
-upnp_nat_chain=prerouting_miniupnpd
-upnp_nat_postrouting_chain=postrouting_miniupnpd
-allow 1024-65535 192.168.77.0/24 1024-65535
-deny 0-65535 0.0.0.0/0 0-65535
-CONF
 forwarded() { ip netns exec "$ROUTER_NS" nft list chain inet home prerouting_miniupnpd | grep -q "dport $PORT "; }
 
 LOBBY=$((PORT + 10))
 ip netns exec "$NET_NS" "$GAME" --lobby-server --port "$LOBBY" >"$WORK/lobby.log" 2>&1 &
 PIDS+=($!)
 PID_lobby=$!
-ip netns exec "$ROUTER_NS" "$MINIUPNPD" -f "$WORK/miniupnpd.conf" -d >"$WORK/miniupnpd.log" 2>&1 &
-PIDS+=($!)
-PID_upnpd=$!
+start_miniupnpd
 wait_for 30 listening_in "$NET_NS" "$LOBBY" || fail "the lobby server does not listen"
 wait_for 30 grep -q "Listening for NAT-PMP" "$WORK/miniupnpd.log" || fail "miniupnpd did not start"
 
