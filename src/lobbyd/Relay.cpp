@@ -158,7 +158,9 @@ bool TRelay::TakeControl(int fd, const std::array<uint8_t, 16>& host, const TGam
       break;
     }
   }
-  if (List.size() >= MaxGames) return false;
+  const size_t fromSource = std::count_if(List.begin(), List.end(),
+                                          [&](const auto& o) { return SourceKey(o->Host) == SourceKey(host); });
+  if (List.size() >= MaxGames || fromSource >= GamesPerSource) return false;
   auto g = std::make_unique<TGame>(now);
   for (uint32_t p = First; p <= Last && g->Listen < 0; ++p) {
     const bool used = std::any_of(List.begin(), List.end(), [p](const auto& o) { return o->Port == p; });
@@ -229,7 +231,7 @@ void TRelay::AddPollFds(std::vector<pollfd>& fds, uint32_t now) {
     g.Polled = true;
     g.PolledPipes = g.Pipes.size();
     fds.push_back({g.Control, static_cast<short>(POLLIN | (g.Out.empty() ? 0 : POLLOUT)), 0});
-    fds.push_back({g.Listen, POLLIN, 0});
+    fds.push_back({g.AcceptAgainMs != 0 ? -1 : g.Listen, POLLIN, 0});  // -1: paused, no descriptor left
     fds.push_back({g.Udp, POLLIN, 0});
     // Bytes are read only while the game's budget has some and the last read is gone.
     const bool budget = g.Budget.Left(now) > 0;
@@ -387,8 +389,6 @@ void TRelay::ServiceDatagrams(TGame& g, uint32_t now) {
 }
 
 void TRelay::Accept(TGame& g, uint32_t now) {
-  if (now - g.AcceptAgainMs < 250 && g.AcceptAgainMs != 0) return;
-  g.AcceptAgainMs = 0;
   for (size_t i = 0; i < AcceptsPerTurn; ++i) {
     sockaddr_storage from{};
     socklen_t len = sizeof from;
@@ -440,6 +440,7 @@ void TRelay::Handle(const pollfd* fds, uint32_t now) {
     }
     if (g.Polled) at += 3 + 2 * g.PolledPipes;
     g.Polled = false;
+    if (g.AcceptAgainMs != 0 && now - g.AcceptAgainMs >= 250) g.AcceptAgainMs = 0;
     if (now - g.HeardMs >= ControlIdleMs) g.Ended = true;
     for (TPipe& p : g.Pipes) {
       if (p.Host < 0 && now - p.SinceMs >= CallMs) p.Done = true;   // the host never answered

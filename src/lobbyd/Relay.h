@@ -49,6 +49,9 @@ class TByteBudget {
 class TRelay {
  public:
   static constexpr size_t MaxGames = 1000;
+  // Games relayed for one source (an IPv4 address, an IPv6 /64): a few hosts behind one
+  // shared address may each have one, and no one source takes the range.
+  static constexpr size_t GamesPerSource = 8;
   static constexpr size_t ConnectionsPerGame = 10;  // calls waiting and joined together
   static constexpr uint32_t CallMs = 10000;       // for the host to answer a call
   static constexpr uint32_t IdleMs = 300000;      // a joined connection without a byte either way

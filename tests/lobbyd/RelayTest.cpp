@@ -229,6 +229,21 @@ TEST_F(RelayTest, StrangersDatagramsAFewASecondAndTheHostAnswersOnlyWhoAsked) {
   EXPECT_EQ(Records().size(), TRelay::StrangerDatagramsPerSecond);
 }
 
+TEST_F(RelayTest, AGameFindsNoPortWhenTheRangeIsTakenAndTheHostComingBackKeepsIt) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, pair), 0);
+  Keep(pair[0]);
+  EXPECT_FALSE(Relay->TakeControl(pair[1], MappedIpv4(0x0A000001), Game(TRecordKind::RelayAsk, 9001), Now));
+  close(pair[1]);  // left to the caller
+  // The same host and game again: the old control connection gives way.
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, pair), 0);
+  Keep(pair[0]);
+  EXPECT_TRUE(Relay->TakeControl(pair[1], Loopback, Game(TRecordKind::RelayAsk, 9000), Now));
+  EXPECT_EQ(Ended, 1);
+  EXPECT_TRUE(Closed(Host));
+  EXPECT_EQ(Relay->Games(), 1u);
+}
+
 TEST_F(RelayTest, AHostSilentTooLongLosesItsPortAndItsCallers) {
   int caller = -1;
   Joined(caller);
