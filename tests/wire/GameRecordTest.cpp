@@ -106,6 +106,33 @@ TEST(GameRecord, ReachLiesInTheSpareByteAndUnknownValuesReadUnchecked) {
   EXPECT_EQ(out.Reach, TReach::Unreachable);
 }
 
+// The route rides in byte 7, which hosts and servers of before write as 0: their games
+// read as direct; a relayed entry's relay port is its token.
+TEST(GameRecord, RouteLiesInByteSevenAndARelayedEntryNamesItsPortInTheToken) {
+  TGameRecord r = Game(TRecordKind::ListEntry, 8931);
+  r.Route = TRoute::Relayed;
+  r.Token = 8940;
+  TGameRecordBytes b = EncodeGameRecord(r);
+  EXPECT_EQ(b[7], 2);
+  TGameRecord out;
+  ASSERT_TRUE(DecodeGameRecord(b.data(), b.size(), out));
+  EXPECT_EQ(out.Route, TRoute::Relayed);
+  EXPECT_EQ(RelayPortOf(out), 8940);
+  EXPECT_STREQ(RouteWord(out.Route), "relayed");
+  for (const uint8_t value : {0, 3, 255}) {
+    b[7] = value;
+    ASSERT_TRUE(DecodeGameRecord(b.data(), b.size(), out)) << int(value);
+    EXPECT_EQ(out.Route, TRoute::Direct) << int(value);
+    EXPECT_EQ(RelayPortOf(out), 0) << int(value);
+  }
+  // Only a list entry names a relay, and only a port.
+  r.Token = 70000;
+  EXPECT_EQ(RelayPortOf(r), 0);
+  r.Token = 8940;
+  r.Kind = TRecordKind::Answer;
+  EXPECT_EQ(RelayPortOf(r), 0);
+}
+
 }  // namespace
 
 namespace {
