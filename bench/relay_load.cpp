@@ -171,7 +171,8 @@ int main(int argc, char** argv) {
         SendAll(g.Control, b.data(), b.size());
       }
     }
-    const int wait = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(nextFrame - TClock::now()).count());
+    const auto untilFrame = std::chrono::duration_cast<std::chrono::milliseconds>(nextFrame - TClock::now());
+    const int wait = static_cast<int>(untilFrame.count());
     if (poll(fds.data(), fds.size(), wait > 0 ? wait : 0) <= 0) continue;
     for (pollfd& p : fds) {
       if ((p.revents & POLLIN) == 0) continue;

@@ -163,7 +163,14 @@ void TAnnouncer::Stop() {
   Forget();
 }
 
-uint16_t AnnouncerRelayPort() { return Announcer.RelayPort(); }
+std::string AnnouncerRelayText() {
+  const THostRelay& relay = Announcer.HostRelay();
+  if (relay.Port() == 0) return "";
+  TGameRecord at;
+  at.Address = relay.Address();
+  at.Port = relay.Port();
+  return JoinText(at, 0);
+}
 
 void TLobbyLister::Take() {
   TGameRecord r;

@@ -34,8 +34,7 @@ class TAnnouncer {
   // True for NoticeMs after the server first found this hosting's game unreachable,
   // unless its relay took over meanwhile.
   bool TellsUnreachable(uint32_t now) const { return Told && now - ToldMs < NoticeMs && Relay.Port() == 0; }
-  // The relay's port for this game; 0 while it is not relayed.
-  uint16_t RelayPort() const { return Relay.Port(); }
+  const THostRelay& HostRelay() const { return Relay; }
 
  private:
   void Wire();
@@ -89,5 +88,6 @@ void StopAnnouncing();
 // Whether the host's screen should say now that players on the internet cannot reach
 // the game (the announcer's TellsUnreachable).
 bool AnnouncerTellsUnreachable();
-// The relay's port for the game hosted; 0 while it is not relayed.
-uint16_t AnnouncerRelayPort();
+// Where friends on the internet join the game hosted through the relay ("ADDRESS:PORT",
+// IPv6 in brackets); empty while it is not relayed.
+std::string AnnouncerRelayText();

@@ -17,7 +17,8 @@ bool TReachChecker::Start(const TReachCheck& check, uint32_t now) {
   if (Room() == 0) return false;
   uint32_t v4 = 0;
   sockaddr_storage to{};
-  const socklen_t len = SocketAddress(check.Address, check.Port, IsMappedIpv4(check.Address, v4) ? AF_INET : AF_INET6, to);
+  const int family = IsMappedIpv4(check.Address, v4) ? AF_INET : AF_INET6;
+  const socklen_t len = SocketAddress(check.Address, check.Port, family, to);
   const int fd = socket(to.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   TRunning r{check, fd, now, -1};

@@ -130,8 +130,6 @@ bool Flush(int fd, std::vector<uint8_t>& queue) {
   return true;
 }
 
-bool SameAddress(const std::array<uint8_t, 16>& a, const std::array<uint8_t, 16>& b) { return a == b; }
-
 }  // namespace
 
 TRelay::TRelay(uint16_t first, uint16_t last) : First(first), Last(last), TokenState(std::random_device{}()) {
@@ -153,7 +151,7 @@ uint32_t TRelay::NewToken() {
 
 bool TRelay::TakeControl(int fd, const std::array<uint8_t, 16>& host, const TGameRecord& game, uint32_t now) {
   for (size_t i = 0; i < List.size(); ++i) {
-    if (SameAddress(List[i]->Host, host) && List[i]->Game.Port == game.Port) {
+    if (List[i]->Host == host && List[i]->Game.Port == game.Port) {
       EndGame(i);
       break;
     }
@@ -238,8 +236,10 @@ void TRelay::AddPollFds(std::vector<pollfd>& fds, uint32_t now) {
     for (const TPipe& p : g.Pipes) {
       const bool early = p.Host < 0;
       const bool readClient = early ? p.ToHost.size() < EarlyBytes : p.ToHost.empty();
-      fds.push_back({p.Client, static_cast<short>((readClient && budget ? POLLIN : 0) | (p.ToClient.empty() ? 0 : POLLOUT)), 0});
-      fds.push_back({p.Host, static_cast<short>((p.ToClient.empty() && budget ? POLLIN : 0) | (p.ToHost.empty() ? 0 : POLLOUT)), 0});
+      const short client = (readClient && budget ? POLLIN : 0) | (p.ToClient.empty() ? 0 : POLLOUT);
+      const short host = (p.ToClient.empty() && budget ? POLLIN : 0) | (p.ToHost.empty() ? 0 : POLLOUT);
+      fds.push_back({p.Client, client, 0});
+      fds.push_back({p.Host, host, 0});
     }
   }
 }
@@ -458,7 +458,7 @@ void TRelay::Handle(const pollfd* fds, uint32_t now) {
 
 uint16_t TRelay::PortOf(const std::array<uint8_t, 16>& host, uint16_t port) const {
   for (const auto& g : List) {
-    if (SameAddress(g->Host, host) && g->Game.Port == port) return g->Port;
+    if (g->Host == host && g->Game.Port == port) return g->Port;
   }
   return 0;
 }
