@@ -2,6 +2,7 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -39,7 +40,19 @@ uint32_t TByteBudget::MsUntil(uint32_t bytes, uint32_t now) {
   return static_cast<uint32_t>((static_cast<uint64_t>(bytes - left) * 1000 + PerSecond - 1) / PerSecond);
 }
 
+// One descriptor in the relay's epoll set: whose it is, and what it is watched for.
+struct TRelay::TEnd {
+  enum TRole : uint8_t { Control, Listen, Datagrams, Client, Host };
+  TGame* Game = nullptr;
+  TPipe* Pipe = nullptr;  // the connection of a Client or Host end
+  TRole Role = Control;
+  uint32_t Want = 0;
+  bool Added = false;
+};
+
 struct TRelay::TPipe {
+  TPipe(TGame* g) : ClientEnd{g, this, TEnd::Client}, HostEnd{g, this, TEnd::Host} {}
+  TEnd ClientEnd, HostEnd;
   int Client = -1;
   int Host = -1;  // -1 while the call waits for the host
   uint32_t Token = 0;
@@ -51,7 +64,14 @@ struct TRelay::TPipe {
 };
 
 struct TRelay::TGame {
-  explicit TGame(uint32_t now) : HeardMs(now), Budget(now), StrangersLastMs(now) {}
+  explicit TGame(uint32_t now)
+      : ControlEnd{this, nullptr, TEnd::Control},
+        ListenEnd{this, nullptr, TEnd::Listen},
+        DatagramEnd{this, nullptr, TEnd::Datagrams},
+        HeardMs(now),
+        Budget(now),
+        StrangersLastMs(now) {}
+  TEnd ControlEnd, ListenEnd, DatagramEnd;
   uint16_t Port = 0;
   int Listen = -1, Udp = -1, Control = -1;
   int Family = AF_INET6;
@@ -73,10 +93,10 @@ struct TRelay::TGame {
     uint32_t LastMs = 0;
   };
   std::vector<TPeer> Peers;  // who sent a datagram lately: the host may answer them
-  std::vector<TPipe> Pipes;
+  std::vector<std::unique_ptr<TPipe>> Pipes;  // each where its ends point
   uint32_t AcceptAgainMs = 0;
-  bool Polled = false;  // listed by the last AddPollFds, with PolledPipes connections
-  size_t PolledPipes = 0;
+  bool Starved = false;  // its budget was spent when its ends were last watched
+  bool Touched = false;  // something of it happened in this turn
   bool Ended = false;
   TCarried Carried;
 };
@@ -132,12 +152,42 @@ bool Flush(int fd, std::vector<uint8_t>& queue) {
 
 }  // namespace
 
-TRelay::TRelay(uint16_t first, uint16_t last) : First(first), Last(last), TokenState(std::random_device{}()) {
+TRelay::TRelay(uint16_t first, uint16_t last)
+    : First(first), Last(last), TokenState(std::random_device{}()), Epoll(epoll_create1(EPOLL_CLOEXEC)) {
   TokenState = (TokenState << 32) ^ std::random_device{}();
 }
 
 TRelay::~TRelay() {
   while (!List.empty()) EndGame(List.size() - 1);
+  if (Epoll >= 0) close(Epoll);
+}
+
+void TRelay::Watch(TEnd& e, int fd, uint32_t want) {
+  if (fd < 0 || (e.Added && e.Want == want)) return;
+  epoll_event ev{};
+  ev.events = want;
+  ev.data.ptr = &e;
+  if (epoll_ctl(Epoll, e.Added ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &ev) == 0) {
+    e.Added = true;
+    e.Want = want;
+  }
+}
+
+// What each of a game's descriptors is watched for now: bytes are read only while the
+// game's budget has some and what was read before has gone on.
+void TRelay::WatchGame(TGame& g, uint32_t now) {
+  Watch(g.ControlEnd, g.Control, EPOLLIN | (g.Out.empty() ? 0u : EPOLLOUT));
+  Watch(g.ListenEnd, g.Listen, g.AcceptAgainMs != 0 ? 0u : EPOLLIN);  // paused: no descriptor left
+  Watch(g.DatagramEnd, g.Udp, EPOLLIN);
+  const bool budget = g.Budget.Left(now) > 0;
+  g.Starved = !budget;
+  for (const auto& pp : g.Pipes) {
+    TPipe& p = *pp;
+    if (p.Done) continue;
+    const bool readClient = p.Host < 0 ? p.ToHost.size() < EarlyBytes : p.ToHost.empty();
+    Watch(p.ClientEnd, p.Client, (readClient && budget ? EPOLLIN : 0u) | (p.ToClient.empty() ? 0u : EPOLLOUT));
+    Watch(p.HostEnd, p.Host, (p.ToClient.empty() && budget ? EPOLLIN : 0u) | (p.ToHost.empty() ? 0u : EPOLLOUT));
+  }
 }
 
 uint32_t TRelay::NewToken() {
@@ -188,6 +238,7 @@ bool TRelay::TakeControl(int fd, const std::array<uint8_t, 16>& host, const TGam
   granted.Port = g->Port;
   Put(g->Out, granted);
   List.push_back(std::move(g));
+  WatchGame(*List.back(), now);
   if (OnGame) OnGame(List.back()->Game, List.back()->Port, true, {});
   return true;
 }
@@ -195,12 +246,14 @@ bool TRelay::TakeControl(int fd, const std::array<uint8_t, 16>& host, const TGam
 void TRelay::TakeAnswer(int fd, const std::array<uint8_t, 16>& from, uint32_t token, uint32_t now) {
   for (const auto& g : List) {
     if (g->Ended || SourceKey(g->Host) != SourceKey(from)) continue;
-    for (TPipe& p : g->Pipes) {
+    for (const auto& pp : g->Pipes) {
+      TPipe& p = *pp;
       if (p.Done || p.Host >= 0 || p.Token != token) continue;
       NoDelay(fd);
       p.Host = fd;
       p.LastMs = now;
       ++g->Carried.Joined;
+      WatchGame(*g, now);
       return;
     }
   }
@@ -209,9 +262,9 @@ void TRelay::TakeAnswer(int fd, const std::array<uint8_t, 16>& from, uint32_t to
 
 void TRelay::EndGame(size_t index) {
   TGame& g = *List[index];
-  for (TPipe& p : g.Pipes) {
-    CloseFd(p.Client);
-    CloseFd(p.Host);
+  for (const auto& p : g.Pipes) {
+    CloseFd(p->Client);
+    CloseFd(p->Host);
   }
   CloseFd(g.Listen);
   CloseFd(g.Udp);
@@ -223,25 +276,9 @@ void TRelay::EndGame(size_t index) {
   if (OnGame) OnGame(game, port, false, carried);
 }
 
-void TRelay::AddPollFds(std::vector<pollfd>& fds, uint32_t now) {
-  for (const auto& gp : List) {
-    TGame& g = *gp;
-    g.Polled = true;
-    g.PolledPipes = g.Pipes.size();
-    fds.push_back({g.Control, static_cast<short>(POLLIN | (g.Out.empty() ? 0 : POLLOUT)), 0});
-    fds.push_back({g.AcceptAgainMs != 0 ? -1 : g.Listen, POLLIN, 0});  // -1: paused, no descriptor left
-    fds.push_back({g.Udp, POLLIN, 0});
-    // Bytes are read only while the game's budget has some and the last read is gone.
-    const bool budget = g.Budget.Left(now) > 0;
-    for (const TPipe& p : g.Pipes) {
-      const bool early = p.Host < 0;
-      const bool readClient = early ? p.ToHost.size() < EarlyBytes : p.ToHost.empty();
-      const short client = (readClient && budget ? POLLIN : 0) | (p.ToClient.empty() ? 0 : POLLOUT);
-      const short host = (p.ToClient.empty() && budget ? POLLIN : 0) | (p.ToHost.empty() ? 0 : POLLOUT);
-      fds.push_back({p.Client, client, 0});
-      fds.push_back({p.Host, host, 0});
-    }
-  }
+void TRelay::AddPollFds(std::vector<pollfd>& fds, uint32_t) {
+  // One descriptor for all: the epoll set, readable while any of the relay's is ready.
+  fds.push_back({Epoll, POLLIN, 0});
 }
 
 int TRelay::WaitMs(uint32_t now) const {
@@ -354,7 +391,7 @@ void TRelay::ServiceDatagrams(TGame& g, uint32_t now) {
     // The game's clients within its budget; anyone else a few a second (a lobby
     // measuring its round trip).
     const bool client = std::any_of(g.Pipes.begin(), g.Pipes.end(),
-                                    [&](const TPipe& p) { return !p.Done && p.ClientAddress == address; });
+                                    [&](const auto& p) { return !p->Done && p->ClientAddress == address; });
     if (client) {
       if (g.Budget.Left(now) < GameRecordSize) continue;
       g.Budget.Spend(GameRecordSize);
@@ -397,59 +434,104 @@ void TRelay::Accept(TGame& g, uint32_t now) {
       if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) g.AcceptAgainMs = now | 1;
       return;
     }
-    const size_t open = std::count_if(g.Pipes.begin(), g.Pipes.end(), [](const TPipe& p) { return !p.Done; });
+    const size_t open = std::count_if(g.Pipes.begin(), g.Pipes.end(), [](const auto& p) { return !p->Done; });
     if (open >= ConnectionsPerGame || g.Out.size() + GameRecordSize > ControlQueue) {
       close(fd);  // the game holds all it may
       continue;
     }
     NoDelay(fd);
-    TPipe p;
-    p.Client = fd;
-    p.Token = NewToken();
-    p.ClientAddress = AddressOf(from);
-    p.SinceMs = p.LastMs = now;
+    auto p = std::make_unique<TPipe>(&g);
+    p->Client = fd;
+    p->Token = NewToken();
+    p->ClientAddress = AddressOf(from);
+    p->SinceMs = p->LastMs = now;
     TGameRecord call;
     call.Kind = TRecordKind::RelayCall;
-    call.Token = p.Token;
+    call.Token = p->Token;
     call.Port = g.Port;
     Put(g.Out, call);
     g.Pipes.push_back(std::move(p));
   }
 }
 
+// One ready descriptor of a game's.
+void TRelay::Service(TEnd& e, short revents, uint32_t now) {
+  TGame& g = *e.Game;
+  if (g.Ended) return;
+  g.Touched = true;
+  switch (e.Role) {
+    case TEnd::Control:
+      ServiceControl(g, {g.Control, 0, revents}, now);
+      break;
+    case TEnd::Listen:
+      Accept(g, now);
+      break;
+    case TEnd::Datagrams:
+      ServiceDatagrams(g, now);
+      break;
+    case TEnd::Client:
+    case TEnd::Host: {
+      TPipe& p = *e.Pipe;
+      if (p.Done) break;
+      // Both ways: what this end brought goes on, and what waited for it goes out.
+      const short client = e.Role == TEnd::Client ? revents : 0, host = e.Role == TEnd::Host ? revents : 0;
+      p.Done = !Copy(g, p, true, client, now) || !Copy(g, p, false, host, now);
+      break;
+    }
+  }
+  if (!g.Ended && !g.Out.empty() && !Flush(g.Control, g.Out)) g.Ended = true;
+}
+
+// A game's connections that are over, closed and let go; its descriptors watched anew.
+void TRelay::Tidy(TGame& g, uint32_t now) {
+  for (const auto& p : g.Pipes) {
+    if (!p->Done) continue;
+    CloseFd(p->Client);
+    CloseFd(p->Host);
+  }
+  std::erase_if(g.Pipes, [](const auto& p) { return p->Done; });
+  if (!g.Ended) WatchGame(g, now);
+  g.Touched = false;
+}
+
 void TRelay::Handle(const pollfd* fds, uint32_t now) {
-  size_t at = 0;
+  if (fds != nullptr && (fds[0].revents & POLLIN) != 0) {
+    // What is ready, a bounded number of batches a turn; between batches the ends that
+    // were served are watched anew and the connections that ended let go, so that no
+    // event of a batch points at anything gone.
+    epoll_event ready[256];
+    for (int batch = 0; batch < 8; ++batch) {
+      const int n = epoll_wait(Epoll, ready, 256, 0);
+      for (int i = 0; i < n; ++i) {
+        Service(*static_cast<TEnd*>(ready[i].data.ptr), static_cast<short>(ready[i].events), now);
+      }
+      for (const auto& g : List) {
+        if (g->Touched) Tidy(*g, now);
+      }
+      if (n < 256) break;
+    }
+  }
+  // The clock's part: budgets refilled, pauses over, silences too long. The connections'
+  // silences are looked at ten times a second, not on every turn.
+  const bool sweep = now - SweptMs >= 100;
+  if (sweep) SweptMs = now;
   for (const auto& gp : List) {
     TGame& g = *gp;
-    if (g.Polled && fds != nullptr) {
-      const pollfd* f = fds + at;
-      ServiceControl(g, f[0], now);
-      for (size_t i = 0; i < g.PolledPipes && !g.Ended; ++i) {
-        TPipe& p = g.Pipes[i];
-        if (p.Done) continue;
-        const short client = f[3 + 2 * i].revents, host = f[4 + 2 * i].revents;
-        if ((client | host) & POLLNVAL) {
-          p.Done = true;
-          continue;
-        }
-        p.Done = !Copy(g, p, true, client, now) || !Copy(g, p, false, host, now);
-      }
-      if (!g.Ended && (f[2].revents & POLLIN) != 0) ServiceDatagrams(g, now);
-      if (!g.Ended && (f[1].revents & POLLIN) != 0) Accept(g, now);
-      if (!g.Ended && !g.Out.empty() && !Flush(g.Control, g.Out)) g.Ended = true;
+    if (g.AcceptAgainMs != 0 && now - g.AcceptAgainMs >= 250) {
+      g.AcceptAgainMs = 0;
+      g.Touched = true;
     }
-    if (g.Polled) at += 3 + 2 * g.PolledPipes;
-    g.Polled = false;
-    if (g.AcceptAgainMs != 0 && now - g.AcceptAgainMs >= 250) g.AcceptAgainMs = 0;
+    if (g.Starved && g.Budget.Left(now) > 0) g.Touched = true;
     if (now - g.HeardMs >= ControlIdleMs) g.Ended = true;
-    for (TPipe& p : g.Pipes) {
-      if (p.Host < 0 && now - p.SinceMs >= CallMs) p.Done = true;   // the host never answered
-      if (p.Host >= 0 && now - p.LastMs >= IdleMs) p.Done = true;  // nothing either way
-      if (!p.Done) continue;
-      CloseFd(p.Client);
-      CloseFd(p.Host);
+    for (const auto& p : g.Pipes) {
+      if (!sweep || p->Done) continue;
+      const bool unanswered = p->Host < 0 && now - p->SinceMs >= CallMs;
+      const bool idle = p->Host >= 0 && now - p->LastMs >= IdleMs;  // nothing either way
+      if (!unanswered && !idle) continue;
+      p->Done = true;
+      g.Touched = true;
     }
-    std::erase_if(g.Pipes, [](const TPipe& p) { return p.Done; });
+    if (g.Touched) Tidy(g, now);
   }
   for (size_t i = List.size(); i-- > 0;) {
     if (List[i]->Ended) EndGame(i);
@@ -465,7 +547,7 @@ uint16_t TRelay::PortOf(const std::array<uint8_t, 16>& host, uint16_t port) cons
 
 size_t TRelay::ConnectionsOf(uint16_t relayPort) const {
   for (const auto& g : List) {
-    if (g->Port == relayPort) return g->Pipes.size();
+    if (g->Port == relayPort) return g->Pipes.size();  // the ended are let go in the turn
   }
   return 0;
 }

@@ -77,6 +77,7 @@ class TRelay {
   // that game's host; closed otherwise. The relay owns the descriptor either way.
   void TakeAnswer(int fd, const std::array<uint8_t, 16>& from, uint32_t token, uint32_t now);
 
+  // One descriptor, the relay's epoll set, for the server's wait.
   void AddPollFds(std::vector<pollfd>& fds, uint32_t now);
   // After the wait: `fds` points at what AddPollFds appended (null: nothing ready).
   void Handle(const pollfd* fds, uint32_t now);
@@ -103,6 +104,11 @@ class TRelay {
  private:
   struct TGame;
   struct TPipe;
+  struct TEnd;
+  void Watch(TEnd& e, int fd, uint32_t want);
+  void WatchGame(TGame& g, uint32_t now);
+  void Service(TEnd& e, short revents, uint32_t now);
+  void Tidy(TGame& g, uint32_t now);
   void EndGame(size_t index);
   void ServiceControl(TGame& g, const pollfd& p, uint32_t now);
   void ServiceDatagrams(TGame& g, uint32_t now);
@@ -111,8 +117,8 @@ class TRelay {
   uint32_t NewToken();
 
   uint16_t First, Last;
-  // In the order AddPollFds lists them: per game its control connection, its listener,
-  // its datagram socket, then two entries per connection (the caller's, the host's).
-  std::vector<std::unique_ptr<TGame>> List;
+  std::vector<std::unique_ptr<TGame>> List;  // each where its descriptors' ends point
   uint64_t TokenState;
+  int Epoll;  // every descriptor of every game, watched by the kernel
+  uint32_t SweptMs = 0;
 };
