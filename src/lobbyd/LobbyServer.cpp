@@ -475,10 +475,10 @@ bool StartRelay(const std::string& ports) {
                 what.c_str());
     std::fflush(stdout);
   };
-  Relay->OnRefresh = [](const std::array<uint8_t, 16>& host, const TGameRecord& game) {
+  Relay->OnRefresh = [](const std::array<uint8_t, 16>& host, const TGameRecord& game, uint32_t now) {
     TGameRecord announced = game;
     announced.Kind = TRecordKind::Announce;
-    Registry.Announce(host, announced, TickMs());
+    Registry.Announce(host, announced, now);
   };
   std::printf("lobby: relaying on ports %u-%u\n", first, last);
   return true;

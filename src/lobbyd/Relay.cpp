@@ -208,7 +208,7 @@ bool TRelay::TakeControl(int fd, const std::array<uint8_t, 16>& host, const TGam
   }
   const size_t fromSource = std::count_if(List.begin(), List.end(),
                                           [&](const auto& o) { return SourceKey(o->Host) == SourceKey(host); });
-  if (List.size() >= MaxGames || fromSource >= GamesPerSource) return false;
+  if (Epoll < 0 || List.size() >= MaxGames || fromSource >= GamesPerSource) return false;
   auto g = std::make_unique<TGame>(now);
   for (uint32_t p = First; p <= Last && g->Listen < 0; ++p) {
     const bool used = std::any_of(List.begin(), List.end(), [p](const auto& o) { return o->Port == p; });
@@ -369,7 +369,7 @@ void TRelay::ServiceControl(TGame& g, const pollfd& pf, uint32_t now) {
     } else if (r.Kind == TRecordKind::RelayAsk && r.Port == g.Game.Port) {
       g.Game = r;  // the game as it is now, still listed
       g.Game.Address = g.Host;
-      if (OnRefresh) OnRefresh(g.Host, r);
+      if (OnRefresh) OnRefresh(g.Host, r, now);
     } else {
       g.Ended = true;  // not the relay's, or another game's
       return;

@@ -99,7 +99,8 @@ class TRelay {
     uint32_t DatagramsOut = 0;  // from the host, to clients
   };
   std::function<void(const TGameRecord& game, uint16_t relayPort, bool begins, const TCarried& carried)> OnGame;
-  std::function<void(const std::array<uint8_t, 16>& host, const TGameRecord& game)> OnRefresh;
+  // `now`: the turn's time, which the game table's own times must not pass.
+  std::function<void(const std::array<uint8_t, 16>& host, const TGameRecord& game, uint32_t now)> OnRefresh;
 
  private:
   struct TGame;

@@ -244,6 +244,25 @@ TEST_F(RelayTest, AGameFindsNoPortWhenTheRangeIsTakenAndTheHostComingBackKeepsIt
   EXPECT_EQ(Relay->Games(), 1u);
 }
 
+// The host's refresh keeps its game listed: told at the turn's own time, which the game
+// table compares its times with (a later one would read as a game silent for ever).
+TEST_F(RelayTest, ARefreshIsToldAtTheTurnsTimeAndKeepsTheHostsPort) {
+  uint32_t toldAt = 0;
+  Relay->OnRefresh = [&](const std::array<uint8_t, 16>& host, const TGameRecord& game, uint32_t now) {
+    EXPECT_EQ(host, Loopback);
+    EXPECT_EQ(game.Port, 9000);
+    toldAt = now;
+  };
+  Now += TRelay::ControlIdleMs - 1;
+  const TGameRecordBytes refresh = EncodeGameRecord(Game(TRecordKind::RelayAsk, 9000));
+  send(Host, refresh.data(), refresh.size(), 0);
+  Turns(1);
+  EXPECT_EQ(toldAt, Now);
+  Now += TRelay::ControlIdleMs - 1;
+  Turns(1);
+  EXPECT_EQ(Relay->Games(), 1u);
+}
+
 TEST_F(RelayTest, AHostSilentTooLongLosesItsPortAndItsCallers) {
   int caller = -1;
   Joined(caller);
