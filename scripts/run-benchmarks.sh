@@ -22,3 +22,5 @@ echo "== computer players: win shares over 100 rounds, one host and three client
 bench/ai_winshare.sh "$BUILD/bin/kerblam" 100
 echo "== lockstep over a simulated network: frame rate against the round trip"
 bench/latency.sh "$BUILD/bin/kerblam"
+echo "== the matchmaking server's relay: 100 relayed battles of 4 players on loopback, against the same games idle"
+bench/relay_load.sh "$BUILD/bin/kerblam" 100 4 20 10

@@ -75,7 +75,9 @@ int RunApplication(int argc, char** argv) {
   }
   SetLobbyServer(Options.Lobby);
   // Neither needs a window, a sound or a game.
-  if (Options.LobbyServer) return RunLobbyServer(Options.PortGiven ? Options.Port : LobbyServerPort);
+  if (Options.LobbyServer) {
+    return RunLobbyServer(Options.PortGiven ? Options.Port : LobbyServerPort, Options.RelayPorts);
+  }
   if (Options.FindGamesSeconds > 0) return RunFindGames(Options.FindGamesSeconds, Options.Port);
   if (!OpenOutputs()) return exitNotWritten;
   StartPreferences(Options);

@@ -42,12 +42,15 @@ int RunFindGames(int seconds, int gamePort) {
     }
     seen = list;
   }
+  // Each game once, at the best way to join it (its relay's address and port when that
+  // is the way), with what the server's check from outside found of its own address.
   for (const TFoundGame& found : GameSearch.Found().List()) {
     const TGameRecord& g = found.Game;
-    // How it is reached: on the local network, or as the server's check found it.
+    const TGameWay way = BestWay(found);
     const char* reach = found.Internet ? ReachWord(g.Reach) : "lan";
-    std::printf("%s %u %u %s %s %s\n", AddressText(g.Address).c_str(), g.Port, g.Players, GameStateWord(g.State), reach,
-                NameToUtf8(g.Name.data()).c_str());
+    const std::string trip = found.RoundTripMs >= 0 ? std::to_string(found.RoundTripMs) + "ms" : "-";
+    std::printf("%s %u %u %s %s %s %s %s\n", AddressText(way.Address).c_str(), way.Port, g.Players,
+                GameStateWord(g.State), reach, RouteWord(way.Route), trip.c_str(), NameToUtf8(g.Name.data()).c_str());
   }
   std::fflush(stdout);
   GameSearch.Stop();

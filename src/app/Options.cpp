@@ -149,6 +149,9 @@ const TOptionRow Table[] = {
      SetFlag<&TOptions::PortMapping>},
     {"--lobby-server", nullptr, G::Play, "run the matchmaking server alone: no window, no sound, no game",
      SetFlag<&TOptions::LobbyServer>, nullptr, "--host --join --practice --find-games"},
+    {"--relay", "PORTS", G::Play,
+     "with --lobby-server: relay the games it cannot reach, each on a port of this range (such as 8940-8999)",
+     SetText<&TOptions::RelayPorts>, "--lobby-server"},
     {"--help", nullptr, G::Play, "print this help and exit (also -h)", SetFlag<&TOptions::Help>},
     {"--version", nullptr, G::Play, "print the version and exit", SetFlag<&TOptions::Version>},
 

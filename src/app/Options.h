@@ -25,6 +25,7 @@ struct TOptions {
   std::string Lobby;        // HOST[:PORT] of the matchmaking server; empty: none
   bool PortMapping = false;  // ask the router even in a headless or scripted run
   bool LobbyServer = false;  // run the matchmaking server alone
+  std::string RelayPorts;    // with it: relay unreachable games on these ports; empty: none
   int FindGamesSeconds = 0;  // 0: not a scripted lobby
   int Clients = 0;          // host: first round choice only once this many clients are ready
   bool Bot = false;

@@ -15,6 +15,7 @@
 #include "finder/Discovery.h"
 #include "finder/GameSearch.h"
 #include "finder/Matchmaking.h"
+#include "finder/RelayClient.h"
 #include "link/Abilities.h"
 #include "link/Sockets.h"
 #include "scenes/HostStart.h"
@@ -27,6 +28,7 @@
 #include "prefs/Language.h"
 #include "screens/Setting.h"
 #include "screens/TextLayer.h"
+#include "session/Newcomers.h"
 #include "types/GameState.h"
 
 TMain* Main = nullptr;
@@ -120,6 +122,8 @@ void DXInit() {
   InstallSocketHandlers();
   // The ability channel's host side answers on the responder's socket.
   SetAbilitySource(HostAbilities);
+  // The relay's connections are the server socket's clients; its address is theirs.
+  SetRelayHooks({AdoptServerConnection, SpareRelaySource});
   InstallScenes();
   NextFrameTime = TickMs();
   if (!InitTextLayer()) {

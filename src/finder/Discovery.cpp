@@ -166,13 +166,13 @@ bool TDiscoveryResponder::Open(int port) {
 }
 
 std::optional<TGameRecordBytes> TDiscoveryResponder::AnswerTo(const uint8_t* data, size_t len, uint32_t source,
-                                                              uint32_t now) {
+                                                              uint32_t now, bool shared) {
   TGameRecord query;
   if (!DecodeGameRecord(data, len, query)) return std::nullopt;
-  if (query.Kind == TRecordKind::AbilityQuery) return AnswerAbilities(query, source, now);
+  if (query.Kind == TRecordKind::AbilityQuery) return AnswerAbilities(query, source, now, shared);
   if (query.Kind != TRecordKind::Query) return std::nullopt;
   std::optional<TGameRecord> hosted = HostedGame();
-  if (!hosted || !Limiter.Allow(source, query.Token, now)) return std::nullopt;
+  if (!hosted || (!shared && !Limiter.Allow(source, query.Token, now))) return std::nullopt;
   TGameRecord answer = *hosted;
   answer.Kind = TRecordKind::Answer;
   answer.Token = query.Token;
@@ -181,10 +181,10 @@ std::optional<TGameRecordBytes> TDiscoveryResponder::AnswerTo(const uint8_t* dat
 }
 
 std::optional<TGameRecordBytes> TDiscoveryResponder::AnswerAbilities(const TGameRecord& query, uint32_t source,
-                                                                      uint32_t now) {
+                                                                      uint32_t now, bool shared) {
   // Queries from anywhere else cost nothing of the budget of the game's own clients.
   std::optional<TGameRecord> answer = AbilitySource != nullptr ? AbilitySource(query, source) : std::nullopt;
-  if (!answer || !AbilityLimiter.Allow(source, now)) return std::nullopt;
+  if (!answer || (!shared && !AbilityLimiter.Allow(source, now))) return std::nullopt;
   answer->Kind = TRecordKind::AbilityAnswer;
   answer->Token = query.Token;
   answer->Port = query.Port;
@@ -219,6 +219,12 @@ void TDiscoveryAsker::Ask(int gamePort) {
   OwnAddresses = LocalAddresses();
   for (uint32_t address : LocalQueryAddresses()) {
     Socket.SendTo({address, static_cast<uint16_t>(gamePort)}, bytes.data(), bytes.size());
+  }
+}
+
+void TakeRelayedDatagram(const uint8_t* data, size_t len, uint32_t source, TDatagramReply reply, void* context) {
+  if (const std::optional<TGameRecordBytes> answer = Responder.AnswerTo(data, len, source, TickMs(), true)) {
+    reply(answer->data(), answer->size(), context);
   }
 }
 

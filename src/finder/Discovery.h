@@ -116,10 +116,13 @@ class TDiscoveryResponder {
   const std::string& Error() const { return Socket.LastError(); }
   int Port() const { return Socket.Port(); }
   // The answer to one datagram from `source`, if it is a query to be answered now.
-  std::optional<TGameRecordBytes> AnswerTo(const uint8_t* data, size_t len, uint32_t source, uint32_t now);
+  // `shared`: a source many clients share (the relay), held to no budget of a source.
+  std::optional<TGameRecordBytes> AnswerTo(const uint8_t* data, size_t len, uint32_t source, uint32_t now,
+                                           bool shared = false);
 
  private:
-  std::optional<TGameRecordBytes> AnswerAbilities(const TGameRecord& query, uint32_t source, uint32_t now);
+  std::optional<TGameRecordBytes> AnswerAbilities(const TGameRecord& query, uint32_t source, uint32_t now,
+                                                  bool shared);
 
   TDatagramSocket Socket;
   TQueryLimiter Limiter;
@@ -150,6 +153,14 @@ class TDiscoveryAsker {
   // listed once, at the loopback address.
   std::vector<uint32_t> OwnAddresses;
 };
+
+// A datagram for the hosted game that came another way than the responder's socket:
+// through the matchmaking server's relay, from `source` (the relay's address as the
+// game's connections see it, IPv4, host byte order), which every relayed client shares
+// and which the relay itself holds to a budget. Answered as the responder answers its
+// own; `reply` is given the answer, if there is one.
+using TDatagramReply = void (*)(const uint8_t* data, size_t len, void* context);
+void TakeRelayedDatagram(const uint8_t* data, size_t len, uint32_t source, TDatagramReply reply, void* context);
 
 // The one responder of this program, for the host start.
 bool OpenDiscoveryResponder(int port);

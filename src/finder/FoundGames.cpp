@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
-void TFoundGames::Heard(const TGameRecord& game, bool internet, uint32_t now) {
+void TFoundGames::Heard(const TGameRecord& game, bool internet, uint32_t now, const std::array<uint8_t, 16>& relay) {
   size_t ofKind = 0;
   TFoundGame* stalest = nullptr;
   for (TFoundGame& g : Games) {
     if (g.Game.Address == game.Address && g.Game.Port == game.Port) {
       g.Game = game;
+      if (internet) g.RelayAddress = relay;
       g.Internet = g.Internet && internet;
       g.HeardMs = now;
       return;
@@ -20,7 +21,30 @@ void TFoundGames::Heard(const TGameRecord& game, bool internet, uint32_t now) {
     if (!internet || stalest == nullptr || stalest->HeardMs == now) return;
     Games.erase(Games.begin() + (stalest - Games.data()));
   }
-  Games.push_back({game, internet, now});
+  Games.push_back({game, internet, now, internet ? relay : std::array<uint8_t, 16>{}});
+}
+
+void TFoundGames::Measured(const std::array<uint8_t, 16>& address, uint16_t port, int32_t ms) {
+  for (TFoundGame& g : Games) {
+    if (g.Game.Address == address && g.Game.Port == port) g.RoundTripMs = ms;
+  }
+}
+
+TGameWay BestWay(const TFoundGame& found) {
+  const TGameRecord& g = found.Game;
+  const uint16_t relayPort = RelayPortOf(g);
+  const bool relayed = found.Internet && relayPort != 0 && found.RelayAddress != std::array<uint8_t, 16>{};
+  if (relayed && g.Reach != TReach::Reachable) return {found.RelayAddress, relayPort, TRoute::Relayed};
+  const TRoute route = found.Internet && g.Route == TRoute::Mapped ? TRoute::Mapped : TRoute::Direct;
+  return {g.Address, g.Port, route};
+}
+
+std::string JoinText(const TFoundGame& found, int defaultPort) {
+  const TGameWay way = BestWay(found);
+  TGameRecord at = found.Game;
+  at.Address = way.Address;
+  at.Port = way.Port;
+  return JoinText(at, defaultPort);
 }
 
 void TFoundGames::Expire(uint32_t now) {

@@ -3,6 +3,7 @@
 // (finder/Matchmaking.h) both feed it, and the lobby reads it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,7 +17,23 @@ struct TFoundGame {
   TGameRecord Game;
   bool Internet = false;  // known only from the matchmaking server
   uint32_t HeardMs = 0;
+  // A game the server relays (Game.Route Relayed): the relay, at the server's address
+  // as the lobby reached it, on the port the entry's token names.
+  std::array<uint8_t, 16> RelayAddress{};
+  // The round trip last measured by the way it is joined, in ms; -1: none measured.
+  int32_t RoundTripMs = -1;
 };
+
+// The way a found game is joined, best first: a game of the local networks where it was
+// heard; an internet game the server reached (or did not check) and does not relay, at
+// its listed address; else through the relay when there is one; else at its address all
+// the same.
+struct TGameWay {
+  std::array<uint8_t, 16> Address{};
+  uint16_t Port = 0;
+  TRoute Route = TRoute::Direct;
+};
+TGameWay BestWay(const TFoundGame& found);
 
 // The games found, in the order they were first heard, so that a cursor on the list
 // stays on its game while others come and go.
@@ -33,7 +50,10 @@ class TFoundGames {
   // heard on the local network stays marked local). A full share of local games takes
   // no new one; a new internet game takes the place of the internet game heard of least
   // recently, since the server's list has moved on.
-  void Heard(const TGameRecord& game, bool internet, uint32_t now);
+  // `relay`: for an internet game, the server's address, where its relay is.
+  void Heard(const TGameRecord& game, bool internet, uint32_t now, const std::array<uint8_t, 16>& relay = {});
+  // A round trip measured to the game at that address and port (its record's).
+  void Measured(const std::array<uint8_t, 16>& address, uint16_t port, int32_t ms);
   // Drops every game not heard of for ForgetMs.
   void Expire(uint32_t now);
   void Clear() { Games.clear(); }
@@ -46,3 +66,5 @@ class TFoundGames {
 // What the join screen is given for a found game: its address, with ":PORT" when the
 // port is not `defaultPort` (and IPv6 addresses in brackets then).
 std::string JoinText(const TGameRecord& game, int defaultPort);
+// The same for the best way to a found game.
+std::string JoinText(const TFoundGame& found, int defaultPort);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/Clock.h"
+
 TGameSearch GameSearch;
 
 void TGameSearch::Start(int gamePort, uint32_t now) {
@@ -22,6 +24,7 @@ void TGameSearch::AskRound() {
   if (!Asker.IsOpen()) Asker.Open();  // quietly: it was said once
   Asker.Ask(GamePort);
   Lister.Ask();
+  Trips.Ask(TickMs());
 }
 
 void TGameSearch::Poll(uint32_t now) {
@@ -37,6 +40,7 @@ void TGameSearch::Stop() {
   IsRunning = false;
   Asker.Close();
   Lister.Stop();
+  Trips.Close();
 }
 
 void StopDiscovery() { GameSearch.Stop(); }

@@ -1,5 +1,6 @@
 // The lobby's search for games: queries on the local networks and, when one is set,
-// the matchmaking server's list, at once and every 2 s, into one list of found games; a
+// the matchmaking server's list, at once and every 2 s, into one list of found games
+// (each measured by its round trip, finder/RoundTrips.h); a
 // game heard from by neither for 5 s leaves the list. Answers arrive through the
 // message pump.
 #pragma once
@@ -9,6 +10,7 @@
 #include "finder/Discovery.h"
 #include "finder/FoundGames.h"
 #include "finder/Matchmaking.h"
+#include "finder/RoundTrips.h"
 
 class TGameSearch {
  public:
@@ -29,6 +31,7 @@ class TGameSearch {
   TFoundGames Games;
   TDiscoveryAsker Asker{Games};
   TLobbyLister Lister{Games};
+  TRoundTrips Trips{Games};
   int GamePort = 0;
   uint32_t NextMs = 0;
   bool IsRunning = false;

@@ -14,6 +14,10 @@ std::string ServerHost;
 int ServerPortNumber = LobbyServerPort;
 
 constexpr uint32_t AnnounceEveryMs = 5000;
+// While the server's first finding is owed, the host asks again this soon (a few times),
+// so that a game the server cannot reach is relayed within seconds of hosting.
+constexpr uint32_t AnnounceEarlyMs = 1000;
+constexpr int MostEarlyAnnouncements = 6;
 TAnnouncer Announcer;
 
 // Collects a stream's bytes into records: calls `take` for each whole one, as long as
@@ -38,6 +42,14 @@ void SetLobbyServer(const std::string& text) {
 
 bool LobbyServerSet() { return !ServerHost.empty(); }
 
+TGameRecord AnnouncementOf(const TGameRecord& hosted) {
+  TGameRecord r = hosted;
+  r.Kind = TRecordKind::Announce;
+  r.Route = PortMapped(hosted.Port) ? TRoute::Mapped : TRoute::Direct;
+  r.Port = AnnouncedPort(hosted.Port);  // the router's outside port, once it forwards one
+  return r;
+}
+
 void TAnnouncer::Wire() {
   if (Wired) return;
   Wired = true;
@@ -50,10 +62,7 @@ void TAnnouncer::Wire() {
       Socket.Close();  // the battle ended while the connection was made
       return;
     }
-    TGameRecord r = *hosted;
-    r.Kind = TRecordKind::Announce;
-    r.Port = AnnouncedPort(r.Port);  // the router's outside port, once it forwards one
-    const TGameRecordBytes bytes = EncodeGameRecord(r);
+    const TGameRecordBytes bytes = EncodeGameRecord(AnnouncementOf(*hosted));
     Socket.Send(bytes.data(), bytes.size());
     // The server closes the connection once it has read the announcement, after a
     // refusal if it did not take it, or after what its check from outside found.
@@ -93,8 +102,20 @@ void TAnnouncer::Heard(const TGameRecord& r) {
     std::fprintf(stderr, "kerblam: the lobby server %s lists this game again\n", ServerText.c_str());
   }
   Refused = refused;
-  if (r.Kind != TRecordKind::Reach || r.Reach == TReach::Unchecked || r.Reach == Found) return;
+  if (r.Kind != TRecordKind::Reach) return;
+  // A router whose outside address is not the one the server hears: another
+  // translation further out, which no mapping passes.
+  uint32_t seen = 0;
+  const std::optional<TGameRecord> hosted = HostedGame();
+  const uint32_t outside = hosted ? MappedExternalAddress(hosted->Port) : 0;
+  if (!WantsRelay && outside != 0 && IsMappedIpv4(r.Address, seen) && seen != 0 && seen != outside) {
+    std::fprintf(stderr, "kerblam: the lobby server %s hears this game from %s, not from the router's outside address: another translation lies further out; asking for its relay\n",
+                 ServerText.c_str(), AddressText(r.Address).c_str());
+    WantsRelay = true;
+  }
+  if (r.Reach == TReach::Unchecked || r.Reach == Found) return;
   Found = r.Reach;
+  if (Found == TReach::Unreachable) WantsRelay = true;
   if (Found == TReach::Reachable) {
     std::fprintf(stderr, "kerblam: the lobby server %s reaches this game from outside\n", ServerText.c_str());
   } else {
@@ -112,6 +133,9 @@ void TAnnouncer::Forget() {
   Started = false;
   Found = TReach::Unchecked;
   Told = false;
+  EarlyAnnouncements = 0;
+  WantsRelay = false;
+  Relay.Stop();
 }
 
 void TAnnouncer::Poll(uint32_t now) {
@@ -121,10 +145,13 @@ void TAnnouncer::Poll(uint32_t now) {
     return;
   }
   if (!PortMappingSettled(hosted->Port)) return;
+  if (WantsRelay) Relay.Poll(ServerHost, ServerPortNumber, AnnouncementOf(*hosted), hosted->Port, now);
   if (Started && static_cast<int32_t>(now - NextMs) < 0) return;
   Wire();
   Started = true;
-  NextMs = now + AnnounceEveryMs;
+  const bool early = Found == TReach::Unchecked && !WantsRelay && EarlyAnnouncements < MostEarlyAnnouncements;
+  EarlyAnnouncements += early ? 1 : 0;
+  NextMs = now + (early ? AnnounceEarlyMs : AnnounceEveryMs);
   // An attempt still under way after 5 s is given up for the new one, and tells nothing.
   Replied = true;
   Socket.Open(ServerHost, ServerPortNumber);
@@ -134,6 +161,15 @@ void TAnnouncer::Stop() {
   Replied = true;
   Socket.Close();
   Forget();
+}
+
+std::string AnnouncerRelayText() {
+  const THostRelay& relay = Announcer.HostRelay();
+  if (relay.Port() == 0) return "";
+  TGameRecord at;
+  at.Address = relay.Address();
+  at.Port = relay.Port();
+  return JoinText(at, 0);
 }
 
 void TLobbyLister::Take() {
@@ -148,7 +184,8 @@ void TLobbyLister::Take() {
     return;
   }
   ++Entries;
-  Found.Heard(r, true, TickMs());
+  // A relayed game's relay is at this server, at the address this lobby reached it at.
+  Found.Heard(r, true, TickMs(), Socket.PeerAddress());
 }
 
 void TLobbyLister::Wire() {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "finder/FoundGames.h"
+#include "finder/RelayClient.h"
 #include "platform/ClientSocket.h"
 #include "wire/GameRecord.h"
 
@@ -16,7 +17,10 @@ bool LobbyServerSet();
 
 // The host's side: its game, told to the server when due. An announcement the server
 // did not take is said once on stderr (until one is taken again); so is the server's
-// finding that the game cannot be reached from outside, once a hosting.
+// finding that the game cannot be reached from outside, once a hosting. A game the
+// server cannot reach, or one behind a second translation (the router's outside
+// address is not the one the server hears the host from), asks for the server's relay
+// and keeps it for the rest of the hosting.
 class TAnnouncer {
  public:
   // How long the host's screen tells that the game cannot be reached.
@@ -27,8 +31,10 @@ class TAnnouncer {
   void Stop();
   // What the server's last check from outside found of the game hosted.
   TReach Reach() const { return Found; }
-  // True for NoticeMs after the server first found this hosting's game unreachable.
-  bool TellsUnreachable(uint32_t now) const { return Told && now - ToldMs < NoticeMs; }
+  // True for NoticeMs after the server first found this hosting's game unreachable,
+  // unless its relay took over meanwhile.
+  bool TellsUnreachable(uint32_t now) const { return Told && now - ToldMs < NoticeMs && Relay.Port() == 0; }
+  const THostRelay& HostRelay() const { return Relay; }
 
  private:
   void Wire();
@@ -47,7 +53,14 @@ class TAnnouncer {
   TReach Found = TReach::Unchecked;
   bool Told = false;  // this hosting has been told it cannot be reached
   uint32_t ToldMs = 0;
+  int EarlyAnnouncements = 0;  // sooner than every 5 s while the check's finding is owed
+  bool WantsRelay = false;
+  THostRelay Relay;
 };
+
+// What a host announces of `hosted`: the router's outside port once it forwards one,
+// and whether it does.
+TGameRecord AnnouncementOf(const TGameRecord& hosted);
 
 // The lobby's side: one list request; the games listed go into `found` as they arrive.
 class TLobbyLister {
@@ -75,3 +88,6 @@ void StopAnnouncing();
 // Whether the host's screen should say now that players on the internet cannot reach
 // the game (the announcer's TellsUnreachable).
 bool AnnouncerTellsUnreachable();
+// Where friends on the internet join the game hosted through the relay ("ADDRESS:PORT",
+// IPv6 in brackets); empty while it is not relayed.
+std::string AnnouncerRelayText();

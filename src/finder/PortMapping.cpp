@@ -124,6 +124,11 @@ uint16_t TPortMapper::ExternalPort(uint16_t port) const {
   return port != 0 && MappedWanted == port ? External : 0;
 }
 
+uint32_t TPortMapper::ExternalAddress(uint16_t port) const {
+  std::lock_guard<std::mutex> l(Lock);
+  return port != 0 && MappedWanted == port ? Address : 0;
+}
+
 bool TPortMapper::Settled(uint16_t port) const {
   std::lock_guard<std::mutex> l(Lock);
   return SettledFor == port;
@@ -139,6 +144,7 @@ void TPortMapper::Run() {
     l.lock();
     MappedWanted = Plan.MappedPort();
     External = Plan.ExternalPort();
+    Address = Plan.ExternalAddress();
     SettledFor = wanted;
     if (Ending && wanted == 0) return;
     Wake.wait_for(l, std::chrono::milliseconds(wait), [&] { return Ending || Wanted != wanted; });
@@ -162,6 +168,10 @@ void PollPortMapping() {
 void StopPortMapping() { Mapper.reset(); }
 
 bool PortMappingSettled(uint16_t port) { return !Mapper || Mapper->Settled(port); }
+
+bool PortMapped(uint16_t port) { return Mapper && Mapper->ExternalPort(port) != 0; }
+
+uint32_t MappedExternalAddress(uint16_t port) { return Mapper ? Mapper->ExternalAddress(port) : 0; }
 
 uint16_t AnnouncedPort(uint16_t port) {
   const uint16_t external = Mapper ? Mapper->ExternalPort(port) : 0;

@@ -68,6 +68,9 @@ class TPortMapper {
   void Want(uint16_t port);
   // The external port mapped for `port`; 0 while it is not.
   uint16_t ExternalPort(uint16_t port) const;
+  // The router's outside address (IPv4, host byte order) while `port` is mapped; 0 when
+  // it is not or the router did not say.
+  uint32_t ExternalAddress(uint16_t port) const;
   // Whether the router has been asked for `port` and has answered (or failed to).
   bool Settled(uint16_t port) const;
 
@@ -78,6 +81,7 @@ class TPortMapper {
   std::condition_variable Wake;
   uint16_t Wanted = 0;
   uint16_t MappedWanted = 0, External = 0;
+  uint32_t Address = 0;
   uint16_t SettledFor = 0;  // the port wanted when the last step ended
   bool Ending = false;
   std::thread Thread;
@@ -96,3 +100,8 @@ uint16_t AnnouncedPort(uint16_t port);
 // the announcement waits for it, so that the server's check from outside (due at the
 // first announcement, then only a minute later) meets the mapping.
 bool PortMappingSettled(uint16_t port);
+// The router's outside address for the game's `port` while it is mapped (0: none, or
+// not said), to hold against the address the matchmaking server hears the host from.
+uint32_t MappedExternalAddress(uint16_t port);
+// Whether the router forwards the game's `port` now.
+bool PortMapped(uint16_t port);

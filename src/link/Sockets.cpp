@@ -106,6 +106,7 @@ void CloseServer() {
 bool ServerListening() { return SSock.IsListening(); }
 int ServerPort() { return SSock.Port(); }
 int HostConnectionCount() { return SSock.ActiveConnections(); }
+bool AdoptServerConnection(int fd) { return SSock.Adopt(fd); }
 
 void OpenClient(const char* address, int port) {
   ClientStream.Reset();

@@ -23,6 +23,8 @@ bool ServerListening();
 // The port the server listens on (the one the system picked when opened on port 0).
 int ServerPort();
 int HostConnectionCount();
+// A connection the relay opened for a client of the game: taken as an accepted one.
+bool AdoptServerConnection(int fd);
 
 // Client side.
 void OpenClient(const char* address, int port);

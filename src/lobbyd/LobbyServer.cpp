@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <utility>
 
 #include "lobbyd/ReachCheck.h"
+#include "lobbyd/Relay.h"
 #include "platform/Clock.h"
 #include "platform/Sjis.h"
 
@@ -25,6 +27,39 @@ TSourceKey SourceKey(const std::array<uint8_t, 16>& address) {
   TSourceKey key{};
   std::copy(address.begin(), address.begin() + 8, key.begin());
   return key;
+}
+
+std::array<uint8_t, 16> AddressOf(const sockaddr_storage& s) {
+  if (s.ss_family == AF_INET) {
+    return MappedIpv4(ntohl(reinterpret_cast<const sockaddr_in*>(&s)->sin_addr.s_addr));
+  }
+  std::array<uint8_t, 16> a{};
+  std::memcpy(a.data(), &reinterpret_cast<const sockaddr_in6*>(&s)->sin6_addr, 16);
+  return a;
+}
+
+uint16_t SocketPort(const sockaddr_storage& s) {
+  if (s.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in*>(&s)->sin_port);
+  if (s.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6*>(&s)->sin6_port);
+  return 0;
+}
+
+socklen_t SocketAddress(const std::array<uint8_t, 16>& address, uint16_t port, int family, sockaddr_storage& out) {
+  out = {};
+  uint32_t v4 = 0;
+  if (family == AF_INET) {
+    if (!IsMappedIpv4(address, v4)) return 0;
+    auto* a = reinterpret_cast<sockaddr_in*>(&out);
+    a->sin_family = AF_INET;
+    a->sin_addr.s_addr = htonl(v4);
+    a->sin_port = htons(port);
+    return sizeof *a;
+  }
+  auto* a = reinterpret_cast<sockaddr_in6*>(&out);
+  a->sin6_family = AF_INET6;
+  std::memcpy(&a->sin6_addr, address.data(), 16);
+  a->sin6_port = htons(port);
+  return sizeof *a;
 }
 
 TGameRegistry::TResult TGameRegistry::Announce(const std::array<uint8_t, 16>& source, const TGameRecord& r,
@@ -208,6 +243,7 @@ struct TConnection {
 TGameRegistry Registry;
 TRequestRate ListRate;
 TReachChecker Checker;
+std::unique_ptr<TRelay> Relay;  // null: the server relays nothing
 std::vector<std::unique_ptr<TConnection>> Connections;  // oldest first
 
 void Log(const char* what, const TGameRecord& g) {
@@ -244,15 +280,6 @@ int Listen(int family, int port) {
     return -1;
   }
   return fd;
-}
-
-std::array<uint8_t, 16> AddressOf(const sockaddr_storage& s) {
-  if (s.ss_family == AF_INET) {
-    return MappedIpv4(ntohl(reinterpret_cast<const sockaddr_in*>(&s)->sin_addr.s_addr));
-  }
-  std::array<uint8_t, 16> a{};
-  std::memcpy(a.data(), &reinterpret_cast<const sockaddr_in6*>(&s)->sin6_addr, 16);
-  return a;
 }
 
 // Closes the oldest connection that `pick` accepts, at once (its descriptor is free
@@ -312,34 +339,65 @@ void Append(std::vector<uint8_t>& out, const TGameRecord& r) {
   out.insert(out.end(), b.begin(), b.end());
 }
 
+// A host asks for the relay: its record is an announcement too. Granted, the connection
+// is the relay's from now on; refused, the host is told so.
+void AskRelay(TConnection& c, const TGameRecord& ask, uint32_t now) {
+  TGameRecord announced = ask;
+  announced.Kind = TRecordKind::Announce;
+  const TGameRegistry::TResult result = Registry.Announce(c.Address, announced, now);
+  if (result == TGameRegistry::TResult::Added) Log("game appears:", Registry.Games().back().Game);
+  if (result != TGameRegistry::TResult::Refused && Relay->TakeControl(c.Fd, c.Address, ask, now)) {
+    c.Fd = -1;
+  } else {
+    TGameRecord refused;
+    refused.Kind = TRecordKind::AnnounceRefused;
+    const TGameRecordBytes b = EncodeGameRecord(refused);
+    (void)!send(c.Fd, b.data(), b.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  }
+  c.Done = true;
+}
+
 void HandleRequest(TConnection& c, uint32_t now) {
   TGameRecord r;
   if (!DecodeGameRecord(c.Request.data(), c.Request.size(), r)) {
     c.Done = true;
     return;
   }
-  if (r.Kind == TRecordKind::Announce) {
+  if (Relay && r.Kind == TRecordKind::RelayAsk) {
+    AskRelay(c, r, now);
+  } else if (Relay && r.Kind == TRecordKind::RelayAnswer) {
+    Relay->TakeAnswer(c.Fd, c.Address, r.Token, now);
+    c.Fd = -1;
+    c.Done = true;
+  } else if (r.Kind == TRecordKind::Announce) {
     const TGameRegistry::TResult result = Registry.Announce(c.Address, r, now);
     if (result == TGameRegistry::TResult::Added) Log("game appears:", Registry.Games().back().Game);
     // Told, for a host that reads; one that does not has closed already. A refusal,
-    // or else what the last check from outside found (nothing before one has ended).
+    // or else what the last check from outside found (unchecked before one has ended)
+    // and where the server hears the host from.
     TGameRecord told;
     told.Kind = TRecordKind::AnnounceRefused;
     if (result != TGameRegistry::TResult::Refused) {
       told.Kind = TRecordKind::Reach;
       told.Port = r.Port;
       told.Reach = Registry.ReachOf(c.Address, r.Port);
+      told.Address = c.Address;  // where the server hears the host from
     }
-    if (told.Kind == TRecordKind::AnnounceRefused || told.Reach != TReach::Unchecked) {
-      const TGameRecordBytes b = EncodeGameRecord(told);
-      (void)!send(c.Fd, b.data(), b.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    }
+    const TGameRecordBytes b = EncodeGameRecord(told);
+    (void)!send(c.Fd, b.data(), b.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     c.Done = true;
   } else if (r.Kind == TRecordKind::ListRequest && ListRate.Allow(c.Source, now)) {
     size_t replying = 0;
     for (const auto& other : Connections) replying += !other->Done && other->Replying() ? 1 : 0;
     if (replying >= MaxReplying) DropOldest([](const TConnection& o) { return o.Replying(); });
-    for (const TGameRecord& g : Registry.Freshest(ListReplyGames, now)) Append(c.Reply, g);
+    for (TGameRecord g : Registry.Freshest(ListReplyGames, now)) {
+      const uint16_t relayPort = Relay ? Relay->PortOf(g.Address, g.Port) : 0;
+      if (relayPort != 0) {
+        g.Route = TRoute::Relayed;  // at this server's address
+        g.Token = relayPort;
+      }
+      Append(c.Reply, g);
+    }
     TGameRecord end;
     end.Kind = TRecordKind::ListEnd;
     Append(c.Reply, end);
@@ -392,10 +450,45 @@ void EndChecks(const pollfd* fds, uint32_t now) {
   }
 }
 
+// A relay holds two descriptors per connection it joins: as many as the system allows.
+void RaiseDescriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+bool StartRelay(const std::string& ports) {
+  uint16_t first = 0, last = 0;
+  if (!ParsePortRange(ports, first, last)) {
+    std::fprintf(stderr, "kerblam: lobby server: --relay needs a port or a range of ports such as 8940-8999\n");
+    return false;
+  }
+  RaiseDescriptorLimit();
+  Relay = std::make_unique<TRelay>(first, last);
+  Relay->OnGame = [](const TGameRecord& game, uint16_t relayPort, bool begins, const TRelay::TCarried& carried) {
+    const std::string what = begins ? "" : " (" + std::to_string(carried.Joined) + " connections, datagrams " +
+                                               std::to_string(carried.DatagramsIn) + " in, " +
+                                               std::to_string(carried.DatagramsOut) + " out)";
+    std::printf("lobby: %s %s %u %s on port %u%s\n", begins ? "game relayed:" : "relay ends:",
+                AddressText(game.Address).c_str(), game.Port, NameToUtf8(game.Name.data()).c_str(), relayPort,
+                what.c_str());
+    std::fflush(stdout);
+  };
+  Relay->OnRefresh = [](const std::array<uint8_t, 16>& host, const TGameRecord& game, uint32_t now) {
+    TGameRecord announced = game;
+    announced.Kind = TRecordKind::Announce;
+    Registry.Announce(host, announced, now);
+  };
+  std::printf("lobby: relaying on ports %u-%u\n", first, last);
+  return true;
+}
+
 }  // namespace
 
-int RunLobbyServer(int port) {
+int RunLobbyServer(int port, const std::string& relayPorts) {
   std::signal(SIGPIPE, SIG_IGN);
+  if (!relayPorts.empty() && !StartRelay(relayPorts)) return 1;
   const int fd4 = Listen(AF_INET, port);
   if (fd4 < 0) {
     std::fprintf(stderr, "kerblam: lobby server: port %d: %s\n", port, std::strerror(errno));
@@ -417,12 +510,17 @@ int RunLobbyServer(int port) {
     for (const auto& c : Connections) fds.push_back({c->Fd, static_cast<short>(c->Replying() ? POLLOUT : POLLIN), 0});
     const size_t checksAt = fds.size();
     Checker.AddPollFds(fds);
+    const size_t relayAt = fds.size();
+    if (Relay) Relay->AddPollFds(fds, now);
     // A wake-up a second at least, for the forgetting and the deadlines.
-    const int wait = accepting ? 1000 : static_cast<int>(AcceptPauseMs);
+    int wait = accepting ? 1000 : static_cast<int>(AcceptPauseMs);
+    if (Relay) wait = std::min(wait, Relay->WaitMs(now));
     const int ready = poll(fds.data(), static_cast<nfds_t>(fds.size()), wait);
     now = TickMs();
-    // The checks' descriptors first: nothing below closes them.
+    // The checks' and the relay's descriptors first: nothing below closes them, and
+    // what the connections hand the relay comes after its turn.
     EndChecks(ready > 0 ? fds.data() + checksAt : nullptr, now);
+    if (Relay) Relay->Handle(ready > 0 ? fds.data() + relayAt : nullptr, now);
     if (ready > 0) {
       // Connections first (by index: accepting below may close some of them).
       const size_t serviced = Connections.size();

@@ -7,9 +7,12 @@
 // addresses), so that one network cannot pass for many sources.
 #pragma once
 
+#include <sys/socket.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -18,6 +21,13 @@
 // An address in the record's IPv6 form, cut to what counts as one source.
 using TSourceKey = std::array<uint8_t, 16>;
 TSourceKey SourceKey(const std::array<uint8_t, 16>& address);
+
+// Socket addresses and the record's form: a peer's address and port, and the socket
+// address of a record's address for a socket of `family` (AF_INET or AF_INET6, whose
+// sockets here take IPv4 beside IPv6); 0 when that family cannot name it.
+std::array<uint8_t, 16> AddressOf(const sockaddr_storage& s);
+uint16_t SocketPort(const sockaddr_storage& s);
+socklen_t SocketAddress(const std::array<uint8_t, 16>& address, uint16_t port, int family, sockaddr_storage& out);
 
 // A game as the server keeps it: the record it lists (a list entry, at the address
 // the announcement came from, with what the check from outside found), when it was
@@ -104,5 +114,6 @@ class TRequestRate {
 };
 
 // Runs the server on TCP `port` (IPv4, and IPv6 where the machine has it) until the
-// process is stopped; returns an exit status only when it cannot start.
-int RunLobbyServer(int port);
+// process is stopped, relaying on the ports `relayPorts` names ("8940-8999"; empty: no
+// relay); returns an exit status only when it cannot start.
+int RunLobbyServer(int port, const std::string& relayPorts = "");

@@ -15,22 +15,10 @@ TReachChecker::~TReachChecker() {
 
 bool TReachChecker::Start(const TReachCheck& check, uint32_t now) {
   if (Room() == 0) return false;
-  sockaddr_storage to{};
-  socklen_t len = 0;
   uint32_t v4 = 0;
-  if (IsMappedIpv4(check.Address, v4)) {
-    auto* a = reinterpret_cast<sockaddr_in*>(&to);
-    a->sin_family = AF_INET;
-    a->sin_addr.s_addr = htonl(v4);
-    a->sin_port = htons(check.Port);
-    len = sizeof *a;
-  } else {
-    auto* a = reinterpret_cast<sockaddr_in6*>(&to);
-    a->sin6_family = AF_INET6;
-    std::memcpy(&a->sin6_addr, check.Address.data(), 16);
-    a->sin6_port = htons(check.Port);
-    len = sizeof *a;
-  }
+  sockaddr_storage to{};
+  const int family = IsMappedIpv4(check.Address, v4) ? AF_INET : AF_INET6;
+  const socklen_t len = SocketAddress(check.Address, check.Port, family, to);
   const int fd = socket(to.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   TRunning r{check, fd, now, -1};

@@ -283,8 +283,6 @@ void TServerSocket::HandlePoll(const pollfd* fds, size_t count) {
 }
 
 bool TServerSocket::AcceptPending(int listenFd) {
-  const auto alive = Alive;
-  const uint64_t serial = OpenSerial;
   for (;;) {
     if (listenFd < 0) return true;
     const int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -292,17 +290,33 @@ bool TServerSocket::AcceptPending(int listenFd) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       return true;
     }
-    SetConnectionOptions(fd);
-    auto conn = std::make_unique<TConnection>();
-    conn->Handle = NewHandle();
-    conn->Fd = fd;
-    conn->Admitting = true;
-    const int32_t handle = conn->Handle;
-    Conns.push_back(std::move(conn));
-    if (OnClientConnect) OnClientConnect(handle);
-    if (!*alive || OpenSerial != serial) return false;
-    if (TConnection* c = Find(handle)) c->Admitting = false;
+    if (!Admit(fd)) return false;
   }
+}
+
+bool TServerSocket::Admit(int fd) {
+  const auto alive = Alive;
+  const uint64_t serial = OpenSerial;
+  SetConnectionOptions(fd);
+  auto conn = std::make_unique<TConnection>();
+  conn->Handle = NewHandle();
+  conn->Fd = fd;
+  conn->Admitting = true;
+  const int32_t handle = conn->Handle;
+  Conns.push_back(std::move(conn));
+  if (OnClientConnect) OnClientConnect(handle);
+  if (!*alive || OpenSerial != serial) return false;
+  if (TConnection* c = Find(handle)) c->Admitting = false;
+  return true;
+}
+
+bool TServerSocket::Adopt(int fd) {
+  if (!IsListening()) {
+    close(fd);
+    return false;
+  }
+  Admit(fd);
+  return true;
 }
 
 bool TServerSocket::Service(int32_t handle, short revents) {

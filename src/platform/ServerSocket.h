@@ -96,6 +96,10 @@ class TServerSocket : private TPollClient {
   // Sends to every open connection, in accept order.
   void Broadcast(const void* data, size_t len);
   void CloseConnection(int32_t handle);
+  // Takes a connected socket made elsewhere (a relay's connection, which this machine
+  // opened itself) as if it had been accepted: OnClientConnect is raised before this
+  // returns. False, with the descriptor closed, while the server is not listening.
+  bool Adopt(int fd);
 
   void SetSendQueueLimit(size_t bytes) { QueueLimit = bytes; }
 
@@ -115,6 +119,8 @@ class TServerSocket : private TPollClient {
   int32_t NewHandle();
   // Each returns false when the handler it raised closed or destroyed the server.
   bool AcceptPending(int listenFd);
+  // Admits a new connection's descriptor; false when its handler closed the server.
+  bool Admit(int fd);
   bool Service(int32_t handle, short revents);
   bool Depart(int32_t handle);
   void Remove(int32_t handle, bool flush);

@@ -105,9 +105,15 @@ void DrawWaiting(bool hostReady) {
 std::vector<std::string> HostAddresses;
 bool HostAddressesFresh = false;
 
+std::string HostRelayed;  // the relay's address among them, which comes when it is granted
+
 void DrawHostAddresses() {
-  if (!HostAddressesFresh) {
+  const std::string relayed = AnnouncerRelayText();
+  if (!HostAddressesFresh || relayed != HostRelayed) {
     HostAddresses.clear();
+    HostRelayed = relayed;
+    // The relay's first: the one way in for friends on the internet.
+    if (!relayed.empty()) HostAddresses.push_back(relayed);
     for (const TLocalAddress& a : ReachableLocalAddresses()) HostAddresses.push_back(AddressWithPort(a, ServerPort()));
     HostAddressesFresh = true;
   }

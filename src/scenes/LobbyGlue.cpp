@@ -39,12 +39,15 @@ void LobbyDiscoveryStep(uint32_t now) {
     const TGameRecord& g = found.Game;
     TLobbyGame shown;
     shown.Name = NameToUtf8(g.Name.data());
-    shown.Address = AddressText(g.Address) + ":" + std::to_string(g.Port);
-    shown.JoinText = JoinText(g, SessionPort);
+    const TGameWay way = BestWay(found);
+    shown.Address = AddressText(way.Address) + ":" + std::to_string(way.Port);
+    shown.JoinText = JoinText(found, SessionPort);
     shown.Players = g.Players;
     shown.State = static_cast<int32_t>(g.State);
     shown.Internet = found.Internet;
     shown.Reach = static_cast<int32_t>(g.Reach);
+    shown.Route = static_cast<int32_t>(way.Route);
+    shown.RoundTripMs = found.RoundTripMs;
     LobbyGames.push_back(std::move(shown));
   }
 }

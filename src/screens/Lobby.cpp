@@ -25,10 +25,14 @@ constexpr int32_t RowY[LobbyPracticeRows] = {48, 64, 80};
 constexpr int GamesHeadingY = 112;
 constexpr int GamesFirstY = 148;
 const std::array<const char*, 3> StateNames = {TrMark("募集中"), TrMark("対戦中"), TrMark("いっぱい")};
-// Where an internet game is, marked with what the server's check from outside found.
+// Where an internet game is, marked with what the server's check from outside found:
+// at its own address, by a port its router forwards; a relayed game is at the relay.
 const std::array<const char*, 3> InternetNames = {TrMark("ネット"), TrMark("ネット○"), TrMark("ネット×")};
-// Columns of a game row: name, players, state, where, address.
-constexpr int ColName = 32, ColPlayers = 288, ColState = 352, ColWhere = 416, ColAddress = 480;
+const std::array<const char*, 3> MappedNames = {TrMark("転送"), TrMark("転送○"), TrMark("転送×")};
+// Columns of a game row: name, players, state, where, round trip, address.
+// The round trip in half-width digits in either language: it has little room.
+constexpr int ColName = 32, ColPlayers = 272, ColState = 344, ColWhere = 408, ColTrip = 472, ColAddress = 520;
+constexpr int32_t MostTripShown = 9999;
 
 // Where the fade-out leads: back to the title, into practice, or to a found game.
 enum class TLeave { Title, Practice, Join };
@@ -109,6 +113,7 @@ void DrawGames() {
   TextOut(ColPlayers, GamesHeadingY + 18, Tr("参加数"));
   TextOut(ColState, GamesHeadingY + 18, Tr("ようす"));
   TextOut(ColWhere, GamesHeadingY + 18, Tr("場所"));
+  TextOut(ColTrip, GamesHeadingY + 18, Tr("往復"));
   TextOut(ColAddress, GamesHeadingY + 18, Tr("アドレス"));
   const size_t first = FirstGameShown();
   for (size_t i = first; i < LobbyGames.size() && i < first + LobbyGameRowsShown; ++i) {
@@ -118,8 +123,11 @@ void DrawGames() {
     TextOut(ColPlayers, y, (ShownNumber(g.Players) + "/" + ShownNumber(MaxPlayers)).c_str());
     TextOut(ColState, y, Tr(StateNames[static_cast<size_t>(g.State) % StateNames.size()]));
     const char* where = Tr("ＬＡＮ");
-    if (g.Internet) where = Tr(InternetNames[static_cast<size_t>(g.Reach) % InternetNames.size()]);
+    const size_t reach = static_cast<size_t>(g.Reach) % InternetNames.size();
+    if (g.Internet) where = Tr(g.Route == 2 ? "リレー" : g.Route == 1 ? MappedNames[reach] : InternetNames[reach]);
     TextOut(ColWhere, y, where);
+    const std::string trip = std::to_string(std::min(g.RoundTripMs, MostTripShown)) + "ms";
+    TextOut(ColTrip, y, g.RoundTripMs >= 0 ? trip.c_str() : "-");
     TextOut(ColAddress, y, g.Address.c_str());
   }
   if (first > 0) TextOut(ColWhere - 24, GamesHeadingY, "▲");

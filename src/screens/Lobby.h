@@ -36,6 +36,10 @@ struct TLobbyGame {
   // For an internet game, what the server's check from outside found: 0 not checked
   // (or a server that does not check), 1 reachable, 2 unreachable.
   int32_t Reach = 0;
+  // How it is joined: 0 at its address, 1 by a port its router forwards, 2 through the
+  // matchmaking server's relay.
+  int32_t Route = 0;
+  int32_t RoundTripMs = -1;  // -1: not measured
 };
 extern std::vector<TLobbyGame> LobbyGames;
 // Set when Z chose a found game; the join screen connects to it as if typed.

@@ -4,9 +4,16 @@ namespace {
 
 bool Within(uint32_t since, uint32_t now, uint32_t ms) { return now - since < ms; }
 
+TSourceAddress RelaySource{};
+
+bool IsRelaySource(const TSourceAddress& a) { return a != TSourceAddress{} && a == RelaySource; }
+
 }  // namespace
 
+void SpareRelaySource(const TSourceAddress& relay) { RelaySource = relay; }
+
 bool TSourceStrikes::Strike(const TSourceAddress& source, uint32_t now) {
+  if (IsRelaySource(source)) return false;
   TEntry* entry = nullptr;
   for (TEntry& e : Table) {
     if (e.Used && e.Source == source) {
@@ -33,6 +40,7 @@ bool TSourceStrikes::Strike(const TSourceAddress& source, uint32_t now) {
 }
 
 bool TSourceStrikes::Refused(const TSourceAddress& source, uint32_t now) const {
+  if (IsRelaySource(source)) return false;
   for (const TEntry& e : Table) {
     if (e.Used && e.Source == source) return e.Count >= StrikesToRefuse && Within(e.LastMs, now, RefuseMs);
   }

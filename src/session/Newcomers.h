@@ -50,6 +50,11 @@ class TSourceStrikes {
   std::array<TEntry, Sources> Table{};
 };
 
+// The address every client relayed by the matchmaking server comes from, as this host's
+// connections see it (all zero: none). The relay bounds its own callers; a strike
+// against its address would refuse them all, so it is never struck nor refused.
+void SpareRelaySource(const TSourceAddress& relay);
+
 // Whether a source is this machine (the loopback addresses), which is never refused:
 // computer players and friends on the same machine come from there.
 bool IsLoopbackSource(const TSourceAddress& a);

@@ -11,7 +11,8 @@ namespace {
 constexpr uint8_t Magic[4] = {'K', 'B', 'L', 'M'};
 
 bool HasGame(TRecordKind k) {
-  return k == TRecordKind::Answer || k == TRecordKind::Announce || k == TRecordKind::ListEntry;
+  return k == TRecordKind::Answer || k == TRecordKind::Announce || k == TRecordKind::ListEntry ||
+         k == TRecordKind::RelayAsk;
 }
 
 bool IsAbility(TRecordKind k) { return k == TRecordKind::AbilityQuery || k == TRecordKind::AbilityAnswer; }
@@ -24,6 +25,7 @@ TGameRecordBytes EncodeGameRecord(const TGameRecord& r) {
   b[4] = GameRecordVersion;
   b[5] = static_cast<uint8_t>(r.Kind);
   b[6] = static_cast<uint8_t>(r.Reach);
+  b[7] = static_cast<uint8_t>(r.Route);
   Put32(b.data() + 8, r.Token);
   Put16(b.data() + 12, r.Port);
   if (IsAbility(r.Kind)) {
@@ -43,11 +45,12 @@ bool DecodeGameRecord(const uint8_t* data, size_t size, TGameRecord& out) {
   if (std::memcmp(data, Magic, 4) != 0 || data[4] != GameRecordVersion) return false;
   const uint8_t kind = data[5];
   const bool gameKind =
-      kind >= static_cast<uint8_t>(TRecordKind::Query) && kind <= static_cast<uint8_t>(TRecordKind::Reach);
+      kind >= static_cast<uint8_t>(TRecordKind::Query) && kind <= static_cast<uint8_t>(TRecordKind::RelayDatagram);
   if (!gameKind && !IsAbility(static_cast<TRecordKind>(kind))) return false;
   TGameRecord r;
   r.Kind = static_cast<TRecordKind>(kind);
   r.Reach = data[6] <= static_cast<uint8_t>(TReach::Unreachable) ? static_cast<TReach>(data[6]) : TReach::Unchecked;
+  r.Route = data[7] <= static_cast<uint8_t>(TRoute::Relayed) ? static_cast<TRoute>(data[7]) : TRoute::Direct;
   r.Token = Get32(data + 8);
   r.Port = Get16(data + 12);
   if (IsAbility(r.Kind)) {
@@ -89,6 +92,23 @@ const char* ReachWord(TReach r) {
       return "unreachable";
   }
   return "unchecked";
+}
+
+const char* RouteWord(TRoute r) {
+  switch (r) {
+    case TRoute::Direct:
+      return "direct";
+    case TRoute::Mapped:
+      return "mapped";
+    case TRoute::Relayed:
+      return "relayed";
+  }
+  return "direct";
+}
+
+uint16_t RelayPortOf(const TGameRecord& entry) {
+  if (entry.Kind != TRecordKind::ListEntry || entry.Route != TRoute::Relayed || entry.Token > 0xFFFF) return 0;
+  return static_cast<uint16_t>(entry.Token);
 }
 
 std::array<uint8_t, 16> MappedIpv4(uint32_t address) {

@@ -6,15 +6,24 @@
 //   5  uint8    kind (TRecordKind)
 //   6  uint8    reach (TReach): in the server's list entries and reach records, what its
 //               check from outside found; 0 elsewhere (and from servers that check nothing)
-//   7  uint8    spare, 0
-//   8  uint32   token: a query's, echoed in its answers; 0 elsewhere
+//   7  uint8    route (TRoute): in announcements, whether the router forwards the port
+//               announced; in the server's list entries, how the game is reached; 0
+//               elsewhere (and from hosts and servers that say nothing of it)
+//   8  uint32   token: a query's, echoed in its answers; in list entries of relayed
+//               games the relay's port; 0 elsewhere
 //  12  uint16   the game's TCP port
 //  14  uint8    players present, 1..10
 //  15  uint8    state: 0 open, 1 running, 2 full
 //  16  32 bytes the host player's name, as on the wire (code page 932, zero-filled)
 //  48  16 bytes the game's address, IPv6 form (IPv4 as ::ffff:a.b.c.d); only in the
 //               server's list entries, 0 elsewhere (a game is always listed at the
-//               address its datagram or announcement came from)
+//               address its datagram or announcement came from); in reach records
+//               the address the server heard the announcement from (0: a server that
+//               does not say)
+//
+// The relay's records (a host the server cannot reach keeps a control connection open
+// to it, kinds 9 to 13) use the same fields; a datagram record is followed on the
+// control connection by the 64 bytes of the datagram it carries.
 //
 // The ability records (a client of ours asking the host of its game what it can do, by
 // UDP to the game's port number) carry no game: in them bytes 14..15 and 16..47 are
@@ -53,6 +62,15 @@ enum class TRecordKind : uint8_t {
   // The server to a host, after an announcement it took: what its check from outside
   // found of the game (Port and Reach). Hosts of before it drop it as a record unknown.
   Reach = 8,
+  // The relay, between a host and a server started with a relay (servers of before it
+  // close the connection on them):
+  RelayAsk = 9,       // host: opens its control connection; the game, as announced
+  RelayGranted = 10,  // server: the relay's public port for the game (Port)
+  RelayCall = 11,     // server: someone connected to that port; Token names the call
+  RelayAnswer = 12,   // host, on a new connection: the call (Token) it takes
+  // Either way on the control connection: a datagram of the game's port number from or
+  // to Address, Port (the client's UDP address); its 64 bytes follow.
+  RelayDatagram = 13,
   // The ability channel's kinds, numbered apart from the game records'.
   AbilityQuery = 16,   // a client asks the host of its game for its abilities, by UDP
   AbilityAnswer = 17,  // the host answers it
@@ -64,6 +82,10 @@ enum class TReach : uint8_t { Unchecked = 0, Reachable = 1, Unreachable = 2 };
 
 enum class TGameState : uint8_t { Open = 0, Running = 1, Full = 2 };
 
+// How a game is reached: at its own address (or by an unknown way), by a port the router
+// forwards, or through the matchmaking server's relay. Unknown values read as Direct.
+enum class TRoute : uint8_t { Direct = 0, Mapped = 1, Relayed = 2 };
+
 // The record, and the one description of a game everywhere: what a host says of its
 // game, and where the game is (Address: filled in by whoever heard it, from where it
 // was heard, never from what a host claims).
@@ -74,6 +96,7 @@ struct TGameRecord {
   uint8_t Players = 0;
   TGameState State = TGameState::Open;
   TReach Reach = TReach::Unchecked;
+  TRoute Route = TRoute::Direct;
   std::array<uint8_t, 32> Name{};
   std::array<uint8_t, 16> Address{};
   // Ability records only.
@@ -91,6 +114,11 @@ bool DecodeGameRecord(const uint8_t* data, size_t size, TGameRecord& out);
 const char* GameStateWord(TGameState s);
 // The word reachability is printed as: "unchecked", "reachable", "unreachable".
 const char* ReachWord(TReach r);
+// The word a route is printed as: "direct", "mapped", "relayed".
+const char* RouteWord(TRoute r);
+
+// The relay's port of a list entry: its token when the route is Relayed; 0 otherwise.
+uint16_t RelayPortOf(const TGameRecord& entry);
 
 // IPv4 addresses (host byte order) in the record's IPv6 form, and back.
 std::array<uint8_t, 16> MappedIpv4(uint32_t address);

@@ -194,18 +194,23 @@ class EnglishScreens : public FrontEndTest {
       LobbyGames.push_back(g);
     }
     shots.push_back(Shot(prefix, "lobby-games"));
-    // Internet games as the server's check from outside found them: not yet checked,
-    // reachable, unreachable.
+    // Internet games as the server's check from outside found them (not yet checked,
+    // reachable, unreachable), at their address, by a forwarded port, through the
+    // relay; with a round trip and without.
     LobbyGames.clear();
-    for (int32_t reach = 0; reach < 3; ++reach) {
-      TLobbyGame g;
-      g.Name = reach == 0 ? PlayerName : OtherName;
-      g.Address = "198.18.255.25" + std::to_string(reach) + ":65535";  // the widest IPv4 text
-      g.Players = 10;
-      g.State = 2;
-      g.Internet = true;
-      g.Reach = reach;
-      LobbyGames.push_back(g);
+    for (int32_t route = 0; route < 3; ++route) {
+      for (int32_t reach = 0; reach < 3; ++reach) {
+        TLobbyGame g;
+        g.Name = reach == 0 ? PlayerName : OtherName;
+        g.Address = "198.18.255.25" + std::to_string(reach) + ":65535";  // the widest IPv4 text
+        g.Players = 10;
+        g.State = 2;
+        g.Internet = true;
+        g.Reach = reach;
+        g.Route = route;
+        g.RoundTripMs = reach == 0 ? -1 : 999;
+        LobbyGames.push_back(g);
+      }
     }
     shots.push_back(Shot(prefix, "lobby-games-reach"));
     LobbyGames.clear();

@@ -4,7 +4,8 @@
 # port drops the server's connections (a router that forwards nothing) is listed as
 # unreachable and says that players on the internet cannot reach it; an announcement of
 # a port nobody listens on is listed as unreachable, and its next announcement is
-# answered with the reach record. `--find-games` shows which is which.
+# answered with the reach record of what the check found (the first, before the check, with
+# a reach record of unchecked). `--find-games` shows which is which.
 . "$(dirname "$0")/lib.sh"
 make_namespaces 1
 export NS=$NS_1
@@ -55,8 +56,9 @@ announce() {
       head -c 44 /dev/zero; } >&5
     timeout 10 head -c 64 <&5 | od -An -tu1 -v | tr -s " \n" "  " | cut -d" " -f7,8' announce "$LOBBY" "$1"
 }
+# Before its check, the reply says only that: unchecked (with the address it came from).
 first=$(announce "$NOBODY")
-[ -z "$first" ] || fail "a game announced for the first time was answered ($first) before its check"
+[ "$first" = "8 0" ] || fail "a game announced for the first time was answered with \"$first\", not a reach record of unchecked"
 wait_for 30 logged unreachable "$NOBODY" || fail "the port nobody listens on was never found unreachable"
 second=$(announce "$NOBODY")
 [ "$second" = "8 2" ] || fail "the next announcement was answered with \"$second\", not a reach record of unreachable"

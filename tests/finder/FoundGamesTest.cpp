@@ -94,4 +94,53 @@ TEST(JoinText, PlainAddressOnTheUsualPortAndAPortOtherwise) {
   EXPECT_EQ(JoinText(v6, 8931), "[::1]:9000");
 }
 
+// Each game once, joined the best way: where the local network heard it; an internet game
+// at its address or forwarded port unless the server could not reach it and relays it.
+TEST(FoundGames, AGameIsJoinedTheBestWayItCanBe) {
+  const std::array<uint8_t, 16> server = MappedIpv4(0x19000002);
+  struct Case {
+    const char* What;
+    bool Internet;
+    TReach Reach;
+    TRoute Route;
+    uint32_t RelayPort;
+    bool RelayKnown;
+    const char* Join;
+    TRoute Way;
+  };
+  const Case cases[] = {
+      {"local", false, TReach::Unchecked, TRoute::Direct, 0, false, "198.18.7.1", TRoute::Direct},
+      {"reachable", true, TReach::Reachable, TRoute::Direct, 0, true, "198.18.7.1", TRoute::Direct},
+      {"forwarded", true, TReach::Reachable, TRoute::Mapped, 0, true, "198.18.7.1", TRoute::Mapped},
+      {"relayed", true, TReach::Unreachable, TRoute::Relayed, 8940, true, "25.0.0.2:8940", TRoute::Relayed},
+      {"relayed unchecked", true, TReach::Unchecked, TRoute::Relayed, 8940, true, "25.0.0.2:8940", TRoute::Relayed},
+      {"relayed but reachable", true, TReach::Reachable, TRoute::Relayed, 8940, true, "198.18.7.1", TRoute::Direct},
+      {"relay at no port", true, TReach::Unreachable, TRoute::Relayed, 0, true, "198.18.7.1", TRoute::Direct},
+      {"relay at no address", true, TReach::Unreachable, TRoute::Relayed, 8940, false, "198.18.7.1", TRoute::Direct},
+  };
+  for (const Case& c : cases) {
+    TFoundGames list;
+    TGameRecord g = Found(0xC6120701, 8931);
+    g.Kind = c.Internet ? TRecordKind::ListEntry : TRecordKind::Answer;
+    g.Reach = c.Reach;
+    g.Route = c.Route;
+    g.Token = c.RelayPort;
+    list.Heard(g, c.Internet, 1000, c.RelayKnown ? server : std::array<uint8_t, 16>{});
+    ASSERT_EQ(list.List().size(), 1u) << c.What;
+    EXPECT_EQ(JoinText(list.List()[0], 8931), c.Join) << c.What;
+    EXPECT_EQ(BestWay(list.List()[0]).Route, c.Way) << c.What;
+  }
+}
+
+TEST(FoundGames, ARoundTripIsKeptByTheGameItWasMeasuredTo) {
+  TFoundGames list;
+  list.Heard(Found(0xC6120701, 8931), false, 1000);
+  list.Heard(Found(0xC6120702, 8931), false, 1000);
+  list.Measured(MappedIpv4(0xC6120702), 8931, 42);
+  EXPECT_EQ(list.List()[0].RoundTripMs, -1);
+  EXPECT_EQ(list.List()[1].RoundTripMs, 42);
+  list.Heard(Found(0xC6120702, 8931), false, 2000);  // heard again: the measure stays
+  EXPECT_EQ(list.List()[1].RoundTripMs, 42);
+}
+
 }  // namespace

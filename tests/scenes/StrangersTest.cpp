@@ -153,6 +153,26 @@ TEST_F(StrangersTest, ASourceThatKeepsConnectingWithoutAWordIsRefusedForAWhile) 
   EXPECT_FALSE(Connect(stranger).Closed) << "refused for ever";
 }
 
+// Every client relayed by the matchmaking server comes from the relay's address: callers
+// that leave without a word there (a flood on the relay's port) never get the next
+// relayed player refused; the same address is refused again once no relay is named.
+TEST_F(StrangersTest, TheRelaysAddressIsNeverRefused) {
+  const TSourceAddress relay = Ipv4Source(198, 18, 0, 7);
+  SpareRelaySource(relay);
+  for (int i = 0; i < 3 * TSourceStrikes::StrikesToRefuse; ++i) {
+    TPeer& p = Connect(relay);
+    ASSERT_FALSE(p.Closed) << "the relay refused at " << i;
+    p.Leave();
+    Net.Deliver();
+  }
+  SpareRelaySource({});
+  for (int i = 0; i < TSourceStrikes::StrikesToRefuse; ++i) {
+    Connect(relay).Leave();
+    Net.Deliver();
+  }
+  EXPECT_TRUE(Connect(relay).Closed) << "no relay named, yet not refused";
+}
+
 TEST_F(StrangersTest, ASourceThatKeepsJoiningWithoutChoosingIsRefusedForAWhile) {
   ChoiceLimitMs = 5000;
   Player();  // an honest one keeps the battle going

@@ -44,7 +44,7 @@ TEST(GameRecord, AnythingButAWellFormedRecordIsDropped) {
   };
   const Case cases[] = {
       {"magic", 0, 'k'},          {"magic end", 3, 0},         {"version 0", 4, 0},   {"version 2", 4, 2},
-      {"kind 0", 5, 0},           {"kind 9", 5, 9},            {"kind 255", 5, 255},  {"players 0", 14, 0},
+      {"kind 0", 5, 0},           {"kind 14", 5, 14},            {"kind 255", 5, 255},  {"players 0", 14, 0},
       {"players 11", 14, 11},     {"state 3", 15, 3},          {"port 0", 12, 0},
   };
   for (const Case& c : cases) {
@@ -104,6 +104,33 @@ TEST(GameRecord, ReachLiesInTheSpareByteAndUnknownValuesReadUnchecked) {
   EXPECT_EQ(out.Kind, TRecordKind::Reach);
   EXPECT_EQ(out.Port, 9000);
   EXPECT_EQ(out.Reach, TReach::Unreachable);
+}
+
+// The route rides in byte 7, which hosts and servers of before write as 0: their games
+// read as direct; a relayed entry's relay port is its token.
+TEST(GameRecord, RouteLiesInByteSevenAndARelayedEntryNamesItsPortInTheToken) {
+  TGameRecord r = Game(TRecordKind::ListEntry, 8931);
+  r.Route = TRoute::Relayed;
+  r.Token = 8940;
+  TGameRecordBytes b = EncodeGameRecord(r);
+  EXPECT_EQ(b[7], 2);
+  TGameRecord out;
+  ASSERT_TRUE(DecodeGameRecord(b.data(), b.size(), out));
+  EXPECT_EQ(out.Route, TRoute::Relayed);
+  EXPECT_EQ(RelayPortOf(out), 8940);
+  EXPECT_STREQ(RouteWord(out.Route), "relayed");
+  for (const uint8_t value : {0, 3, 255}) {
+    b[7] = value;
+    ASSERT_TRUE(DecodeGameRecord(b.data(), b.size(), out)) << int(value);
+    EXPECT_EQ(out.Route, TRoute::Direct) << int(value);
+    EXPECT_EQ(RelayPortOf(out), 0) << int(value);
+  }
+  // Only a list entry names a relay, and only a port.
+  r.Token = 70000;
+  EXPECT_EQ(RelayPortOf(r), 0);
+  r.Token = 8940;
+  r.Kind = TRecordKind::Answer;
+  EXPECT_EQ(RelayPortOf(r), 0);
 }
 
 }  // namespace
