@@ -14,6 +14,7 @@
 #include "common/Form.h"
 #include "scenes/BattleScene.h"
 #include "session/HostSession.h"
+#include "session/Lockstep.h"
 #include "session/Silence.h"
 #include "link/Sockets.h"
 #include "platform/Clock.h"
@@ -200,6 +201,7 @@ void StartScriptedRun() {
     const uint32_t seed = Options.Bot ? Options.BotSeed : 1;
     StartAi(Ai, *Options.AiLevel, seed);
     TakeComputerIdentity(seed);
+    SendAheadWanted = false;
     // Nobody looks at a computer player's picture unless a screenshot asks for it.
     if (Options.Headless && Options.Screenshots.empty()) Main->Device.SetDiscard(true);
     Bot.State = seed * 2654435761ull + 1;
