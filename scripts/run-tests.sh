@@ -70,9 +70,8 @@ fi
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# Left out here (they run in the normal build): the long network runs, and the practice
-# run, whose unpaced computer players do not finish in the sanitized build's time.
-E2E_LIMIT=400 ctest --test-dir "$SAN" --output-on-failure -j "$JOBS" -E "${KERBLAM_ASAN_EXCLUDE:-soak|e2e_net_|e2e_practice}"
+# Left out here (they run in the normal build): the long network runs.
+E2E_LIMIT=400 ctest --test-dir "$SAN" --output-on-failure -j "$JOBS" -E "${KERBLAM_ASAN_EXCLUDE:-soak|e2e_net_}"
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
 if [ $FUZZING = 1 ]; then

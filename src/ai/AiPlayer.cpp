@@ -228,6 +228,32 @@ uint16_t Opposite(uint16_t dir) {
   }
 }
 
+// Whether soft blocks wall the character off from every opponent: no floor walk, bombs
+// or not, leads from its cell to any of theirs. Hunting then means breaking through,
+// else two players walled off from each other could wait side by side for ever.
+bool WalledOff(const TLook& look) {
+  if (look.OpponentCount == 0) return false;
+  std::array<int16_t, FieldCells> queue{};
+  std::array<uint8_t, FieldCells> seen{};
+  int head = 0, tail = 0;
+  queue[static_cast<std::size_t>(tail++)] = static_cast<int16_t>(look.Start);
+  seen[static_cast<std::size_t>(look.Start)] = 1;
+  while (head < tail) {
+    const int32_t u = queue[static_cast<std::size_t>(head++)];
+    if (look.Opponents[static_cast<std::size_t>(u)] != 0) return false;
+    for (const auto& dir : Directions) {
+      const int32_t col = ColOf(u) + dir[0];
+      const int32_t row = RowOf(u) + dir[1];
+      if (TileAt(col, row) != tiFloor) continue;
+      const int32_t v = CellIndex(col, row);
+      if (seen[static_cast<std::size_t>(v)] != 0) continue;
+      seen[static_cast<std::size_t>(v)] = 1;
+      queue[static_cast<std::size_t>(tail++)] = static_cast<int16_t>(v);
+    }
+  }
+  return true;
+}
+
 // The direction back to the centre of the character's cell; 0 on the centre.
 uint16_t TowardsCentre(const TPlayer& p) {
   const int32_t dx = 16 - p.X % CellSize;
@@ -368,6 +394,9 @@ uint16_t Think(TAiPlayer& ai, int32_t slot) {
   std::array<TThreat, 6> threats{};
   int threatCount = 0;
   const int threatLooks = ai.Style.LooksForTraps ? static_cast<int>(threats.size()) : 0;
+  // Walled off, a bomb that breaks a block is worth what the hunt is worth, which grows
+  // through the round: standing at the nearest cell to a prey it cannot reach never wins.
+  const int breakThrough = WalledOff(look) ? HuntValue(ai) : 0;
   for (int32_t c = 0; c < FieldCells; ++c) {
     if (!paths.Reached(c)) continue;
     const int arrive = paths.Arrive[static_cast<std::size_t>(c)];
@@ -390,7 +419,8 @@ uint16_t Think(TAiPlayer& ai, int32_t slot) {
     if ((kind == ikExtraBomb && me.BombCapacity < 5) || (kind == ikFireUp && me.Power < 5)) consider(ItemValue - a, false);
     if (look.CanLay && !(c == ai.Rejected && ai.RoundFrame < ai.RejectedUntil)) {
       const TBombReach r = ReachOfBomb(ai.Map, look, c, me.Power);
-      const int value = r.SoftBlocks * SoftBlockValue + r.Opponents * OpponentValue(ai);
+      const int value = r.SoftBlocks * SoftBlockValue + (r.SoftBlocks > 0 ? breakThrough : 0) +
+                        r.Opponents * OpponentValue(ai);
       const bool closer = threatLooks > 0 && arrive <= ThreatReach && NearOpponent(look, c, me.Power + 1);
       if ((value > 0 || closer) && (value - a > bestScore || closer) &&
           (look.Careless || QuickWayOut(ai.Map, c, me.Power, arrive + 1))) {

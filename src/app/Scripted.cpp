@@ -15,6 +15,7 @@
 #include "scenes/BattleScene.h"
 #include "scenes/Prediction.h"
 #include "session/HostSession.h"
+#include "session/Lockstep.h"
 #include "session/Silence.h"
 #include "link/Sockets.h"
 #include "platform/Clock.h"
@@ -206,6 +207,7 @@ void StartScriptedRun() {
     const uint32_t seed = Options.Bot ? Options.BotSeed : 1;
     StartAi(Ai, *Options.AiLevel, seed);
     TakeComputerIdentity(seed);
+    SendAheadWanted = false;
     // Nobody looks at a computer player's picture unless a screenshot asks for it.
     if (Options.Headless && Options.Screenshots.empty()) Main->Device.SetDiscard(true);
     Bot.State = seed * 2654435761ull + 1;

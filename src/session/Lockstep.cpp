@@ -109,6 +109,7 @@ bool SetComplete() {
 }  // namespace
 
 int SendAheadOffered = 0;
+bool SendAheadWanted = true;
 
 bool FrameInputsAwaited() {
   if (WaitEnds()) return false;
@@ -282,7 +283,7 @@ void StartRound() {
   // A client reads the host's offer here, so a round never changes mode. Its first two
   // frames apply no inputs, as a plain client's do: two empty sets queued ahead of the
   // host's.
-  Window = LocalPlayerId > 0 ? SendAheadOffered : 0;
+  Window = LocalPlayerId > 0 && SendAheadWanted ? SendAheadOffered : 0;
   Sets = TSetQueue{};
   InputsSent = SetsReceived = 0;
   LastSetAt = Transport().NowMs();

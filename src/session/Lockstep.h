@@ -22,6 +22,10 @@ constexpr int SendAheadWindow = 12;
 // The window the host has said it takes (0: none, plain lockstep), set by whoever heard
 // its answer; a client reads it at each round's start, so a round never changes mode.
 extern int SendAheadOffered;
+// Whether this client takes the offer. A computer player does not: it chooses its
+// buttons from the state and plans on their acting in the next rules frame, which only
+// plain lockstep keeps true (sent ahead they act up to a window later, and it blunders).
+extern bool SendAheadWanted;
 // Frame loop, client: whether this frame's input may go out (within the window).
 bool LocalInputDue();
 // A client's input of this frame went out. Each set received is checked against the

@@ -265,6 +265,28 @@ TEST_F(AiPlayerTest, NoLevelBlowsItselfUpBreakingBlocks) {
   }
 }
 
+// Late in a round, with its one opponent beyond a wall of soft blocks: every level
+// breaks through rather than wait for ever at the cell nearest its prey (a round between
+// two such players would never end).
+TEST_F(AiPlayerTest, LateInARoundEveryLevelBreaksThroughToAnOpponentWalledOff) {
+  for (const TAiLevel level : {TAiLevel::Easy, TAiLevel::Normal, TAiLevel::Hard}) {
+    SetUp();
+    PutPlayer(0, 1, 13);
+    PutPlayer(1, 17, 13);  // holds no button
+    for (int row = 1; row <= 13; ++row) SetTile(9, row, tiSoftBlock);
+    TAiPlayer ai;
+    StartAi(ai, level, 5);
+    ai.Style = WithoutMistakes(level);
+    ai.InRound = true;
+    ai.RoundFrame = 900;  // the hunt worth more than a block, the player not yet tired
+    const int ran = Drive(ai, 0, 600);
+    EXPECT_EQ(Players[0].State, psPlaying) << AiLevelName(level) << ": hit in frame " << ran;
+    int broken = 0;
+    for (int row = 1; row <= 13; ++row) broken += TileAt(9, row) != tiSoftBlock;
+    EXPECT_GT(broken, 0) << AiLevelName(level) << ": the wall still stands whole";
+  }
+}
+
 TEST_F(AiPlayerTest, HoldsNothingOutsideARunningRound) {
   PutPlayer(0, 1, 1);
   SetItem(5, 1, ikFireUp);

@@ -157,6 +157,7 @@ class TScriptedBattle : public ::testing::Test {
     PictureRunsAhead = true;
     AfterFrame = nullptr;
     SendAheadOffered = 0;
+    SendAheadWanted = true;
     Net.reset();
     ResetGameState();
   }

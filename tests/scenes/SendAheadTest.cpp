@@ -34,24 +34,29 @@ TEST_F(SendAheadTest, TheHostSendsTheSameBytesWhetherItsClientsSendAheadOrNot) {
 }
 
 // A client replaying what the host sent it runs the host's frames, its own inputs the
-// script's, one per set: plain, or always the whole window ahead with the sets coming
-// one or several at a time, through a departure that lands in the host's frame.
+// script's, one per set: plain (with no offer, or one it does not take, as a computer
+// player), or always the whole window ahead with the sets coming one or several at a
+// time, through a departure that lands in the host's frame.
 TEST_F(SendAheadTest, AClientThatSendsAheadRunsTheHostsFrames) {
   const THostRun hosted = Host({Ahead, Plain, Ahead});
   struct TCase {
     const char* What;
     int Slot, Window, Burst;
+    bool Wanted;
   };
   const TCase cases[] = {
-      {"plain, no offer", 2, 0, 1},
-      {"ahead, sets one at a time", 1, Ahead, 1},
-      {"ahead, sets in bursts of five", 1, Ahead, 5},
+      {"plain, no offer", 2, 0, 1, true},
+      {"plain, the offer not taken", 2, Ahead, 1, false},
+      {"ahead, sets one at a time", 1, Ahead, 1, true},
+      {"ahead, sets in bursts of five", 1, Ahead, 5, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
+    SendAheadWanted = c.Wanted;
     const TClientRun run = Replay(hosted.PacketsTo[static_cast<size_t>(c.Slot - 1)], c.Slot, c.Window, c.Burst);
+    SendAheadWanted = true;
     EXPECT_TRUE(SameFrames(run.Trace, hosted.Trace));
-    EXPECT_EQ(run.MostAhead, c.Window > 0 ? c.Window : 1);
+    EXPECT_EQ(run.MostAhead, c.Window > 0 && c.Wanted ? c.Window : 1);
     ASSERT_EQ(run.InputsSent.size(), 2u);
     for (const std::vector<TInputEntry>& round : run.InputsSent) {
       for (size_t k = 0; k < round.size(); ++k) {
