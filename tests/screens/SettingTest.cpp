@@ -133,7 +133,7 @@ TEST_F(SettingScreen, SetUpAndFadeIn) {
   EXPECT_EQ((std::vector<int>{EditRed, EditGreen, EditBlue}), (std::vector<int>{0x12, 0x34, 0x56}));
   EXPECT_EQ(LocalPlayer.X, PreviewX);
   EXPECT_EQ(LocalPlayer.Y, PreviewY);
-  EXPECT_EQ(SettingCursor, 0);
+  EXPECT_EQ(SettingCursor, srName);
   EXPECT_EQ(LocalPlayer.Colour, 0x00123456u);
   EXPECT_EQ(PreviewFloorQuad.V[3].diffuse, 0x00FFFFFFu);
   EXPECT_EQ(LogoQuad.V[0].diffuse, 0x00FFFFFFu);
@@ -164,7 +164,7 @@ TEST_F(SettingScreen, SetUpAndFadeIn) {
   EXPECT_EQ(LocalPlayer.Colour, 0xFF123456u);
   EXPECT_TRUE(bNameChange.Visible());
   EXPECT_FALSE(InputBox.Visible());
-  EXPECT_EQ(SettingCursor, 0);
+  EXPECT_EQ(SettingCursor, srName);
 }
 
 struct TRowCase {
@@ -182,12 +182,14 @@ TEST_F(SettingScreen, RowsFollowTheButtons) {
   const uint16_t U = btnUp, D = btnDown, L = btnLeft, R = btnRight, Z = btnA, X = btnB;
   const int back = SettingLastRow();
   // Down to a row from the name row.
-  auto to = [](int row, std::vector<TKeys> then) { return Then(Frames(Press(btnDown), row), then); };
+  auto to = [](int row, std::vector<TKeys> then) { return Then(Frames(Press(btnDown), row - srName), then); };
   const std::vector<TRowCase> cases = {
       {"the name row is the first", 0, 0xFF000000u, {None}, srName, 0, 0xFF000000u, 2},
-      {"Up on the name row wraps to the last row", 0, 0xFF000000u, {Press(U)}, back, 0, 0xFF000000u, 2},
-      {"Down on the last row wraps to the name row", 0, 0xFF000000u, {Press(U), Press(D)}, 0, 0, 0xFF000000u, 2},
-      {"every row and round again", 0, 0xFF000000u, Frames(Press(D), back + 1), 0, 0, 0xFF000000u, 2},
+      {"Up on the name row reaches the player row", 0, 0xFF000000u, {Press(U)}, srPlayer, 0, 0xFF000000u, 2},
+      {"Up on the player row wraps to the last row", 0, 0xFF000000u, {Press(U), Press(U)}, back, 0, 0xFF000000u, 2},
+      {"Down on the last row wraps to the player row", 0, 0xFF000000u, {Press(U), Press(U), Press(D)}, srPlayer, 0,
+       0xFF000000u, 2},
+      {"every row and round again", 0, 0xFF000000u, Frames(Press(D), back + 1), srName, 0, 0xFF000000u, 2},
       {"Up wins over Down", 0, 0xFF000000u, {Press(U | D)}, back, 0, 0xFF000000u, 2},
       {"held Down alone does not move", 0, 0xFF000000u, Frames(Hold(D), 3), 0, 0, 0xFF000000u, 2},
       {"Right on body type 3 gives 0", 3, 0xFF000000u, to(srBody, {Press(R)}), srBody, 0, 0xFF000000u, 2},
