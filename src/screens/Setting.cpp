@@ -56,7 +56,10 @@ void KeepEdited() {
     RememberLook(LocalPlayer.BodyType, LocalPlayer.Colour);
     return;
   }
-  RememberLocalProfile(SettingPlayer, {NameToUtf8(LocalPlayer.Name), LocalPlayer.BodyType, LocalPlayer.Colour & 0xFFFFFFu});
+  const TLocalProfile edited{NameToUtf8(LocalPlayer.Name), LocalPlayer.BodyType, LocalPlayer.Colour & 0xFFFFFFu};
+  // A character only looked at keeps its defaults unwritten: its name then follows the
+  // language of the run.
+  if (edited != LocalProfile(SettingPlayer)) RememberLocalProfile(SettingPlayer, edited);
 }
 
 // Puts SettingPlayer's character into LocalPlayer, the first player's aside when it is

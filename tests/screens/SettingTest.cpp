@@ -190,8 +190,8 @@ TEST_F(SettingScreen, RowsFollowTheButtons) {
       {"Down on the last row wraps to the player row", 0, 0xFF000000u, {Press(U), Press(U), Press(D)}, srPlayer, 0,
        0xFF000000u, 2},
       {"every row and round again", 0, 0xFF000000u, Frames(Press(D), back + 1), srName, 0, 0xFF000000u, 2},
-      {"Up wins over Down", 0, 0xFF000000u, {Press(U | D)}, back, 0, 0xFF000000u, 2},
-      {"held Down alone does not move", 0, 0xFF000000u, Frames(Hold(D), 3), 0, 0, 0xFF000000u, 2},
+      {"Up wins over Down", 0, 0xFF000000u, {Press(U | D)}, srPlayer, 0, 0xFF000000u, 2},
+      {"held Down alone does not move", 0, 0xFF000000u, Frames(Hold(D), 3), srName, 0, 0xFF000000u, 2},
       {"Right on body type 3 gives 0", 3, 0xFF000000u, to(srBody, {Press(R)}), srBody, 0, 0xFF000000u, 2},
       {"Left on body type 0 gives 3", 0, 0xFF000000u, to(srBody, {Press(L)}), srBody, 3, 0xFF000000u, 2},
       {"holding Right steps the body type once", 1, 0xFF000000u, to(srBody, Then({Press(R)}, Frames(Hold(R), 10))),
@@ -224,13 +224,13 @@ TEST_F(SettingScreen, RowsFollowTheButtons) {
       {"a colour row leaves the body type alone", 1, 0xFF808080u, to(srRed, {Press(R)}), srRed, 1, 0xFF818080u, 2},
       {"Z on the rows does nothing", 0, 0xFF000000u, to(srBody, {Press(Z), Press(D), Press(D), Press(Z)}), srRed, 0,
        0xFF000000u, 2},
-      {"Z on the last row leaves", 0, 0xFF000000u, {Press(U), Press(Z)}, back, 0, 0xFF000000u, 3},
+      {"Z on the last row leaves", 0, 0xFF000000u, {Press(U), Press(U), Press(Z)}, back, 0, 0xFF000000u, 3},
       {"X leaves from any row", 0, 0xFF000000u, to(srGreen, {Press(X)}), srGreen, 0, 0xFF000000u, 3},
-      {"held Z on the last row does not leave", 0, 0xFF000000u, Then({Press(U)}, Frames(Hold(Z | X), 3)), back, 0,
+      {"held Z on the last row does not leave", 0, 0xFF000000u, Then({Press(U), Press(U)}, Frames(Hold(Z | X), 3)), back, 0,
        0xFF000000u, 2},
-      {"Left and Right on the last row change nothing", 2, 0xFF102030u, {Press(U), Press(L), Press(R), Hold(L)},
+      {"Left and Right on the last row change nothing", 2, 0xFF102030u, {Press(U), Press(U), Press(L), Press(R), Hold(L)},
        back, 2, 0xFF102030u, 2},
-      {"the colour is rebuilt opaque from the working bytes", 0, 0x00ABCDEFu, {None}, 0, 0, 0xFFABCDEFu, 2},
+      {"the colour is rebuilt opaque from the working bytes", 0, 0x00ABCDEFu, {None}, srName, 0, 0xFFABCDEFu, 2},
   };
   for (const TRowCase& c : cases) {
     SetUp();
@@ -253,7 +253,7 @@ TEST_F(SettingScreen, NoKeyActsWhileTheNameIsTyped) {
   LocalPlayer.BodyType = 1;
   LocalPlayer.Colour = 0xFF404040u;
   EnterEdit();
-  for (int i = 0; i < srRed; ++i) Frame(Press(btnDown));
+  for (int i = srName; i < srRed; ++i) Frame(Press(btnDown));
   Click(80, 70);  // the name button opens the box
   ASSERT_TRUE(InputBox.Visible());
   EXPECT_EQ(bNameChange.Caption, "決定");
@@ -340,6 +340,7 @@ TEST_F(SettingScreen, LeavingFadesOutAndKeepsAnOpaqueColour) {
   Frame(Press(btnRight));
   Frame(Press(btnUp));
   Frame(Press(btnUp));
+  Frame(Press(btnUp));
   Frame(Press(btnA));
   ASSERT_EQ(ScreenPhase, 3);
   EXPECT_FALSE(bNameChange.Visible());
@@ -368,7 +369,7 @@ TEST_F(SettingScreen, LeavingFadesOutAndKeepsAnOpaqueColour) {
 TEST_F(SettingScreen, DrawsTheTintedPreviewOnItsFloorAndTheCursorMark) {
   LocalPlayer.Colour = 0xFFFF8000u;
   EnterEdit();
-  for (int i = 0; i < srGreen; ++i) Frame(Press(btnDown));
+  for (int i = srName; i < srGreen; ++i) Frame(Press(btnDown));
   // Floor patch corners, clear of the character.
   EXPECT_EQ(Pixel(449, 81), 0xC0C0C0u);
   EXPECT_EQ(Pixel(511, 175), 0xC0C0C0u);
