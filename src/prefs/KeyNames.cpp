@@ -69,6 +69,8 @@ std::string RebindMessage(const TRebindResult& result, int scancode) {
       return TrFill("%sは全画面の切り替えなので使えません", key);
     case TReservedKey::Enter:
       return TrFill("%sは決定と全画面（Alt+Enter）のキーなので使えません", key);
+    case TReservedKey::Alt:
+      return TrFill("%sはAlt+Enter（全画面）のキーなので使えません", key);
     case TReservedKey::Sound:
       return TrFill("%sは音のオン・オフなので使えません", key);
     case TReservedKey::Desktop:

@@ -32,6 +32,7 @@ TEST(ControlSets, EveryKeyOfferedToEveryButtonIsTakenOrRefusedAsItShould) {
       {keys::Escape, TReservedKey::Leave},       {keys::F11, TReservedKey::FullScreen},
       {keys::Return, TReservedKey::Enter},       {keys::KeypadEnter, TReservedKey::Enter},
       {keys::M, TReservedKey::Sound},            {keys::LeftGui, TReservedKey::Desktop},
+      {keys::LeftAlt, TReservedKey::Alt},        {keys::RightAlt, TReservedKey::Alt},
       {keys::RightGui, TReservedKey::Desktop},
   };
   const TControlBindings defaults = DefaultControlBindings();
@@ -100,6 +101,7 @@ TEST(ControlSets, EachOutcomeSaysWhatHappenedToTheKey) {
       {0, gbUp, keys::Escape, "Escは戻るためのキーなので使えません"},
       {0, gbBack, keys::F11, "F11は全画面の切り替えなので使えません"},
       {0, gbBomb, keys::M, "Mは音のオン・オフなので使えません"},
+      {1, gbBomb, keys::LeftAlt, "左のAltはAlt+Enter（全画面）のキーなので使えません"},
       {0, gbBomb, keys::RightGui, "Right GUIはデスクトップのキーなので使えません"},
       {0, gbUp, keys::Up, "↑のままです"},
       {0, gbUp, 0, ""},
