@@ -26,6 +26,7 @@
 #include "platform/Clock.h"
 #include "platform/Sjis.h"
 #include "prefs/Language.h"
+#include "prefs/Settings.h"
 #include "screens/Setting.h"
 #include "screens/TextLayer.h"
 #include "session/Newcomers.h"
@@ -101,7 +102,8 @@ void DXInit() {
   LoadTextures();
   SetInitialDeviceState(Main->Device);
   OpenGameSound(!Main->Headless);
-  AssignButtonKeys(Main->DI);
+  AssignButtonKeys(Main->DI, RememberedControlBindings());
+  LocalKeyboard = &Main->DI;
   ClearLocalPlayer();
   ResetPlayers();
   LocalPlayerId = 0;
