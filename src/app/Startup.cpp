@@ -16,6 +16,7 @@
 #include "finder/GameSearch.h"
 #include "finder/Matchmaking.h"
 #include "link/Abilities.h"
+#include "link/StateReports.h"
 #include "link/Sockets.h"
 #include "scenes/HostStart.h"
 #include "scenes/JoinScreen.h"
@@ -120,6 +121,7 @@ void DXInit() {
   InstallSocketHandlers();
   // The ability channel's host side answers on the responder's socket.
   SetAbilitySource(HostAbilities);
+  SetStateReportSink({HostAcceptsStateReport, HostTakeStateReport});
   InstallScenes();
   NextFrameTime = TickMs();
   if (!InitTextLayer()) {

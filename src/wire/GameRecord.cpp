@@ -2,8 +2,10 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstring>
 
+#include "types/Types.h"
 #include "wire/LittleEndian.h"
 
 namespace {
@@ -14,7 +16,14 @@ bool HasGame(TRecordKind k) {
   return k == TRecordKind::Answer || k == TRecordKind::Announce || k == TRecordKind::ListEntry;
 }
 
-bool IsAbility(TRecordKind k) { return k == TRecordKind::AbilityQuery || k == TRecordKind::AbilityAnswer; }
+bool IsState(TRecordKind k) { return k == TRecordKind::StateReport || k == TRecordKind::StateVerdict; }
+
+bool IsAbility(TRecordKind k) {
+  return k == TRecordKind::AbilityQuery || k == TRecordKind::AbilityAnswer || IsState(k);
+}
+
+constexpr size_t MarksAt = 24;
+constexpr size_t MarkSize = 12;
 
 }  // namespace
 
@@ -27,10 +36,23 @@ TGameRecordBytes EncodeGameRecord(const TGameRecord& r) {
   Put32(b.data() + 8, r.Token);
   Put16(b.data() + 12, r.Port);
   if (IsAbility(r.Kind)) {
-    b[16] = r.Window;
     Put32(b.data() + 20, r.Battle);
+    if (!IsState(r.Kind)) {
+      b[16] = r.Window;
+      return b;
+    }
+    b[14] = r.Slot;
+    b[15] = static_cast<uint8_t>(std::min(r.MarkCount, static_cast<uint8_t>(MostStateMarks)));
+    for (size_t i = 0; i < b[15]; ++i) {
+      uint8_t* m = b.data() + MarksAt + i * MarkSize;
+      Put16(m, r.Marks[i].Round);
+      Put16(m + 2, r.Marks[i].Frame);
+      Put32(m + 4, static_cast<uint32_t>(r.Marks[i].Hash));
+      Put32(m + 8, static_cast<uint32_t>(r.Marks[i].Hash >> 32));
+    }
     return b;
   }
+  b[7] = r.Abilities;
   b[14] = r.Players;
   b[15] = static_cast<uint8_t>(r.State);
   std::memcpy(b.data() + 16, r.Name.data(), 32);
@@ -52,11 +74,25 @@ bool DecodeGameRecord(const uint8_t* data, size_t size, TGameRecord& out) {
   r.Port = Get16(data + 12);
   if (IsAbility(r.Kind)) {
     if (r.Port == 0) return false;
-    r.Window = data[16];
     r.Battle = Get32(data + 20);
+    if (!IsState(r.Kind)) {
+      r.Window = data[16];
+      out = r;
+      return true;
+    }
+    r.Slot = data[14];
+    r.MarkCount = data[15];
+    if (r.Slot < 1 || r.Slot >= MaxPlayers || r.MarkCount < 1 || r.MarkCount > MostStateMarks) return false;
+    for (size_t i = 0; i < r.MarkCount; ++i) {
+      const uint8_t* m = data + MarksAt + i * MarkSize;
+      r.Marks[i].Round = Get16(m);
+      r.Marks[i].Frame = Get16(m + 2);
+      r.Marks[i].Hash = Get32(m + 4) | (static_cast<uint64_t>(Get32(m + 8)) << 32);
+    }
     out = r;
     return true;
   }
+  r.Abilities = data[7];
   r.Players = data[14];
   const uint8_t state = data[15];
   if (HasGame(r.Kind) && (r.Port == 0 || r.Players < 1 || r.Players > 10 || state > 2)) return false;

@@ -6,7 +6,8 @@
 //   5  uint8    kind (TRecordKind)
 //   6  uint8    reach (TReach): in the server's list entries and reach records, what its
 //               check from outside found; 0 elsewhere (and from servers that check nothing)
-//   7  uint8    spare, 0
+//   7  uint8    abilities hint: 1 when the host is one of ours and answers ability
+//               queries (a lobby may tell so); only an answer turns anything on
 //   8  uint32   token: a query's, echoed in its answers; 0 elsewhere
 //  12  uint16   the game's TCP port
 //  14  uint8    players present, 1..10
@@ -21,6 +22,16 @@
 //  16  uint8    window: the most inputs the host takes ahead of its sets (answer)
 //  20  uint32   the battle's token, which later records of the battle carry (answer)
 // and the rest 0; the port is the game's TCP port, the token the asker's.
+//
+// The state records (a client of ours telling the host of its game the hash of its
+// confirmed state, the host telling it that they differ) are ability records too:
+//  14  uint8    the client's slot
+//  15  uint8    marks carried, 1..3
+//  20  uint32   the battle's token, as the host's ability answer named it
+//  24  3 x 12   marks: uint16 round, uint16 frame (mod 65536), uint64 state hash
+// and the rest 0; the token is the client's own (its ability query's), which a verdict
+// echoes. A report carries the client's last marks, oldest first; a verdict carries the
+// client's mark that differs, then the host's of the same frame.
 //
 // A query is as large as an answer, so no answer is ever larger than what asked for it.
 // Anything that is not exactly such a record, of a known kind with sane fields, is
@@ -56,7 +67,18 @@ enum class TRecordKind : uint8_t {
   // The ability channel's kinds, numbered apart from the game records'.
   AbilityQuery = 16,   // a client asks the host of its game for its abilities, by UDP
   AbilityAnswer = 17,  // the host answers it
+  StateReport = 18,    // a client tells the host its confirmed state's last hashes
+  StateVerdict = 19,   // the host tells a client that its state differs
 };
+
+// One frame's state as a machine had it: its round (counted as the sender counts),
+// frame and hash.
+struct TStateMark {
+  uint16_t Round = 0;
+  uint16_t Frame = 0;
+  uint64_t Hash = 0;
+};
+constexpr size_t MostStateMarks = 3;
 
 // Whether the matchmaking server could open a connection to a game from outside.
 // Unknown values (of a later server) read as Unchecked.
@@ -76,9 +98,14 @@ struct TGameRecord {
   TReach Reach = TReach::Unchecked;
   std::array<uint8_t, 32> Name{};
   std::array<uint8_t, 16> Address{};
+  uint8_t Abilities = 0;  // the hint, in a game's records
   // Ability records only.
   uint8_t Window = 0;
   uint32_t Battle = 0;
+  // State records only.
+  uint8_t Slot = 0;
+  uint8_t MarkCount = 0;
+  std::array<TStateMark, MostStateMarks> Marks{};
 };
 
 using TGameRecordBytes = std::array<uint8_t, GameRecordSize>;

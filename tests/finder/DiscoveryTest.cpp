@@ -153,8 +153,8 @@ TEST(AbilityLimiter, NineComputerPlayersOnOneMachineAreAnsweredAndAFloodIsNot) {
   EXPECT_TRUE(limiter.Allow(300, t + 1125));
 }
 
-std::optional<TGameRecord> AbilitiesForSeven(const TGameRecord&, uint32_t source) {
-  if (source != 7) return std::nullopt;
+std::optional<TGameRecord> AbilitiesForSeven(const TGameRecord&, const std::array<uint8_t, 16>& source) {
+  if (source != MappedIpv4(7)) return std::nullopt;
   TGameRecord r;
   r.Window = 12;
   r.Battle = 99;

@@ -17,9 +17,9 @@ namespace {
 uint32_t AskedToken = 0;
 bool Answering = true;
 
-std::optional<TGameRecord> LoopbackAbilities(const TGameRecord& query, uint32_t source) {
+std::optional<TGameRecord> LoopbackAbilities(const TGameRecord& query, const std::array<uint8_t, 16>& source) {
   AskedToken = query.Token;
-  if (!Answering || source != INADDR_LOOPBACK) return std::nullopt;
+  if (!Answering || source != MappedIpv4(INADDR_LOOPBACK)) return std::nullopt;
   TGameRecord r;
   r.Window = 30;  // wider than ours: ours is taken
   r.Battle = 4242;
@@ -111,12 +111,12 @@ TEST_F(AbilityChannelTest, AnswersFromElsewhereOrToAnotherTokenOrLateAreNone) {
       {"a query, not an answer", query, INADDR_LOOPBACK, port, now},
   };
   for (const TCase& c : cases) {
-    TakeAbilityAnswer(c.Record, c.From, c.FromPort, c.At);
+    TakeAbilityAnswer(c.Record, MappedIpv4(c.From), c.FromPort, c.At);
     EXPECT_EQ(SendAheadOffered, 0) << c.What;
   }
-  TakeAbilityAnswer(answer(AskedToken, 8), INADDR_LOOPBACK, port, now + 5000);
+  TakeAbilityAnswer(answer(AskedToken, 8), MappedIpv4(INADDR_LOOPBACK), port, now + 5000);
   EXPECT_EQ(SendAheadOffered, 0) << "late";
-  TakeAbilityAnswer(answer(AskedToken, 8), INADDR_LOOPBACK, port, now);
+  TakeAbilityAnswer(answer(AskedToken, 8), MappedIpv4(INADDR_LOOPBACK), port, now);
   EXPECT_EQ(SendAheadOffered, 8);
 }
 
