@@ -122,6 +122,7 @@ void DXInit() {
   // The ability channel's host side answers on the responder's socket.
   SetAbilitySource(HostAbilities);
   SetStateReportSink({HostAcceptsStateReport, HostTakeStateReport});
+  CarryClientChannel(SendFromResponder);
   InstallScenes();
   NextFrameTime = TickMs();
   if (!InitTextLayer()) {

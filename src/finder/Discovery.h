@@ -17,12 +17,15 @@
 #include "wire/GameRecord.h"
 
 // Where a datagram came from, in IPv6 form (IPv4 as ::ffff:a.b.c.d), and for the state
-// reports the slot it speaks for. An IPv4 address (host byte order) stands for its form.
+// reports the slot it speaks for; the port, where it is known, for an answer sent later.
+// An IPv4 address (host byte order) stands for its form.
 struct TUdpSource {
   std::array<uint8_t, 16> Address{};
   uint8_t Slot = 0;
+  uint16_t Port = 0;
   TUdpSource() = default;
-  TUdpSource(const std::array<uint8_t, 16>& address, uint8_t slot = 0) : Address(address), Slot(slot) {}
+  TUdpSource(const std::array<uint8_t, 16>& address, uint8_t slot = 0, uint16_t port = 0)
+      : Address(address), Slot(slot), Port(port) {}
   TUdpSource(uint32_t ipv4) : Address(MappedIpv4(ipv4)) {}
   bool operator==(const TUdpSource&) const = default;
 };
@@ -124,13 +127,18 @@ void SetAbilitySource(TAbilitySource source);
 
 // What this machine, hosting, does with a client's state report from `source`: whether
 // the report is one of its battle's (its token, its slot's connection from there),
-// looked at before the report costs anything of the budget; then the report taken, and
-// the verdict to send back, if any. Whoever hosts sets them.
+// looked at before the report costs anything of the budget; then the report taken (with
+// the port it came from, where a verdict found later goes), and the verdict to send
+// back, if any. Whoever hosts sets them.
 struct TStateReportSink {
   bool (*Accepts)(const TGameRecord& report, const std::array<uint8_t, 16>& source) = nullptr;
-  std::optional<TGameRecord> (*Take)(const TGameRecord& report) = nullptr;
+  std::optional<TGameRecord> (*Take)(const TGameRecord& report, const std::array<uint8_t, 16>& source,
+                                     uint16_t port) = nullptr;
 };
 void SetStateReportSink(TStateReportSink sink);
+// One record from the responder's socket to a client of the ability channel; false when
+// the responder is closed or the system refused it.
+bool SendFromResponder(const std::array<uint8_t, 16>& to, uint16_t port, const TGameRecordBytes& bytes);
 
 // This machine's game as it is described to others (port, players, state, name), or
 // nothing while it hosts none. Whoever hosts sets the source; without one, none.
@@ -147,6 +155,9 @@ class TDiscoveryResponder {
   void Close() { Socket.Close(); }
   const std::string& Error() const { return Socket.LastError(); }
   int Port() const { return Socket.Port(); }
+  bool Send(const std::array<uint8_t, 16>& to, uint16_t port, const TGameRecordBytes& bytes) {
+    return Socket.SendTo(DatagramPeerAt(to, port), bytes.data(), bytes.size());
+  }
   // The answer to one datagram from `source`, if it is a query to be answered now (or
   // a state report with a verdict). Whatever carries the channel feeds it here: this
   // responder's socket, or another that brings datagrams from elsewhere.

@@ -12,6 +12,25 @@ namespace {
 
 TOwnStates Own;
 THostedStates Hosted;
+TClientChannelCarrier ClientCarrier = nullptr;
+// Where each slot's last report came from, with its tokens: where a verdict goes.
+struct TReporter {
+  std::array<uint8_t, 16> Address{};
+  uint16_t Port = 0;
+  uint32_t Token = 0;
+  uint16_t GamePort = 0;
+};
+TReporter Reporters[MaxPlayers];
+
+std::optional<TGameRecord> VerdictFor(int slot) {
+  std::optional<TGameRecord> verdict = Hosted.Verdict(slot);
+  if (!verdict) return std::nullopt;
+  const TReporter& to = Reporters[slot];
+  verdict->Token = to.Token;
+  verdict->Port = to.GamePort;
+  verdict->Battle = OwnBattleToken();
+  return verdict;
+}
 
 void TellHost(const TStateMismatch& m) {
   std::fprintf(stderr,
@@ -29,20 +48,24 @@ bool HostAcceptsStateReport(const TGameRecord& report, const std::array<uint8_t,
   return handle > 0 && Transport().PeerAddress(handle) == source;
 }
 
-std::optional<TGameRecord> HostTakeStateReport(const TGameRecord& report) {
+std::optional<TGameRecord> HostTakeStateReport(const TGameRecord& report, const std::array<uint8_t, 16>& source,
+                                               uint16_t port) {
+  Reporters[report.Slot] = {source, port, report.Token, report.Port};
   for (const TStateMismatch& m : Hosted.Report(report.Slot, SlotSocket[report.Slot], report)) TellHost(m);
-  std::optional<TGameRecord> verdict = Hosted.Verdict(report.Slot);
-  if (!verdict) return std::nullopt;
-  verdict->Token = report.Token;
-  verdict->Port = report.Port;
-  verdict->Battle = OwnBattleToken();
-  return verdict;
+  return VerdictFor(report.Slot);
 }
+
+void CarryClientChannel(TClientChannelCarrier carrier) { ClientCarrier = carrier; }
 
 void NoteConfirmedFrame(int32_t round, int32_t frame) {
   if (LocalPlayerId == 0) {
     if (Scene != scBattle) return;
-    for (const TStateMismatch& m : Hosted.Confirmed(round, frame, StateHash(), SlotSocket)) TellHost(m);
+    for (const TStateMismatch& m : Hosted.Confirmed(round, frame, StateHash(), SlotSocket)) {
+      TellHost(m);
+      const std::optional<TGameRecord> verdict = VerdictFor(m.Slot);
+      const TReporter& to = Reporters[m.Slot];
+      if (verdict && ClientCarrier != nullptr && to.Port != 0) ClientCarrier(to.Address, to.Port, EncodeGameRecord(*verdict));
+    }
     return;
   }
   if (HostBattleToken() == 0) return;  // no answer: nothing is sent
@@ -60,4 +83,7 @@ void TakeStateVerdict(const TGameRecord& verdict) {
 
 bool OwnStateDiffers() { return Own.Differs(); }
 void ForgetOwnStates() { Own = TOwnStates{}; }
-void ForgetHostedStates() { Hosted = THostedStates{}; }
+void ForgetHostedStates() {
+  Hosted = THostedStates{};
+  for (TReporter& r : Reporters) r = TReporter{};
+}

@@ -59,6 +59,7 @@ class DesyncCaughtTest : public THostFixture {
   }
   void TearDown() override {
     SetStateReportSink({});
+    CarryClientChannel(nullptr);
     OnRuleFrameApplied = nullptr;
     OnTextOut = nullptr;
     CarryHostChannel(nullptr);
@@ -112,8 +113,9 @@ class DesyncCaughtTest : public THostFixture {
     r.Port = 8931;
     r.Battle = battle;
     const TGameRecordBytes bytes = EncodeGameRecord(r);
-    const std::optional<TGameRecordBytes> answer =
-        Responder.AnswerTo(bytes.data(), bytes.size(), TUdpSource(from), static_cast<uint32_t>(frame) * FrameMs);
+    const std::optional<TGameRecordBytes> answer = Responder.AnswerTo(
+        bytes.data(), bytes.size(), TUdpSource(from, 0, static_cast<uint16_t>(40000 + slot)),
+        static_cast<uint32_t>(frame) * FrameMs);
     if (!answer) return std::nullopt;
     TGameRecord v;
     EXPECT_TRUE(DecodeGameRecord(answer->data(), answer->size(), v));
@@ -156,6 +158,49 @@ TEST_F(DesyncCaughtTest, TheHostTellsTheClientWhoseStateDiffersAndNoOther) {
   EXPECT_EQ(toldFlipped.Verdict.Marks[0].Hash, HostTrace[59] ^ 0x10);
   EXPECT_NE(err.find("slot 2 no longer agrees with this machine: round 1 frame 60"), std::string::npos) << err;
   EXPECT_EQ(err.find("slot 1"), std::string::npos) << err;
+}
+
+// A client a frame ahead of the host (it applied a set the host has sent but not yet
+// played) reports a mark the host has not reached: the host finds the difference in its
+// own frame and sends the verdict at once, to the address and port the report came from.
+struct TSentVerdict {
+  std::array<uint8_t, 16> To{};
+  uint16_t Port = 0;
+  TGameRecord Verdict;
+  int HostFrame = 0;
+};
+std::vector<TSentVerdict> SentVerdicts;
+
+TEST_F(DesyncCaughtTest, AClientAheadOfTheHostIsToldInTheHostsOwnFrame) {
+  SentVerdicts.clear();
+  CarryClientChannel([](const std::array<uint8_t, 16>& to, uint16_t port, const TGameRecordBytes& b) {
+    TSentVerdict v{to, port, {}, RoundFrameNumber};
+    EXPECT_TRUE(DecodeGameRecord(b.data(), b.size(), v.Verdict));
+    SentVerdicts.push_back(v);
+    return true;
+  });
+  TOwnStates ahead;
+  TTold answered;
+  testing::internal::CaptureStderr();
+  HostRound({HonestFrom, FlippedFrom}, [&](int frame) {
+    // The mark of the next frame, which the host has not played, off from the flip on.
+    if (frame + 1 <= FlipAfter) return;
+    const std::optional<TGameRecord> v = Report(ahead, FlippedSlot, frame + 1, 0xBAD, FlippedFrom, OwnBattleToken());
+    if (v && answered.Frame < 0) answered = {frame, *v};
+  });
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(SentVerdicts.empty()) << err;
+  const TSentVerdict& first = SentVerdicts[0];
+  EXPECT_EQ(first.HostFrame, 60);
+  EXPECT_EQ(first.To, FlippedFrom);
+  EXPECT_EQ(first.Port, 40000 + FlippedSlot);
+  EXPECT_EQ(first.Verdict.Kind, TRecordKind::StateVerdict);
+  EXPECT_EQ(first.Verdict.Token, 0x5EED0000u + FlippedSlot);
+  EXPECT_EQ(first.Verdict.Battle, OwnBattleToken());
+  EXPECT_EQ(first.Verdict.Marks[0].Frame, 60);
+  EXPECT_EQ(first.Verdict.Marks[1].Hash, HostTrace[59]);
+  EXPECT_EQ(SentVerdicts.size(), 1u) << "once; later reports are answered";
+  EXPECT_GT(answered.Frame, 60);
 }
 
 // Nine computer players on one machine, each reporting at its pace, use up nothing of
