@@ -84,8 +84,10 @@ bool TDatagramSocket::OpenBothFamilies(int port) {
   }
   const int fd = socket(AF_INET6, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return Open(port, false);  // no IPv6 here
-  const int off = 0;
+  const int off = 0, on = 1;
   setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+  // Where each datagram came to, IPv4 ones too (as ::ffff:a.b.c.d), for the answer's source.
+  setsockopt(fd, IPPROTO_IPV6, IPV6_RECVPKTINFO, &on, sizeof on);
   sockaddr_in6 addr{};
   addr.sin6_family = AF_INET6;
   addr.sin6_addr = in6addr_any;
@@ -144,9 +146,30 @@ bool TDatagramSocket::SendTo(const TDatagramPeer& to, const void* data, size_t l
     a->sin_port = htons(to.Port);
     addrLen = sizeof *a;
   }
+  iovec io{const_cast<void*>(data), len};
+  msghdr msg{};
+  msg.msg_name = &addr;
+  msg.msg_namelen = addrLen;
+  msg.msg_iov = &io;
+  msg.msg_iovlen = 1;
+  // An answer leaves from the address its query came to, which the asker checks: on a
+  // machine with several addresses the system would otherwise pick one of its own.
+  alignas(cmsghdr) uint8_t control[CMSG_SPACE(sizeof(in6_pktinfo))] = {};
+  if (Ipv6 && to.Local != std::array<uint8_t, 16>{}) {
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&msg);
+    c->cmsg_level = IPPROTO_IPV6;
+    c->cmsg_type = IPV6_PKTINFO;
+    c->cmsg_len = CMSG_LEN(sizeof(in6_pktinfo));
+    in6_pktinfo info{};
+    std::memcpy(&info.ipi6_addr, to.Local.data(), 16);
+    info.ipi6_ifindex = to.LocalInterface;
+    std::memcpy(CMSG_DATA(c), &info, sizeof info);
+  }
   ssize_t n;
   do {
-    n = sendto(Fd, data, len, MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&addr), addrLen);
+    n = sendmsg(Fd, &msg, MSG_DONTWAIT | MSG_NOSIGNAL);
   } while (n < 0 && errno == EINTR);
   return n == static_cast<ssize_t>(len);
 }
@@ -161,9 +184,16 @@ void TDatagramSocket::HandlePoll(const pollfd* fds, size_t count) {
   for (int i = 0; i < MaxPerPump && Fd >= 0 && OpenSerial == serial; ++i) {
     uint8_t buffer[512];
     sockaddr_storage from{};
-    socklen_t fromLen = sizeof from;
-    const ssize_t n = recvfrom(Fd, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC,
-                               reinterpret_cast<sockaddr*>(&from), &fromLen);
+    alignas(cmsghdr) uint8_t control[CMSG_SPACE(sizeof(in6_pktinfo))];
+    iovec io{buffer, sizeof buffer};
+    msghdr msg{};
+    msg.msg_name = &from;
+    msg.msg_namelen = sizeof from;
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    const ssize_t n = recvmsg(Fd, &msg, MSG_DONTWAIT | MSG_TRUNC);
     if (n < 0) {
       if (errno == EINTR) continue;
       // EAGAIN: drained. Anything else (an ICMP error queued for an earlier send) is
@@ -187,6 +217,13 @@ void TDatagramSocket::HandlePoll(const pollfd* fds, size_t count) {
       MappedV4(peer.Where, peer.Address);
     } else {
       continue;
+    }
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+      if (c->cmsg_level != IPPROTO_IPV6 || c->cmsg_type != IPV6_PKTINFO) continue;
+      in6_pktinfo info{};
+      std::memcpy(&info, CMSG_DATA(c), sizeof info);
+      std::memcpy(peer.Local.data(), &info.ipi6_addr, 16);
+      peer.LocalInterface = info.ipi6_ifindex;
     }
     if (OnReceive) OnReceive(buffer, static_cast<size_t>(n), peer);
   }

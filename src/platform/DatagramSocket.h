@@ -15,11 +15,14 @@
 
 // An address with a port: IPv4 in host byte order (Address), or any address in IPv6
 // form (Where, IPv4 as ::ffff:a.b.c.d; all zero: Address says). Datagrams heard fill
-// both, Address 0 for an IPv6 peer.
+// both, Address 0 for an IPv6 peer; on a socket of both families also the address of
+// this machine they came to and its interface, from which an answer to the peer leaves.
 struct TDatagramPeer {
   uint32_t Address = 0;
   uint16_t Port = 0;
   std::array<uint8_t, 16> Where{};
+  std::array<uint8_t, 16> Local{};
+  uint32_t LocalInterface = 0;
 };
 // The peer at an address in IPv6 form.
 TDatagramPeer DatagramPeerAt(const std::array<uint8_t, 16>& where, uint16_t port);

@@ -549,7 +549,9 @@ TEST(Sockets, BothEndsOfAConnectionWatchForAVanishedPeer) {
 namespace {
 
 // A datagram socket on both families hears IPv4 and IPv6 peers on one port and answers
-// each where it came from; an IPv4 socket cannot send to an IPv6 peer.
+// each where it came from, from the address it was asked at (a machine has many, and
+// the asker checks where the answer comes from); an IPv4 socket cannot send to an IPv6
+// peer.
 TEST(DatagramSocket, OneSocketOnBothFamiliesAnswersIPv4AndIPv6Peers) {
   TDatagramSocket echo;
   ASSERT_TRUE(echo.OpenBothFamilies(0)) << echo.LastError();
@@ -564,6 +566,8 @@ TEST(DatagramSocket, OneSocketOnBothFamiliesAnswersIPv4AndIPv6Peers) {
   loop4[10] = loop4[11] = 0xFF;
   loop4[12] = 127;
   loop4[15] = 1;
+  std::array<uint8_t, 16> loop4b = loop4;
+  loop4b[15] = 2;
   struct TCase {
     const char* What;
     bool BothFamilies;
@@ -572,6 +576,7 @@ TEST(DatagramSocket, OneSocketOnBothFamiliesAnswersIPv4AndIPv6Peers) {
   };
   const TCase cases[] = {
       {"IPv4 asker to 127.0.0.1", false, loop4, 0x7F000001u},
+      {"IPv4 asker to 127.0.0.2", false, loop4b, 0x7F000001u},
       {"IPv6 asker to ::1", true, loop6, 0},
       {"IPv6 asker to ::ffff:127.0.0.1", true, loop4, 0x7F000001u},
   };
@@ -581,13 +586,19 @@ TEST(DatagramSocket, OneSocketOnBothFamiliesAnswersIPv4AndIPv6Peers) {
     TDatagramSocket asker;
     ASSERT_TRUE(c.BothFamilies ? asker.OpenBothFamilies(0) : asker.Open(0, false));
     std::vector<uint8_t> back;
-    asker.OnReceive = [&](const uint8_t* data, size_t len, const TDatagramPeer&) { back.assign(data, data + len); };
+    TDatagramPeer answerFrom;
+    asker.OnReceive = [&](const uint8_t* data, size_t len, const TDatagramPeer& from) {
+      back.assign(data, data + len);
+      answerFrom = from;
+    };
     const uint8_t hello[] = {'h', 'i', static_cast<uint8_t>(c.What[0])};
     ASSERT_TRUE(asker.SendTo(DatagramPeerAt(c.To, static_cast<uint16_t>(echo.Port())), hello, sizeof hello));
     ASSERT_TRUE(PumpUntil([&] { return !back.empty(); }));
     EXPECT_EQ(back, std::vector<uint8_t>(hello, hello + sizeof hello));
     ASSERT_EQ(heard.size(), 1u);
-    EXPECT_EQ(heard[0].Where, c.To);
+    EXPECT_EQ(heard[0].Local, c.To);
+    EXPECT_EQ(answerFrom.Where, c.To) << "the answer leaves from the address asked";
+    EXPECT_EQ(answerFrom.Port, echo.Port());
     EXPECT_EQ(heard[0].Address, c.HeardAddress);
     EXPECT_EQ(heard[0].Port, asker.Port());
   }
