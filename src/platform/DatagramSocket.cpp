@@ -86,8 +86,11 @@ bool TDatagramSocket::OpenBothFamilies(int port) {
   if (fd < 0) return Open(port, false);  // no IPv6 here
   const int off = 0, on = 1;
   setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
-  // Where each datagram came to, IPv4 ones too (as ::ffff:a.b.c.d), for the answer's source.
+  // Where each datagram came to, for the answer's source: an IPv6 one's destination; for
+  // an IPv4 one the address of this machine that answers it, which for a broadcast is
+  // the interface's own, not the broadcast address.
   setsockopt(fd, IPPROTO_IPV6, IPV6_RECVPKTINFO, &on, sizeof on);
+  setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
   sockaddr_in6 addr{};
   addr.sin6_family = AF_INET6;
   addr.sin6_addr = in6addr_any;
@@ -184,7 +187,7 @@ void TDatagramSocket::HandlePoll(const pollfd* fds, size_t count) {
   for (int i = 0; i < MaxPerPump && Fd >= 0 && OpenSerial == serial; ++i) {
     uint8_t buffer[512];
     sockaddr_storage from{};
-    alignas(cmsghdr) uint8_t control[CMSG_SPACE(sizeof(in6_pktinfo))];
+    alignas(cmsghdr) uint8_t control[CMSG_SPACE(sizeof(in6_pktinfo)) + CMSG_SPACE(sizeof(in_pktinfo))];
     iovec io{buffer, sizeof buffer};
     msghdr msg{};
     msg.msg_name = &from;
@@ -218,12 +221,20 @@ void TDatagramSocket::HandlePoll(const pollfd* fds, size_t count) {
     } else {
       continue;
     }
+    bool v4Local = false;
     for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
-      if (c->cmsg_level != IPPROTO_IPV6 || c->cmsg_type != IPV6_PKTINFO) continue;
-      in6_pktinfo info{};
-      std::memcpy(&info, CMSG_DATA(c), sizeof info);
-      std::memcpy(peer.Local.data(), &info.ipi6_addr, 16);
-      peer.LocalInterface = info.ipi6_ifindex;
+      if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+        in_pktinfo info{};
+        std::memcpy(&info, CMSG_DATA(c), sizeof info);
+        peer.Local = MappedForm(ntohl(info.ipi_spec_dst.s_addr));
+        peer.LocalInterface = static_cast<uint32_t>(info.ipi_ifindex);
+        v4Local = true;
+      } else if (c->cmsg_level == IPPROTO_IPV6 && c->cmsg_type == IPV6_PKTINFO && !v4Local && peer.Address == 0) {
+        in6_pktinfo info{};
+        std::memcpy(&info, CMSG_DATA(c), sizeof info);
+        std::memcpy(peer.Local.data(), &info.ipi6_addr, 16);
+        peer.LocalInterface = info.ipi6_ifindex;
+      }
     }
     if (OnReceive) OnReceive(buffer, static_cast<size_t>(n), peer);
   }
