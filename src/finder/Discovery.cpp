@@ -173,7 +173,7 @@ bool TDiscoveryResponder::Open(int port) {
   if (!Socket.IsOpen()) Limiter = TQueryLimiter{};
   Socket.OnReceive = [this](const uint8_t* data, size_t len, const TDatagramPeer& from) {
     if (from.Port == 0) return;
-    if (const std::optional<TGameRecordBytes> answer = AnswerTo(data, len, TUdpSource(from.Where, 0, from.Port), TickMs())) {
+    if (const std::optional<TGameRecordBytes> answer = AnswerTo(data, len, TUdpSource::HeardAs(from), TickMs())) {
       Socket.SendTo(from, answer->data(), answer->size());
     }
   };
@@ -214,7 +214,7 @@ std::optional<TGameRecordBytes> TDiscoveryResponder::AnswerReport(const TGameRec
     return std::nullopt;
   }
   if (!ReportLimiter.Allow(TUdpSource(source.Address, report.Slot), now)) return std::nullopt;
-  std::optional<TGameRecord> verdict = ReportSink.Take(report, source.Address, source.Port);
+  std::optional<TGameRecord> verdict = ReportSink.Take(report, source.Heard);
   if (!verdict) return std::nullopt;
   return EncodeGameRecord(*verdict);
 }
@@ -251,8 +251,6 @@ void TDiscoveryAsker::Ask(int gamePort) {
 }
 
 bool OpenDiscoveryResponder(int port) { return Responder.Open(port); }
-bool SendFromResponder(const std::array<uint8_t, 16>& to, uint16_t port, const TGameRecordBytes& bytes) {
-  return Responder.Send(to, port, bytes);
-}
+bool SendFromResponder(const TDatagramPeer& to, const TGameRecordBytes& bytes) { return Responder.Send(to, bytes); }
 void CloseDiscoveryResponder() { Responder.Close(); }
 const char* ResponderError() { return Responder.Error().c_str(); }

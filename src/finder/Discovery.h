@@ -17,17 +17,23 @@
 #include "wire/GameRecord.h"
 
 // Where a datagram came from, in IPv6 form (IPv4 as ::ffff:a.b.c.d), and for the state
-// reports the slot it speaks for; the port, where it is known, for an answer sent later.
-// An IPv4 address (host byte order) stands for its form.
+// reports the slot it speaks for: what the budgets count. Beside it the datagram's peer
+// as the socket heard it (port, and the address of this machine it came to), where an
+// answer sent later goes; empty when the datagram came from elsewhere. An IPv4 address
+// (host byte order) stands for its form.
 struct TUdpSource {
   std::array<uint8_t, 16> Address{};
   uint8_t Slot = 0;
-  uint16_t Port = 0;
+  TDatagramPeer Heard{};
   TUdpSource() = default;
-  TUdpSource(const std::array<uint8_t, 16>& address, uint8_t slot = 0, uint16_t port = 0)
-      : Address(address), Slot(slot), Port(port) {}
+  TUdpSource(const std::array<uint8_t, 16>& address, uint8_t slot = 0) : Address(address), Slot(slot) {}
   TUdpSource(uint32_t ipv4) : Address(MappedIpv4(ipv4)) {}
-  bool operator==(const TUdpSource&) const = default;
+  static TUdpSource HeardAs(const TDatagramPeer& peer) {
+    TUdpSource s(peer.Where);
+    s.Heard = peer;
+    return s;
+  }
+  bool operator==(const TUdpSource& o) const { return Address == o.Address && Slot == o.Slot; }
 };
 
 // Which queries the host answers. Three budgets:
@@ -128,17 +134,16 @@ void SetAbilitySource(TAbilitySource source);
 // What this machine, hosting, does with a client's state report from `source`: whether
 // the report is one of its battle's (its token, its slot's connection from there),
 // looked at before the report costs anything of the budget; then the report taken (with
-// the port it came from, where a verdict found later goes), and the verdict to send
-// back, if any. Whoever hosts sets them.
+// its peer as heard, where a verdict found later goes), and the verdict to send back, if
+// any. Whoever hosts sets them.
 struct TStateReportSink {
   bool (*Accepts)(const TGameRecord& report, const std::array<uint8_t, 16>& source) = nullptr;
-  std::optional<TGameRecord> (*Take)(const TGameRecord& report, const std::array<uint8_t, 16>& source,
-                                     uint16_t port) = nullptr;
+  std::optional<TGameRecord> (*Take)(const TGameRecord& report, const TDatagramPeer& heard) = nullptr;
 };
 void SetStateReportSink(TStateReportSink sink);
 // One record from the responder's socket to a client of the ability channel; false when
 // the responder is closed or the system refused it.
-bool SendFromResponder(const std::array<uint8_t, 16>& to, uint16_t port, const TGameRecordBytes& bytes);
+bool SendFromResponder(const TDatagramPeer& to, const TGameRecordBytes& bytes);
 
 // This machine's game as it is described to others (port, players, state, name), or
 // nothing while it hosts none. Whoever hosts sets the source; without one, none.
@@ -155,8 +160,8 @@ class TDiscoveryResponder {
   void Close() { Socket.Close(); }
   const std::string& Error() const { return Socket.LastError(); }
   int Port() const { return Socket.Port(); }
-  bool Send(const std::array<uint8_t, 16>& to, uint16_t port, const TGameRecordBytes& bytes) {
-    return Socket.SendTo(DatagramPeerAt(to, port), bytes.data(), bytes.size());
+  bool Send(const TDatagramPeer& to, const TGameRecordBytes& bytes) {
+    return Socket.SendTo(to, bytes.data(), bytes.size());
   }
   // The answer to one datagram from `source`, if it is a query to be answered now (or
   // a state report with a verdict). Whatever carries the channel feeds it here: this

@@ -15,8 +15,7 @@ THostedStates Hosted;
 TClientChannelCarrier ClientCarrier = nullptr;
 // Where each slot's last report came from, with its tokens: where a verdict goes.
 struct TReporter {
-  std::array<uint8_t, 16> Address{};
-  uint16_t Port = 0;
+  TDatagramPeer Heard;
   uint32_t Token = 0;
   uint16_t GamePort = 0;
 };
@@ -48,9 +47,8 @@ bool HostAcceptsStateReport(const TGameRecord& report, const std::array<uint8_t,
   return handle > 0 && Transport().PeerAddress(handle) == source;
 }
 
-std::optional<TGameRecord> HostTakeStateReport(const TGameRecord& report, const std::array<uint8_t, 16>& source,
-                                               uint16_t port) {
-  Reporters[report.Slot] = {source, port, report.Token, report.Port};
+std::optional<TGameRecord> HostTakeStateReport(const TGameRecord& report, const TDatagramPeer& heard) {
+  Reporters[report.Slot] = {heard, report.Token, report.Port};
   for (const TStateMismatch& m : Hosted.Report(report.Slot, SlotSocket[report.Slot], report)) TellHost(m);
   return VerdictFor(report.Slot);
 }
@@ -64,7 +62,7 @@ void NoteConfirmedFrame(int32_t round, int32_t frame) {
       TellHost(m);
       const std::optional<TGameRecord> verdict = VerdictFor(m.Slot);
       const TReporter& to = Reporters[m.Slot];
-      if (verdict && ClientCarrier != nullptr && to.Port != 0) ClientCarrier(to.Address, to.Port, EncodeGameRecord(*verdict));
+      if (verdict && ClientCarrier != nullptr && to.Heard.Port != 0) ClientCarrier(to.Heard, EncodeGameRecord(*verdict));
     }
     return;
   }

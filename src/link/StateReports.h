@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/DatagramSocket.h"
 #include "wire/GameRecord.h"
 
 // After every rules frame this machine applied to its confirmed state: the round as this
@@ -29,10 +30,9 @@ void ForgetHostedStates();
 // one of this battle's (its token, from its slot's connection's address), and the report
 // taken, with the verdict to send back when that client's state has differed.
 bool HostAcceptsStateReport(const TGameRecord& report, const std::array<uint8_t, 16>& source);
-std::optional<TGameRecord> HostTakeStateReport(const TGameRecord& report, const std::array<uint8_t, 16>& source,
-                                               uint16_t port);
+std::optional<TGameRecord> HostTakeStateReport(const TGameRecord& report, const TDatagramPeer& heard);
 // Host: how a verdict found in the host's own frame (a client's mark that came before the
-// host had its own) reaches that client at once, at the address and port its last report
-// came from: the responder's socket (finder/Discovery.h), whoever hosts sets it.
-using TClientChannelCarrier = bool (*)(const std::array<uint8_t, 16>& to, uint16_t port, const TGameRecordBytes& bytes);
+// host had its own) reaches that client at once, at the peer its last report came from
+// as the socket heard it: the responder's socket (finder/Discovery.h), whoever hosts sets it.
+using TClientChannelCarrier = bool (*)(const TDatagramPeer& to, const TGameRecordBytes& bytes);
 void CarryClientChannel(TClientChannelCarrier carrier);

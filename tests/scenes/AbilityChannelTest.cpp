@@ -139,7 +139,7 @@ TGameRecord HeardReport;
 bool AcceptsFromIpv6(const TGameRecord& report, const std::array<uint8_t, 16>& source) {
   return source == Ipv6Loopback() && report.Battle == 4242;
 }
-std::optional<TGameRecord> DiffersAlways(const TGameRecord& report, const std::array<uint8_t, 16>&, uint16_t) {
+std::optional<TGameRecord> DiffersAlways(const TGameRecord& report, const TDatagramPeer&) {
   HeardReport = report;
   TGameRecord v;
   v.Kind = TRecordKind::StateVerdict;

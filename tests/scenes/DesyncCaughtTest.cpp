@@ -114,7 +114,7 @@ class DesyncCaughtTest : public THostFixture {
     r.Battle = battle;
     const TGameRecordBytes bytes = EncodeGameRecord(r);
     const std::optional<TGameRecordBytes> answer = Responder.AnswerTo(
-        bytes.data(), bytes.size(), TUdpSource(from, 0, static_cast<uint16_t>(40000 + slot)),
+        bytes.data(), bytes.size(), TUdpSource::HeardAs(DatagramPeerAt(from, static_cast<uint16_t>(40000 + slot))),
         static_cast<uint32_t>(frame) * FrameMs);
     if (!answer) return std::nullopt;
     TGameRecord v;
@@ -162,7 +162,7 @@ TEST_F(DesyncCaughtTest, TheHostTellsTheClientWhoseStateDiffersAndNoOther) {
 
 // A client a frame ahead of the host (it applied a set the host has sent but not yet
 // played) reports a mark the host has not reached: the host finds the difference in its
-// own frame and sends the verdict at once, to the address and port the report came from.
+// own frame and sends the verdict at once, to the peer the report came from.
 struct TSentVerdict {
   std::array<uint8_t, 16> To{};
   uint16_t Port = 0;
@@ -173,8 +173,8 @@ std::vector<TSentVerdict> SentVerdicts;
 
 TEST_F(DesyncCaughtTest, AClientAheadOfTheHostIsToldInTheHostsOwnFrame) {
   SentVerdicts.clear();
-  CarryClientChannel([](const std::array<uint8_t, 16>& to, uint16_t port, const TGameRecordBytes& b) {
-    TSentVerdict v{to, port, {}, RoundFrameNumber};
+  CarryClientChannel([](const TDatagramPeer& to, const TGameRecordBytes& b) {
+    TSentVerdict v{to.Where, to.Port, {}, RoundFrameNumber};
     EXPECT_TRUE(DecodeGameRecord(b.data(), b.size(), v.Verdict));
     SentVerdicts.push_back(v);
     return true;
