@@ -49,12 +49,7 @@ TDatagramPeer DatagramPeerAt(const std::array<uint8_t, 16>& where, uint16_t port
 TDatagramSocket::~TDatagramSocket() { Close(); }
 
 bool TDatagramSocket::Open(int port, bool broadcast) {
-  Close();
-  Error.clear();
-  if (port < 0 || port > 65535) {
-    Error = "port " + std::to_string(port) + ": not a UDP port";
-    return false;
-  }
+  if (!Reset(port)) return false;
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     Error = std::string("socket: ") + std::strerror(errno);
@@ -76,12 +71,7 @@ bool TDatagramSocket::Open(int port, bool broadcast) {
 }
 
 bool TDatagramSocket::OpenBothFamilies(int port) {
-  Close();
-  Error.clear();
-  if (port < 0 || port > 65535) {
-    Error = "port " + std::to_string(port) + ": not a UDP port";
-    return false;
-  }
+  if (!Reset(port)) return false;
   const int fd = socket(AF_INET6, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return Open(port, false);  // no IPv6 here
   const int off = 0, on = 1;
@@ -105,6 +95,14 @@ bool TDatagramSocket::OpenBothFamilies(int port) {
   }
   Ipv6 = true;
   return Adopt(fd);
+}
+
+bool TDatagramSocket::Reset(int port) {
+  Close();
+  Error.clear();
+  if (port >= 0 && port <= 65535) return true;
+  Error = "port " + std::to_string(port) + ": not a UDP port";
+  return false;
 }
 
 bool TDatagramSocket::Adopt(int fd) {

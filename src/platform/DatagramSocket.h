@@ -57,6 +57,8 @@ class TDatagramSocket : private TPollClient {
   void AddPollFds(std::vector<pollfd>& fds) override;
   void HandlePoll(const pollfd* fds, size_t count) override;
 
+  // Closes what is open; false with Error set when `port` is none.
+  bool Reset(int port);
   // Takes an open, bound descriptor into use.
   bool Adopt(int fd);
 
