@@ -170,7 +170,11 @@ std::optional<TGameRecord> HostedGame() {
 
 bool TDiscoveryResponder::Open(int port) {
   // A new hosting starts with every source's allowance whole.
-  if (!Socket.IsOpen()) Limiter = TQueryLimiter{};
+  if (!Socket.IsOpen()) {
+    Limiter = TQueryLimiter{};
+    AbilityLimiter = TAbilityLimiter{};
+    ReportLimiter = TReportLimiter{};
+  }
   Socket.OnReceive = [this](const uint8_t* data, size_t len, const TDatagramPeer& from) {
     if (from.Port == 0) return;
     if (const std::optional<TGameRecordBytes> answer = AnswerTo(data, len, TUdpSource::HeardAs(from), TickMs())) {
@@ -251,6 +255,10 @@ void TDiscoveryAsker::Ask(int gamePort) {
 }
 
 bool OpenDiscoveryResponder(int port) { return Responder.Open(port); }
+std::optional<TGameRecordBytes> AnswerChannelDatagram(const uint8_t* data, size_t len, const TUdpSource& source,
+                                                      uint32_t now) {
+  return Responder.AnswerTo(data, len, source, now);
+}
 bool SendFromResponder(const TDatagramPeer& to, const TGameRecordBytes& bytes) { return Responder.Send(to, bytes); }
 void CloseDiscoveryResponder() { Responder.Close(); }
 const char* ResponderError() { return Responder.Error().c_str(); }

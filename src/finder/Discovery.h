@@ -141,6 +141,11 @@ struct TStateReportSink {
   std::optional<TGameRecord> (*Take)(const TGameRecord& report, const TDatagramPeer& heard) = nullptr;
 };
 void SetStateReportSink(TStateReportSink sink);
+// One datagram of the channel that came by another way than the responder's socket (a
+// connection that carries it from elsewhere): answered as the responder answers, on its
+// budgets.
+std::optional<TGameRecordBytes> AnswerChannelDatagram(const uint8_t* data, size_t len, const TUdpSource& source,
+                                                      uint32_t now);
 // One record from the responder's socket to a client of the ability channel; false when
 // the responder is closed or the system refused it.
 bool SendFromResponder(const TDatagramPeer& to, const TGameRecordBytes& bytes);
