@@ -19,10 +19,17 @@ void Require(bool ok) {
   if (!ok) std::abort();
 }
 
-// The ability channel's records use only the head, the token, the port, the window and
-// the battle's token; the rest is spare.
-bool AbilityByteUsed(size_t i) { return i < 6 || (i >= 8 && i < 14) || i == 16 || (i >= 20 && i < 24); }
-bool IsAbilityKind(TRecordKind k) { return k == TRecordKind::AbilityQuery || k == TRecordKind::AbilityAnswer; }
+bool IsStateKind(TRecordKind k) { return k == TRecordKind::StateReport || k == TRecordKind::StateVerdict; }
+bool IsAbilityKind(TRecordKind k) {
+  return k == TRecordKind::AbilityQuery || k == TRecordKind::AbilityAnswer || IsStateKind(k);
+}
+// The ability channel's records use only the head, the token, the port, the battle's
+// token and the window, or the state records' slot, count and marks; the rest is spare.
+bool AbilityByteUsed(const TGameRecord& r, size_t i) {
+  if (i < 6 || (i >= 8 && i < 14) || (i >= 20 && i < 24)) return true;
+  if (!IsStateKind(r.Kind)) return i == 16;
+  return i == 14 || i == 15 || (i >= 24 && i < 24 + 12 * static_cast<size_t>(r.MarkCount));
+}
 
 bool CarriesGame(TRecordKind k) {
   return k == TRecordKind::Answer || k == TRecordKind::Announce || k == TRecordKind::ListEntry;
@@ -38,7 +45,7 @@ void Take(const uint8_t* p, size_t n, TFoundGames& found, TGameRegistry& registr
   const TGameRecordBytes back = EncodeGameRecord(r);
   for (size_t i = 0; i < GameRecordSize; ++i) {
     if (i == 6 || i == 7 || (i == 15 && !CarriesGame(r.Kind))) continue;
-    if (IsAbilityKind(r.Kind) && !AbilityByteUsed(i)) continue;
+    if (IsAbilityKind(r.Kind) && !AbilityByteUsed(r, i)) continue;
     Require(back[i] == p[i]);
   }
   if (!CarriesGame(r.Kind)) return;

@@ -17,6 +17,7 @@
 #include "finder/Matchmaking.h"
 #include "finder/RelayClient.h"
 #include "link/Abilities.h"
+#include "link/StateReports.h"
 #include "link/Sockets.h"
 #include "scenes/HostStart.h"
 #include "scenes/JoinScreen.h"
@@ -126,6 +127,8 @@ void DXInit() {
   SetAbilitySource(HostAbilities);
   // The relay's connections are the server socket's clients; its address is theirs.
   SetRelayHooks({AdoptServerConnection, SpareRelaySource});
+  SetStateReportSink({HostAcceptsStateReport, HostTakeStateReport});
+  CarryClientChannel(SendFromResponder);
   InstallScenes();
   NextFrameTime = TickMs();
   if (!InitTextLayer()) {

@@ -27,9 +27,18 @@ void Refill(TShared& shared, uint32_t now, uint32_t perSecond) {
   shared.LastMs = now;
 }
 
+// A source as the lobbies' budget counts it: IPv4 whole, IPv6 by its /64.
+std::array<uint8_t, 16> CountedAs(const std::array<uint8_t, 16>& address) {
+  uint32_t v4 = 0;
+  if (IsMappedIpv4(address, v4)) return address;
+  std::array<uint8_t, 16> network{};
+  std::copy(address.begin(), address.begin() + 8, network.begin());
+  return network;
+}
+
 }  // namespace
 
-TQueryLimiter::TSource& TQueryLimiter::SourceFor(uint32_t source, uint32_t now) {
+TQueryLimiter::TSource& TQueryLimiter::SourceFor(const std::array<uint8_t, 16>& source, uint32_t now) {
   for (TSource& s : Table) {
     if (s.Used && s.Address == source) {
       Refill(s.TokensMilli, now - s.LastMs, PerSecond, Burst);
@@ -97,8 +106,8 @@ bool TQueryLimiter::LobbyAsksAgain(TSource& s, uint32_t token, uint32_t now) {
   return false;
 }
 
-bool TQueryLimiter::Allow(uint32_t source, uint32_t token, uint32_t now) {
-  TSource& s = SourceFor(source, now);
+bool TQueryLimiter::Allow(const TUdpSource& source, uint32_t token, uint32_t now) {
+  TSource& s = SourceFor(CountedAs(source.Address), now);
   if (LobbyAsksAgain(s, token, now)) return true;
   Refill(All, now, AllPerSecond);
   if (s.TokensMilli < 1000 || All.Milli < 1000) return false;
@@ -107,10 +116,11 @@ bool TQueryLimiter::Allow(uint32_t source, uint32_t token, uint32_t now) {
   return true;
 }
 
-bool TAbilityLimiter::Allow(uint32_t source, uint32_t now) {
+template <uint32_t BurstN, uint32_t PerSecondN, uint32_t AllPerSecondN>
+bool TChannelBudget<BurstN, PerSecondN, AllPerSecondN>::Allow(const TUdpSource& source, uint32_t now) {
   TSource* slot = nullptr;
   for (TSource& s : Table) {
-    if (s.Used && s.Address == source) {
+    if (s.Used && s.Key == source) {
       slot = &s;
       Refill(s.TokensMilli, now - s.LastMs, PerSecond, Burst);
       break;
@@ -137,16 +147,21 @@ bool TAbilityLimiter::Allow(uint32_t source, uint32_t now) {
   return true;
 }
 
+template class TChannelBudget<32, 8, 64>;
+template class TChannelBudget<8, 5, 64>;
+
 namespace {
 
 THostedGameSource HostedGameSource = nullptr;
 TAbilitySource AbilitySource = nullptr;
+TStateReportSink ReportSink;
 TDiscoveryResponder Responder;
 
 }  // namespace
 
 void SetHostedGameSource(THostedGameSource source) { HostedGameSource = source; }
 void SetAbilitySource(TAbilitySource source) { AbilitySource = source; }
+void SetStateReportSink(TStateReportSink sink) { ReportSink = sink; }
 
 std::optional<TGameRecord> HostedGame() {
   if (HostedGameSource == nullptr) return std::nullopt;
@@ -155,21 +170,26 @@ std::optional<TGameRecord> HostedGame() {
 
 bool TDiscoveryResponder::Open(int port) {
   // A new hosting starts with every source's allowance whole.
-  if (!Socket.IsOpen()) Limiter = TQueryLimiter{};
+  if (!Socket.IsOpen()) {
+    Limiter = TQueryLimiter{};
+    AbilityLimiter = TAbilityLimiter{};
+    ReportLimiter = TReportLimiter{};
+  }
   Socket.OnReceive = [this](const uint8_t* data, size_t len, const TDatagramPeer& from) {
     if (from.Port == 0) return;
-    if (const std::optional<TGameRecordBytes> answer = AnswerTo(data, len, from.Address, TickMs())) {
+    if (const std::optional<TGameRecordBytes> answer = AnswerTo(data, len, TUdpSource::HeardAs(from), TickMs())) {
       Socket.SendTo(from, answer->data(), answer->size());
     }
   };
-  return Socket.Open(port, false);
+  return Socket.OpenBothFamilies(port);
 }
 
-std::optional<TGameRecordBytes> TDiscoveryResponder::AnswerTo(const uint8_t* data, size_t len, uint32_t source,
-                                                              uint32_t now, bool shared) {
+std::optional<TGameRecordBytes> TDiscoveryResponder::AnswerTo(const uint8_t* data, size_t len,
+                                                              const TUdpSource& source, uint32_t now, bool shared) {
   TGameRecord query;
   if (!DecodeGameRecord(data, len, query)) return std::nullopt;
   if (query.Kind == TRecordKind::AbilityQuery) return AnswerAbilities(query, source, now, shared);
+  if (query.Kind == TRecordKind::StateReport) return AnswerReport(query, source, now);
   if (query.Kind != TRecordKind::Query) return std::nullopt;
   std::optional<TGameRecord> hosted = HostedGame();
   if (!hosted || (!shared && !Limiter.Allow(source, query.Token, now))) return std::nullopt;
@@ -180,15 +200,28 @@ std::optional<TGameRecordBytes> TDiscoveryResponder::AnswerTo(const uint8_t* dat
   return EncodeGameRecord(answer);
 }
 
-std::optional<TGameRecordBytes> TDiscoveryResponder::AnswerAbilities(const TGameRecord& query, uint32_t source,
-                                                                      uint32_t now, bool shared) {
+std::optional<TGameRecordBytes> TDiscoveryResponder::AnswerAbilities(const TGameRecord& query,
+                                                                      const TUdpSource& source, uint32_t now,
+                                                                      bool shared) {
   // Queries from anywhere else cost nothing of the budget of the game's own clients.
-  std::optional<TGameRecord> answer = AbilitySource != nullptr ? AbilitySource(query, source) : std::nullopt;
-  if (!answer || (!shared && !AbilityLimiter.Allow(source, now))) return std::nullopt;
+  std::optional<TGameRecord> answer = AbilitySource != nullptr ? AbilitySource(query, source.Address) : std::nullopt;
+  if (!answer || (!shared && !AbilityLimiter.Allow(TUdpSource(source.Address), now))) return std::nullopt;
   answer->Kind = TRecordKind::AbilityAnswer;
   answer->Token = query.Token;
   answer->Port = query.Port;
   return EncodeGameRecord(*answer);
+}
+
+std::optional<TGameRecordBytes> TDiscoveryResponder::AnswerReport(const TGameRecord& report,
+                                                                   const TUdpSource& source, uint32_t now) {
+  // Forged reports cost nothing of the budget: they are turned away first.
+  if (ReportSink.Accepts == nullptr || ReportSink.Take == nullptr || !ReportSink.Accepts(report, source.Address)) {
+    return std::nullopt;
+  }
+  if (!ReportLimiter.Allow(TUdpSource(source.Address, report.Slot), now)) return std::nullopt;
+  std::optional<TGameRecord> verdict = ReportSink.Take(report, source.Heard);
+  if (!verdict) return std::nullopt;
+  return EncodeGameRecord(*verdict);
 }
 
 bool TDiscoveryAsker::Open() {
@@ -223,11 +256,16 @@ void TDiscoveryAsker::Ask(int gamePort) {
 }
 
 void TakeRelayedDatagram(const uint8_t* data, size_t len, uint32_t source, TDatagramReply reply, void* context) {
-  if (const std::optional<TGameRecordBytes> answer = Responder.AnswerTo(data, len, source, TickMs(), true)) {
+  if (const std::optional<TGameRecordBytes> answer = Responder.AnswerTo(data, len, TUdpSource(source), TickMs(), true)) {
     reply(answer->data(), answer->size(), context);
   }
 }
 
 bool OpenDiscoveryResponder(int port) { return Responder.Open(port); }
+std::optional<TGameRecordBytes> AnswerChannelDatagram(const uint8_t* data, size_t len, const TUdpSource& source,
+                                                      uint32_t now) {
+  return Responder.AnswerTo(data, len, source, now);
+}
+bool SendFromResponder(const TDatagramPeer& to, const TGameRecordBytes& bytes) { return Responder.Send(to, bytes); }
 void CloseDiscoveryResponder() { Responder.Close(); }
 const char* ResponderError() { return Responder.Error().c_str(); }

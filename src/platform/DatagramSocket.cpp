@@ -17,17 +17,39 @@ namespace {
 // drops what overflows it.
 constexpr int MaxPerPump = 64;
 
+std::array<uint8_t, 16> MappedForm(uint32_t v4) {
+  std::array<uint8_t, 16> a{};
+  a[10] = a[11] = 0xFF;
+  for (int i = 0; i < 4; ++i) a[12 + i] = static_cast<uint8_t>(v4 >> (24 - 8 * i));
+  return a;
+}
+
+// The IPv4 address of an IPv6-form address ::ffff:a.b.c.d; false (and `v4` untouched)
+// for any other.
+bool MappedV4(const std::array<uint8_t, 16>& a, uint32_t& v4) {
+  for (int i = 0; i < 10; ++i) {
+    if (a[i] != 0) return false;
+  }
+  if (a[10] != 0xFF || a[11] != 0xFF) return false;
+  v4 = (static_cast<uint32_t>(a[12]) << 24) | (static_cast<uint32_t>(a[13]) << 16) | (static_cast<uint32_t>(a[14]) << 8) |
+       a[15];
+  return true;
+}
+
 }  // namespace
+
+TDatagramPeer DatagramPeerAt(const std::array<uint8_t, 16>& where, uint16_t port) {
+  TDatagramPeer p;
+  p.Where = where;
+  p.Port = port;
+  MappedV4(where, p.Address);
+  return p;
+}
 
 TDatagramSocket::~TDatagramSocket() { Close(); }
 
 bool TDatagramSocket::Open(int port, bool broadcast) {
-  Close();
-  Error.clear();
-  if (port < 0 || port > 65535) {
-    Error = "port " + std::to_string(port) + ": not a UDP port";
-    return false;
-  }
+  if (!Reset(port)) return false;
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     Error = std::string("socket: ") + std::strerror(errno);
@@ -44,9 +66,51 @@ bool TDatagramSocket::Open(int port, bool broadcast) {
     close(fd);
     return false;
   }
+  Ipv6 = false;
+  return Adopt(fd);
+}
+
+bool TDatagramSocket::OpenBothFamilies(int port) {
+  if (!Reset(port)) return false;
+  const int fd = socket(AF_INET6, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return Open(port, false);  // no IPv6 here
+  const int off = 0, on = 1;
+  setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+  // Where each datagram came to, for the answer's source: an IPv6 one's destination; for
+  // an IPv4 one the address of this machine that answers it, which for a broadcast is
+  // the interface's own, not the broadcast address.
+  setsockopt(fd, IPPROTO_IPV6, IPV6_RECVPKTINFO, &on, sizeof on);
+  setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
+  sockaddr_in6 addr{};
+  addr.sin6_family = AF_INET6;
+  addr.sin6_addr = in6addr_any;
+  addr.sin6_port = htons(static_cast<uint16_t>(port));
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+    const int error = errno;
+    close(fd);
+    // A machine whose IPv6 is switched off has no address to bind to: IPv4 alone.
+    if (error == EADDRNOTAVAIL || error == EAFNOSUPPORT) return Open(port, false);
+    Error = "UDP port " + std::to_string(port) + ": " + std::strerror(error);
+    return false;
+  }
+  Ipv6 = true;
+  return Adopt(fd);
+}
+
+bool TDatagramSocket::Reset(int port) {
+  Close();
+  Error.clear();
+  if (port >= 0 && port <= 65535) return true;
+  Error = "port " + std::to_string(port) + ": not a UDP port";
+  return false;
+}
+
+bool TDatagramSocket::Adopt(int fd) {
+  sockaddr_storage addr{};
   socklen_t len = sizeof addr;
   getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  BoundPort = ntohs(addr.sin_port);
+  BoundPort = addr.ss_family == AF_INET6 ? ntohs(reinterpret_cast<const sockaddr_in6*>(&addr)->sin6_port)
+                                         : ntohs(reinterpret_cast<const sockaddr_in*>(&addr)->sin_port);
   Fd = fd;
   ++OpenSerial;
   RegisterPollClient(this);
@@ -64,13 +128,49 @@ void TDatagramSocket::Close() {
 
 bool TDatagramSocket::SendTo(const TDatagramPeer& to, const void* data, size_t len) {
   if (Fd < 0) return false;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(to.Address);
-  addr.sin_port = htons(to.Port);
+  sockaddr_storage addr{};
+  socklen_t addrLen = 0;
+  uint32_t v4 = to.Address;
+  const bool inWhere = to.Where != std::array<uint8_t, 16>{};
+  if (inWhere && !MappedV4(to.Where, v4) && !Ipv6) return false;
+  if (Ipv6) {
+    auto* a = reinterpret_cast<sockaddr_in6*>(&addr);
+    a->sin6_family = AF_INET6;
+    a->sin6_port = htons(to.Port);
+    const std::array<uint8_t, 16> where = inWhere ? to.Where : MappedForm(v4);
+    std::memcpy(&a->sin6_addr, where.data(), 16);
+    addrLen = sizeof *a;
+  } else {
+    auto* a = reinterpret_cast<sockaddr_in*>(&addr);
+    a->sin_family = AF_INET;
+    a->sin_addr.s_addr = htonl(v4);
+    a->sin_port = htons(to.Port);
+    addrLen = sizeof *a;
+  }
+  iovec io{const_cast<void*>(data), len};
+  msghdr msg{};
+  msg.msg_name = &addr;
+  msg.msg_namelen = addrLen;
+  msg.msg_iov = &io;
+  msg.msg_iovlen = 1;
+  // An answer leaves from the address its query came to, which the asker checks: on a
+  // machine with several addresses the system would otherwise pick one of its own.
+  alignas(cmsghdr) uint8_t control[CMSG_SPACE(sizeof(in6_pktinfo))] = {};
+  if (Ipv6 && to.Local != std::array<uint8_t, 16>{}) {
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&msg);
+    c->cmsg_level = IPPROTO_IPV6;
+    c->cmsg_type = IPV6_PKTINFO;
+    c->cmsg_len = CMSG_LEN(sizeof(in6_pktinfo));
+    in6_pktinfo info{};
+    std::memcpy(&info.ipi6_addr, to.Local.data(), 16);
+    info.ipi6_ifindex = to.LocalInterface;
+    std::memcpy(CMSG_DATA(c), &info, sizeof info);
+  }
   ssize_t n;
   do {
-    n = sendto(Fd, data, len, MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+    n = sendmsg(Fd, &msg, MSG_DONTWAIT | MSG_NOSIGNAL);
   } while (n < 0 && errno == EINTR);
   return n == static_cast<ssize_t>(len);
 }
@@ -84,10 +184,17 @@ void TDatagramSocket::HandlePoll(const pollfd* fds, size_t count) {
   const uint64_t serial = OpenSerial;
   for (int i = 0; i < MaxPerPump && Fd >= 0 && OpenSerial == serial; ++i) {
     uint8_t buffer[512];
-    sockaddr_in from{};
-    socklen_t fromLen = sizeof from;
-    const ssize_t n = recvfrom(Fd, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC,
-                               reinterpret_cast<sockaddr*>(&from), &fromLen);
+    sockaddr_storage from{};
+    alignas(cmsghdr) uint8_t control[CMSG_SPACE(sizeof(in6_pktinfo)) + CMSG_SPACE(sizeof(in_pktinfo))];
+    iovec io{buffer, sizeof buffer};
+    msghdr msg{};
+    msg.msg_name = &from;
+    msg.msg_namelen = sizeof from;
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    const ssize_t n = recvmsg(Fd, &msg, MSG_DONTWAIT | MSG_TRUNC);
     if (n < 0) {
       if (errno == EINTR) continue;
       // EAGAIN: drained. Anything else (an ICMP error queued for an earlier send) is
@@ -97,8 +204,36 @@ void TDatagramSocket::HandlePoll(const pollfd* fds, size_t count) {
     }
     // A datagram larger than the buffer (MSG_TRUNC gives its true length) is none of
     // ours: dropped unseen.
-    if (from.sin_family != AF_INET || static_cast<size_t>(n) > sizeof buffer) continue;
-    const TDatagramPeer peer{ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)};
+    if (static_cast<size_t>(n) > sizeof buffer) continue;
+    TDatagramPeer peer;
+    if (from.ss_family == AF_INET) {
+      const auto* a = reinterpret_cast<const sockaddr_in*>(&from);
+      peer.Address = ntohl(a->sin_addr.s_addr);
+      peer.Port = ntohs(a->sin_port);
+      peer.Where = MappedForm(peer.Address);
+    } else if (from.ss_family == AF_INET6) {
+      const auto* a = reinterpret_cast<const sockaddr_in6*>(&from);
+      std::memcpy(peer.Where.data(), &a->sin6_addr, 16);
+      peer.Port = ntohs(a->sin6_port);
+      MappedV4(peer.Where, peer.Address);
+    } else {
+      continue;
+    }
+    bool v4Local = false;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+      if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+        in_pktinfo info{};
+        std::memcpy(&info, CMSG_DATA(c), sizeof info);
+        peer.Local = MappedForm(ntohl(info.ipi_spec_dst.s_addr));
+        peer.LocalInterface = static_cast<uint32_t>(info.ipi_ifindex);
+        v4Local = true;
+      } else if (c->cmsg_level == IPPROTO_IPV6 && c->cmsg_type == IPV6_PKTINFO && !v4Local && peer.Address == 0) {
+        in6_pktinfo info{};
+        std::memcpy(&info, CMSG_DATA(c), sizeof info);
+        std::memcpy(peer.Local.data(), &info.ipi6_addr, 16);
+        peer.LocalInterface = info.ipi6_ifindex;
+      }
+    }
     if (OnReceive) OnReceive(buffer, static_cast<size_t>(n), peer);
   }
 }

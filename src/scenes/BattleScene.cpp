@@ -14,6 +14,7 @@
 #include "common/Quad.h"
 #include "finder/Matchmaking.h"
 #include "link/Sockets.h"
+#include "link/StateReports.h"
 #include "platform/LocalAddresses.h"
 #include "platform/Sjis.h"
 #include "scenes/FastPractice.h"
@@ -21,6 +22,7 @@
 #include "scenes/Prediction.h"
 #include "screens/AddressLine.h"
 #include "screens/Crowning.h"
+#include "screens/DesyncNotice.h"
 #include "screens/ReachNotice.h"
 #include "screens/RoundButtons.h"
 #include "screens/RoundOutcome.h"
@@ -140,6 +142,13 @@ void DrawOutcomeTexts(bool hostReady) {
   EndText();
 }
 
+// After every rules frame applied to the confirmed state: the desync check's mark of it,
+// then whoever watches.
+void RuleFrameApplied() {
+  NoteConfirmedFrame(BattleRoundsStarted, RoundFrameNumber);
+  if (OnRuleFrameApplied != nullptr) OnRuleFrameApplied();
+}
+
 // Work kept for the first frame after a round's end, once that frame's state is final
 // on every machine.
 bool RoundJustEnded = false;
@@ -175,7 +184,7 @@ bool RunUndrawnRuleFrames(int due) {
     EndRoundIfOver();
     if (CountdownShown) TickCountdown();
     if (OnBattleFrameEvents != nullptr) OnBattleFrameEvents(events);
-    if (OnRuleFrameApplied != nullptr) OnRuleFrameApplied();
+    RuleFrameApplied();
     if (!RoundRunning) return false;
   }
   return true;
@@ -292,6 +301,7 @@ void BattleFrame() {
   }
   DrawOutcomeTexts(ready);
   if (AnnouncerTellsUnreachable()) DrawUnreachableNotice();
+  if (LocalPlayerId != 0 && OwnStateDiffers()) DrawDesyncNotice();
   if (OnBattleFrameEvents != nullptr) OnBattleFrameEvents(events);
-  if (applied && OnRuleFrameApplied != nullptr) OnRuleFrameApplied();
+  if (applied) RuleFrameApplied();
 }

@@ -23,6 +23,9 @@ std::optional<TGameRecord> DescribeHostedGame() {
     r.State = TGameState::Open;
   }
   for (size_t i = 0; i < r.Name.size(); ++i) r.Name[i] = Players[0].Name[i];
+  // A hint for lobbies: this host answers ability queries. Clients still ask; only the
+  // answer turns anything on.
+  r.Abilities = 1;
   return r;
 }
 

@@ -1,20 +1,6 @@
 #include "screens/ReachNotice.h"
 
-#include "platform/Device.h"
 #include "prefs/Language.h"
-#include "screens/TextLayer.h"
+#include "screens/NoticeLine.h"
 
-namespace {
-// Below the field and the round buttons, clear of every other line of the battle.
-constexpr int LineY = TDevice::Height - 24;
-}  // namespace
-
-void DrawUnreachableNotice() {
-  BeginText();
-  const char* line = Tr("インターネットのプレイヤーはこのゲームに接続できません");
-  const int w = TextWidth(line);
-  ShadeRect((TDevice::Width - w) / 2 - 12, LineY - 4, (TDevice::Width + w) / 2 + 12, LineY + 20);
-  TextColour = 0xFFFFFF;
-  TextOut((TDevice::Width - w) / 2, LineY, line);
-  EndText();
-}
+void DrawUnreachableNotice() { DrawNoticeLine(Tr("インターネットのプレイヤーはこのゲームに接続できません")); }

@@ -2,8 +2,10 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstring>
 
+#include "types/Types.h"
 #include "wire/LittleEndian.h"
 
 namespace {
@@ -15,7 +17,17 @@ bool HasGame(TRecordKind k) {
          k == TRecordKind::RelayAsk;
 }
 
-bool IsAbility(TRecordKind k) { return k == TRecordKind::AbilityQuery || k == TRecordKind::AbilityAnswer; }
+bool IsState(TRecordKind k) { return k == TRecordKind::StateReport || k == TRecordKind::StateVerdict; }
+
+bool IsAbility(TRecordKind k) {
+  return k == TRecordKind::AbilityQuery || k == TRecordKind::AbilityAnswer || IsState(k);
+}
+
+// Byte 7's top bit: the host answers ability queries; the bits below it are the route.
+constexpr uint8_t AbilitiesHintBit = 0x80;
+
+constexpr size_t MarksAt = 24;
+constexpr size_t MarkSize = 12;
 
 }  // namespace
 
@@ -25,12 +37,24 @@ TGameRecordBytes EncodeGameRecord(const TGameRecord& r) {
   b[4] = GameRecordVersion;
   b[5] = static_cast<uint8_t>(r.Kind);
   b[6] = static_cast<uint8_t>(r.Reach);
-  b[7] = static_cast<uint8_t>(r.Route);
+  b[7] = static_cast<uint8_t>(static_cast<uint8_t>(r.Route) | (r.Abilities != 0 ? AbilitiesHintBit : 0));
   Put32(b.data() + 8, r.Token);
   Put16(b.data() + 12, r.Port);
   if (IsAbility(r.Kind)) {
-    b[16] = r.Window;
     Put32(b.data() + 20, r.Battle);
+    if (!IsState(r.Kind)) {
+      b[16] = r.Window;
+      return b;
+    }
+    b[14] = r.Slot;
+    b[15] = static_cast<uint8_t>(std::min(r.MarkCount, static_cast<uint8_t>(MostStateMarks)));
+    for (size_t i = 0; i < b[15]; ++i) {
+      uint8_t* m = b.data() + MarksAt + i * MarkSize;
+      Put16(m, r.Marks[i].Round);
+      Put16(m + 2, r.Marks[i].Frame);
+      Put32(m + 4, static_cast<uint32_t>(r.Marks[i].Hash));
+      Put32(m + 8, static_cast<uint32_t>(r.Marks[i].Hash >> 32));
+    }
     return b;
   }
   b[14] = r.Players;
@@ -50,16 +74,31 @@ bool DecodeGameRecord(const uint8_t* data, size_t size, TGameRecord& out) {
   TGameRecord r;
   r.Kind = static_cast<TRecordKind>(kind);
   r.Reach = data[6] <= static_cast<uint8_t>(TReach::Unreachable) ? static_cast<TReach>(data[6]) : TReach::Unchecked;
-  r.Route = data[7] <= static_cast<uint8_t>(TRoute::Relayed) ? static_cast<TRoute>(data[7]) : TRoute::Direct;
+  const uint8_t route = data[7] & static_cast<uint8_t>(~AbilitiesHintBit);
+  r.Route = route <= static_cast<uint8_t>(TRoute::Relayed) ? static_cast<TRoute>(route) : TRoute::Direct;
   r.Token = Get32(data + 8);
   r.Port = Get16(data + 12);
   if (IsAbility(r.Kind)) {
     if (r.Port == 0) return false;
-    r.Window = data[16];
     r.Battle = Get32(data + 20);
+    if (!IsState(r.Kind)) {
+      r.Window = data[16];
+      out = r;
+      return true;
+    }
+    r.Slot = data[14];
+    r.MarkCount = data[15];
+    if (r.Slot < 1 || r.Slot >= MaxPlayers || r.MarkCount < 1 || r.MarkCount > MostStateMarks) return false;
+    for (size_t i = 0; i < r.MarkCount; ++i) {
+      const uint8_t* m = data + MarksAt + i * MarkSize;
+      r.Marks[i].Round = Get16(m);
+      r.Marks[i].Frame = Get16(m + 2);
+      r.Marks[i].Hash = Get32(m + 4) | (static_cast<uint64_t>(Get32(m + 8)) << 32);
+    }
     out = r;
     return true;
   }
+  r.Abilities = (data[7] & AbilitiesHintBit) != 0 ? 1 : 0;
   r.Players = data[14];
   const uint8_t state = data[15];
   if (HasGame(r.Kind) && (r.Port == 0 || r.Players < 1 || r.Players > 10 || state > 2)) return false;

@@ -6,9 +6,11 @@
 //   5  uint8    kind (TRecordKind)
 //   6  uint8    reach (TReach): in the server's list entries and reach records, what its
 //               check from outside found; 0 elsewhere (and from servers that check nothing)
-//   7  uint8    route (TRoute): in announcements, whether the router forwards the port
-//               announced; in the server's list entries, how the game is reached; 0
-//               elsewhere (and from hosts and servers that say nothing of it)
+//   7  uint8    route (TRoute), in its low bits: in announcements, whether the router
+//               forwards the port announced; in the server's list entries, how the game
+//               is reached; 0 elsewhere (and from hosts and servers that say nothing of
+//               it). Top bit (0x80): in a game's records, the host is one of ours and
+//               answers ability queries (a hint: only an answer turns anything on)
 //   8  uint32   token: a query's, echoed in its answers; in list entries of relayed
 //               games the relay's port; 0 elsewhere
 //  12  uint16   the game's TCP port
@@ -30,6 +32,16 @@
 //  16  uint8    window: the most inputs the host takes ahead of its sets (answer)
 //  20  uint32   the battle's token, which later records of the battle carry (answer)
 // and the rest 0; the port is the game's TCP port, the token the asker's.
+//
+// The state records (a client of ours telling the host of its game the hash of its
+// confirmed state, the host telling it that they differ) are ability records too:
+//  14  uint8    the client's slot
+//  15  uint8    marks carried, 1..3
+//  20  uint32   the battle's token, as the host's ability answer named it
+//  24  3 x 12   marks: uint16 round, uint16 frame (mod 65536), uint64 state hash
+// and the rest 0; the token is the client's own (its ability query's), which a verdict
+// echoes. A report carries the client's last marks, oldest first; a verdict carries the
+// client's mark that differs, then the host's of the same frame.
 //
 // A query is as large as an answer, so no answer is ever larger than what asked for it.
 // Anything that is not exactly such a record, of a known kind with sane fields, is
@@ -74,7 +86,18 @@ enum class TRecordKind : uint8_t {
   // The ability channel's kinds, numbered apart from the game records'.
   AbilityQuery = 16,   // a client asks the host of its game for its abilities, by UDP
   AbilityAnswer = 17,  // the host answers it
+  StateReport = 18,    // a client tells the host its confirmed state's last hashes
+  StateVerdict = 19,   // the host tells a client that its state differs
 };
+
+// One frame's state as a machine had it: its round (counted as the sender counts),
+// frame and hash.
+struct TStateMark {
+  uint16_t Round = 0;
+  uint16_t Frame = 0;
+  uint64_t Hash = 0;
+};
+constexpr size_t MostStateMarks = 3;
 
 // Whether the matchmaking server could open a connection to a game from outside.
 // Unknown values (of a later server) read as Unchecked.
@@ -99,9 +122,14 @@ struct TGameRecord {
   TRoute Route = TRoute::Direct;
   std::array<uint8_t, 32> Name{};
   std::array<uint8_t, 16> Address{};
+  uint8_t Abilities = 0;  // the hint, in a game's records
   // Ability records only.
   uint8_t Window = 0;
   uint32_t Battle = 0;
+  // State records only.
+  uint8_t Slot = 0;
+  uint8_t MarkCount = 0;
+  std::array<TStateMark, MostStateMarks> Marks{};
 };
 
 using TGameRecordBytes = std::array<uint8_t, GameRecordSize>;

@@ -25,6 +25,7 @@
 #include "screens/Crowning.h"
 #include "screens/FastPlayMark.h"
 #include "screens/Lobby.h"
+#include "screens/DesyncNotice.h"
 #include "screens/ReachNotice.h"
 #include "screens/RoundOutcome.h"
 #include "screens/Setting.h"
@@ -312,6 +313,7 @@ class EnglishScreens : public FrontEndTest {
     shots.push_back(WaitingShot(prefix, "waiting-host", {}, 45));
     shots.push_back(CrowningShot(prefix, "match-won", won));
     shots.push_back(OverBlackShot(prefix, "host-unreachable", [] { DrawUnreachableNotice(); }));
+    shots.push_back(OverBlackShot(prefix, "client-disagrees", [] { DrawDesyncNotice(); }));
     // The host's address line, announced to a matchmaking server, and on a machine without an address.
     shots.push_back(OverBlackShot(prefix, "host-addresses", [] {
       DrawAddressLine({"192.168.1.20:8931", "[2001:db8::5]:8931"}, true);

@@ -32,6 +32,21 @@ TEST(QueryLimiter, ASourceGetsOneAnswerAtFirstThenAFewASecondUpToABurst) {
   EXPECT_EQ(allowed, static_cast<int>(TQueryLimiter::Burst));
 }
 
+// An IPv6 source counts by its /64: a network's many addresses are one source, and
+// another network is not held up by it.
+TEST(QueryLimiter, IPv6AddressesOfOneNetworkAreOneSource) {
+  auto at = [](uint8_t network, uint32_t host) {
+    std::array<uint8_t, 16> a{0x20, 0x01, 0x0d, 0xb8, 0, network};
+    for (int b = 0; b < 4; ++b) a[12 + b] = static_cast<uint8_t>(host >> (24 - 8 * b));
+    return TUdpSource(a);
+  };
+  TQueryLimiter limiter;
+  int allowed = 0;
+  for (uint32_t i = 0; i < 100; ++i) allowed += limiter.Allow(at(1, i * 7919), Forged(i), 1000);
+  EXPECT_EQ(allowed, static_cast<int>(TQueryLimiter::NewcomerAnswers));
+  EXPECT_TRUE(limiter.Allow(at(2, 1), 1, 1000));
+}
+
 // One source that others push out of the table between its bursts (71 sources, 64
 // places), and 500 sources at once: neither gets past the limits by coming back new.
 TEST(QueryLimiter, ASourcePushedOutComesBackWithNoBurstAndAllSourcesShareOneBudget) {
@@ -153,8 +168,8 @@ TEST(AbilityLimiter, NineComputerPlayersOnOneMachineAreAnsweredAndAFloodIsNot) {
   EXPECT_TRUE(limiter.Allow(300, t + 1125));
 }
 
-std::optional<TGameRecord> AbilitiesForSeven(const TGameRecord&, uint32_t source) {
-  if (source != 7) return std::nullopt;
+std::optional<TGameRecord> AbilitiesForSeven(const TGameRecord&, const std::array<uint8_t, 16>& source) {
+  if (source != MappedIpv4(7)) return std::nullopt;
   TGameRecord r;
   r.Window = 12;
   r.Battle = 99;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/ClientSocket.h"
+#include "platform/DatagramSocket.h"
 #include "platform/Poll.h"
 #include "platform/ServerSocket.h"
 
@@ -544,3 +545,67 @@ TEST(Sockets, BothEndsOfAConnectionWatchForAVanishedPeer) {
   }
   close(fd);
 }
+
+namespace {
+
+// A datagram socket on both families hears IPv4 and IPv6 peers on one port and answers
+// each where it came from, from the address it was asked at (a machine has many, and
+// the asker checks where the answer comes from); an IPv4 socket cannot send to an IPv6
+// peer.
+TEST(DatagramSocket, OneSocketOnBothFamiliesAnswersIPv4AndIPv6Peers) {
+  TDatagramSocket echo;
+  ASSERT_TRUE(echo.OpenBothFamilies(0)) << echo.LastError();
+  std::vector<TDatagramPeer> heard;
+  echo.OnReceive = [&](const uint8_t* data, size_t len, const TDatagramPeer& from) {
+    heard.push_back(from);
+    echo.SendTo(from, data, len);
+  };
+  std::array<uint8_t, 16> loop6{};
+  loop6[15] = 1;
+  std::array<uint8_t, 16> loop4{};
+  loop4[10] = loop4[11] = 0xFF;
+  loop4[12] = 127;
+  loop4[15] = 1;
+  std::array<uint8_t, 16> loop4b = loop4;
+  loop4b[15] = 2;
+  struct TCase {
+    const char* What;
+    bool BothFamilies;
+    std::array<uint8_t, 16> To;
+    uint32_t HeardAddress;  // as IPv4, 0 for an IPv6 peer
+  };
+  const TCase cases[] = {
+      {"IPv4 asker to 127.0.0.1", false, loop4, 0x7F000001u},
+      {"IPv4 asker to 127.0.0.2", false, loop4b, 0x7F000001u},
+      {"IPv6 asker to ::1", true, loop6, 0},
+      {"IPv6 asker to ::ffff:127.0.0.1", true, loop4, 0x7F000001u},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    heard.clear();
+    TDatagramSocket asker;
+    ASSERT_TRUE(c.BothFamilies ? asker.OpenBothFamilies(0) : asker.Open(0, false));
+    std::vector<uint8_t> back;
+    TDatagramPeer answerFrom;
+    asker.OnReceive = [&](const uint8_t* data, size_t len, const TDatagramPeer& from) {
+      back.assign(data, data + len);
+      answerFrom = from;
+    };
+    const uint8_t hello[] = {'h', 'i', static_cast<uint8_t>(c.What[0])};
+    ASSERT_TRUE(asker.SendTo(DatagramPeerAt(c.To, static_cast<uint16_t>(echo.Port())), hello, sizeof hello));
+    ASSERT_TRUE(PumpUntil([&] { return !back.empty(); }));
+    EXPECT_EQ(back, std::vector<uint8_t>(hello, hello + sizeof hello));
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].Local, c.To);
+    EXPECT_EQ(answerFrom.Where, c.To) << "the answer leaves from the address asked";
+    EXPECT_EQ(answerFrom.Port, echo.Port());
+    EXPECT_EQ(heard[0].Address, c.HeardAddress);
+    EXPECT_EQ(heard[0].Port, asker.Port());
+  }
+  TDatagramSocket v4;
+  ASSERT_TRUE(v4.Open(0, false));
+  const uint8_t one = 1;
+  EXPECT_FALSE(v4.SendTo(DatagramPeerAt(loop6, static_cast<uint16_t>(echo.Port())), &one, 1));
+}
+
+}  // namespace

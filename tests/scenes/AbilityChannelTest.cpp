@@ -8,18 +8,28 @@
 
 #include "finder/Discovery.h"
 #include "link/Abilities.h"
+#include "link/StateReports.h"
 #include "platform/Clock.h"
 #include "platform/MessagePump.h"
 #include "session/Lockstep.h"
+#include "types/GameState.h"
 
 namespace {
 
 uint32_t AskedToken = 0;
 bool Answering = true;
+// Where the host's game connection comes from, as its responder sees the asker.
+std::array<uint8_t, 16> Connected = MappedIpv4(INADDR_LOOPBACK);
 
-std::optional<TGameRecord> LoopbackAbilities(const TGameRecord& query, uint32_t source) {
+std::array<uint8_t, 16> Ipv6Loopback() {
+  std::array<uint8_t, 16> a{};
+  a[15] = 1;
+  return a;
+}
+
+std::optional<TGameRecord> LoopbackAbilities(const TGameRecord& query, const std::array<uint8_t, 16>& source) {
   AskedToken = query.Token;
-  if (!Answering || source != INADDR_LOOPBACK) return std::nullopt;
+  if (!Answering || source != Connected) return std::nullopt;
   TGameRecord r;
   r.Window = 30;  // wider than ours: ours is taken
   r.Battle = 4242;
@@ -33,12 +43,15 @@ class AbilityChannelTest : public ::testing::Test {
     ForgetHostAbilities();
     AskedToken = 0;
     Answering = true;
+    Connected = MappedIpv4(INADDR_LOOPBACK);
     SetAbilitySource(LoopbackAbilities);
     ASSERT_TRUE(Responder.Open(0)) << Responder.Error();
   }
   void TearDown() override {
     ForgetHostAbilities();
     SetAbilitySource(nullptr);
+    SetStateReportSink({});
+    LocalPlayerId = 0;
     Responder.Close();
   }
   void Ask() { AskHostAbilities(MappedIpv4(INADDR_LOOPBACK), Responder.Port(), TickMs()); }
@@ -111,13 +124,68 @@ TEST_F(AbilityChannelTest, AnswersFromElsewhereOrToAnotherTokenOrLateAreNone) {
       {"a query, not an answer", query, INADDR_LOOPBACK, port, now},
   };
   for (const TCase& c : cases) {
-    TakeAbilityAnswer(c.Record, c.From, c.FromPort, c.At);
+    TakeAbilityAnswer(c.Record, MappedIpv4(c.From), c.FromPort, c.At);
     EXPECT_EQ(SendAheadOffered, 0) << c.What;
   }
-  TakeAbilityAnswer(answer(AskedToken, 8), INADDR_LOOPBACK, port, now + 5000);
+  TakeAbilityAnswer(answer(AskedToken, 8), MappedIpv4(INADDR_LOOPBACK), port, now + 5000);
   EXPECT_EQ(SendAheadOffered, 0) << "late";
-  TakeAbilityAnswer(answer(AskedToken, 8), INADDR_LOOPBACK, port, now);
+  TakeAbilityAnswer(answer(AskedToken, 8), MappedIpv4(INADDR_LOOPBACK), port, now);
   EXPECT_EQ(SendAheadOffered, 8);
+}
+
+// Over IPv6 the same: the answer, then a state report from the asker's address with the
+// battle's token and the client's own, and the host's verdict back to it.
+TGameRecord HeardReport;
+bool AcceptsFromIpv6(const TGameRecord& report, const std::array<uint8_t, 16>& source) {
+  return source == Ipv6Loopback() && report.Battle == 4242;
+}
+std::optional<TGameRecord> DiffersAlways(const TGameRecord& report, const TDatagramPeer&) {
+  HeardReport = report;
+  TGameRecord v;
+  v.Kind = TRecordKind::StateVerdict;
+  v.Token = report.Token;
+  v.Port = report.Port;
+  v.Battle = report.Battle;
+  v.Slot = report.Slot;
+  v.MarkCount = 2;
+  v.Marks[0] = report.Marks[0];
+  v.Marks[1] = {report.Marks[0].Round, report.Marks[0].Frame, report.Marks[0].Hash ^ 1};
+  return v;
+}
+
+TEST_F(AbilityChannelTest, TheChannelRunsOverIPv6AsWell) {
+  Connected = Ipv6Loopback();
+  SetStateReportSink({AcceptsFromIpv6, DiffersAlways});
+  AskHostAbilities(Ipv6Loopback(), Responder.Port(), TickMs());
+  ASSERT_TRUE(PumpUntil([] { return SendAheadOffered != 0; }));
+  EXPECT_EQ(HostBattleToken(), 4242u);
+  LocalPlayerId = 3;
+  HeardReport = TGameRecord{};
+  testing::internal::CaptureStderr();
+  for (int frame = 1; frame <= 30; ++frame) NoteConfirmedFrame(1, frame);
+  ASSERT_TRUE(PumpUntil([] { return OwnStateDiffers(); }));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(HeardReport.Kind, TRecordKind::StateReport);
+  EXPECT_EQ(HeardReport.Slot, 3);
+  EXPECT_EQ(HeardReport.Token, AskedToken);
+  ASSERT_EQ(HeardReport.MarkCount, 1);
+  EXPECT_EQ(HeardReport.Marks[0].Frame, 30);
+  EXPECT_NE(err.find("this machine no longer agrees with the host: round 1 frame 30"), std::string::npos) << err;
+}
+
+// A host that has not answered is sent no report.
+TEST_F(AbilityChannelTest, NoReportGoesToAHostThatHasNotAnswered) {
+  Answering = false;
+  SetStateReportSink({AcceptsFromIpv6, DiffersAlways});
+  Connected = Ipv6Loopback();
+  AskHostAbilities(Ipv6Loopback(), Responder.Port(), TickMs());
+  ASSERT_TRUE(PumpUntil([] { return AskedToken != 0; }));
+  LocalPlayerId = 3;
+  HeardReport = TGameRecord{};
+  for (int frame = 1; frame <= 60; ++frame) NoteConfirmedFrame(1, frame);
+  PumpMessages(50);
+  EXPECT_NE(HeardReport.Kind, TRecordKind::StateReport);
+  EXPECT_FALSE(OwnStateDiffers());
 }
 
 }  // namespace

@@ -95,6 +95,36 @@ TEST_F(Responder, AnswersAQueryWithItsGameNoLargerThanTheQuery) {
   EXPECT_EQ(a.State, TGameState::Open);
   EXPECT_EQ(a.Name[0], 'H');
   EXPECT_EQ(a.Address, (std::array<uint8_t, 16>{}));
+  EXPECT_EQ(a.Abilities, 1) << "the hint: this host answers ability queries";
+}
+
+// The responder listens on IPv6 too: a lobby asking on ::1 is answered there.
+TEST_F(Responder, AnswersOnIPv6AsWell) {
+  const int peer6 = socket(AF_INET6, SOCK_DGRAM, 0);
+  ASSERT_GE(peer6, 0);
+  timeval t{0, 200000};
+  setsockopt(peer6, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+  TGameRecord q;
+  q.Token = 0x6666;
+  const TGameRecordBytes b = EncodeGameRecord(q);
+  sockaddr_in6 to{};
+  to.sin6_family = AF_INET6;
+  to.sin6_addr = in6addr_loopback;
+  to.sin6_port = htons(static_cast<uint16_t>(ServerPort()));
+  ASSERT_EQ(sendto(peer6, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+            static_cast<ssize_t>(b.size()));
+  std::vector<uint8_t> answer;
+  for (int i = 0; i < 100 && answer.empty(); ++i) {
+    PumpMessages(5);
+    uint8_t buffer[600];
+    const ssize_t n = recv(peer6, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) answer.assign(buffer, buffer + n);
+  }
+  close(peer6);
+  TGameRecord a;
+  ASSERT_TRUE(DecodeGameRecord(answer.data(), answer.size(), a));
+  EXPECT_EQ(a.Kind, TRecordKind::Answer);
+  EXPECT_EQ(a.Token, 0x6666u);
 }
 
 TEST_F(Responder, SaysWhetherNewcomersAreTaken) {

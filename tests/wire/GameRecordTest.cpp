@@ -168,8 +168,77 @@ TEST(GameRecord, AbilityRecordsCarryAWindowAndABattleTokenAndNoGame) {
   const TGameRecordBytes noPort = EncodeGameRecord(q);
   EXPECT_FALSE(DecodeGameRecord(noPort.data(), noPort.size(), out));
   TGameRecordBytes unknown = b;
-  unknown[5] = 18;
+  unknown[5] = 20;
   EXPECT_FALSE(DecodeGameRecord(unknown.data(), unknown.size(), out));
+}
+
+// A state report carries its slot, how many marks, the battle's token and the marks
+// (round, frame, hash) at their offsets; one with no slot, no marks or more than three
+// is dropped, and what lies past its marks is not read.
+TEST(GameRecord, StateRecordsCarryASlotAndUpToThreeMarks) {
+  TGameRecord r;
+  r.Kind = TRecordKind::StateReport;
+  r.Token = 0x01020304;
+  r.Port = 8931;
+  r.Battle = 0xA1B2C3D4;
+  r.Slot = 9;
+  r.MarkCount = 2;
+  r.Marks[0] = {3, 0x1E0, 0x1122334455667788ull};
+  r.Marks[1] = {3, 0x1FE, 0xFFEEDDCCBBAA9988ull};
+  r.Marks[2] = {7, 7, 7};  // past the count: not sent
+  const TGameRecordBytes b = EncodeGameRecord(r);
+  EXPECT_EQ(b[5], 18);
+  EXPECT_EQ(b[14], 9);
+  EXPECT_EQ(b[15], 2);
+  EXPECT_EQ(b[16], 0);
+  EXPECT_EQ((std::vector<uint8_t>(b.begin() + 20, b.begin() + 24)), (std::vector<uint8_t>{0xD4, 0xC3, 0xB2, 0xA1}));
+  EXPECT_EQ((std::vector<uint8_t>(b.begin() + 24, b.begin() + 36)),
+            (std::vector<uint8_t>{3, 0, 0xE0, 0x01, 0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11}));
+  for (size_t i = 48; i < b.size(); ++i) EXPECT_EQ(b[i], 0) << "byte " << i;
+  TGameRecord out;
+  ASSERT_TRUE(DecodeGameRecord(b.data(), b.size(), out));
+  EXPECT_EQ(out.Kind, TRecordKind::StateReport);
+  EXPECT_EQ(out.Slot, 9);
+  EXPECT_EQ(out.Battle, r.Battle);
+  ASSERT_EQ(out.MarkCount, 2);
+  EXPECT_EQ(out.Marks[1].Frame, 0x1FE);
+  EXPECT_EQ(out.Marks[1].Hash, 0xFFEEDDCCBBAA9988ull);
+  EXPECT_EQ(out.Marks[2].Hash, 0u);
+  struct TCase {
+    const char* What;
+    size_t Offset;
+    uint8_t Value;
+  };
+  const TCase bad[] = {{"slot 0", 14, 0}, {"slot 10", 14, 10}, {"no marks", 15, 0}, {"four marks", 15, 4}};
+  for (const TCase& c : bad) {
+    TGameRecordBytes x = b;
+    x[c.Offset] = c.Value;
+    EXPECT_FALSE(DecodeGameRecord(x.data(), x.size(), out)) << c.What;
+  }
+  TGameRecordBytes verdict = b;
+  verdict[5] = 19;
+  ASSERT_TRUE(DecodeGameRecord(verdict.data(), verdict.size(), out));
+  EXPECT_EQ(out.Kind, TRecordKind::StateVerdict);
+}
+
+// A game's record may say that its host answers ability queries, in the byte after the
+// reach; lobbies of before write it 0 and never read it.
+TEST(GameRecord, TheAbilitiesHintRidesInTheRouteBytesTopBit) {
+  // The hint and every route share byte 7, each read back apart from the other.
+  for (const TRoute route : {TRoute::Direct, TRoute::Mapped, TRoute::Relayed}) {
+    for (const uint8_t hint : {0, 1}) {
+      TGameRecord r = Game(TRecordKind::ListEntry, 8931);
+      r.Route = route;
+      r.Abilities = hint;
+      const TGameRecordBytes b = EncodeGameRecord(r);
+      EXPECT_EQ(b[7], static_cast<uint8_t>(route) | (hint != 0 ? 0x80 : 0));
+      TGameRecord out;
+      ASSERT_TRUE(DecodeGameRecord(b.data(), b.size(), out));
+      EXPECT_EQ(out.Abilities, hint);
+      EXPECT_EQ(out.Route, route);
+    }
+  }
+  EXPECT_EQ(EncodeGameRecord(Game(TRecordKind::Answer, 8931))[7], 0);
 }
 
 }  // namespace
