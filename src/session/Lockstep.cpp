@@ -215,8 +215,17 @@ int SendAheadOffered = 0;
 bool HostRunsAhead = false;
 
 namespace {
-// Sets the rules may apply in this frame, the host's further complete ones included.
-int SetsDue() { return Sets.Count + (IsHost() && RoundRunning ? SetsWithAllInputs() : 0); }
+// Sets the rules may apply in this frame: a client's received ones; the host's sent
+// ones and the further ones whose inputs are all in, each only once the host has taken
+// its own input of the set after it, as a plain host does (it sends set n + 1 before
+// it applies set n, and so set n + 1 still goes out when set n ends the round).
+int SetsDue() {
+  if (!IsHost()) return Sets.Count;
+  if (!RoundRunning) return 0;
+  // The set applied next is set QueuedApplied - 2: the two empty ones are -2 and -1.
+  const int ownLater = OwnInputs + 1 - QueuedApplied;
+  return std::max(0, std::min(Sets.Count + SetsWithAllInputs(), ownLater));
+}
 }  // namespace
 
 bool FrameInputsAwaited() {

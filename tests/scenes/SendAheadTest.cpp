@@ -23,7 +23,10 @@ namespace {
 constexpr int Plain = 1;  // a client that sends one input per set it has received
 constexpr int Ahead = SendAheadWindow;
 constexpr int LeavingSlot = 3;
-constexpr int LeaveAtFrame = 40;  // of the second round
+// In the second round it sends its inputs up to this one and leaves once the host has
+// sent the set of that number: the departure comes with set LastInputBeforeLeaving + 1,
+// whatever the host and the clients run ahead.
+constexpr int LastInputBeforeLeaving = 40;
 
 // Every player's buttons by the number of its input in the round: a walk, then a bomb
 // laid and stood on, so that every round ends with everyone knocked out.
@@ -46,10 +49,13 @@ struct TScriptedPeer {
   bool Gone = false;
   size_t Seen = 0;
   bool InRound = false;
+  int Round = 0;
   int Sets = 0;
   int Sent = 0;
 
   TScriptedPeer(TMemoryTransport& net, int window) : Peer(net), Window(window) {}
+
+  bool Leaving() const { return Slot == LeavingSlot && Round == 2; }
 
   void Step() {
     if (Gone) return;
@@ -58,11 +64,17 @@ struct TScriptedPeer {
       if (r.Command() == cmdGrid) Peer.Send(Command(cmdReady));
       if (r.Command() == cmdStart) {
         InRound = true;
+        ++Round;
         Sets = Sent = 0;
       }
       if (r.IsInputSet() && InRound) ++Sets;
     }
-    for (; InRound && Sent < Sets + Window; ++Sent) {
+    if (InRound && Leaving() && Sets > LastInputBeforeLeaving) {
+      Peer.Leave();
+      Gone = true;
+      return;
+    }
+    for (; InRound && Sent < Sets + Window && !(Leaving() && Sent > LastInputBeforeLeaving); ++Sent) {
       const TInputEntry e = Scripted(Slot, Sent);
       Peer.Send(Input(e.Pressed, e.Held, static_cast<int16_t>(Slot)));
     }
@@ -127,10 +139,12 @@ class SendAheadTest : public ::testing::Test {
     OnRuleFrameApplied = RecordTrace;
   }
 
-  // The scripted battle, hosted here, with clients of these windows in slots 1, 2, 3.
-  THostRun Host(const std::vector<int>& windows) {
+  // The scripted battle, hosted here, with clients of these windows in slots 1, 2, 3;
+  // the host plain, or taking its own input ahead as it does with a client of ours.
+  THostRun Host(const std::vector<int>& windows, bool hostAhead = false) {
     Fresh();
     BeginHosting();
+    HostRunsAhead = hostAhead;
     std::vector<std::unique_ptr<TScriptedPeer>> peers;
     for (int w : windows) {
       peers.push_back(std::make_unique<TScriptedPeer>(*Net, w));
@@ -151,14 +165,7 @@ class SendAheadTest : public ::testing::Test {
       if (running && !RoundRunning) {
         for (auto& p : peers) p->RoundEnded();
       }
-      for (auto& p : peers) {
-        p->Step();
-        // It leaves with its input of the next set sent, plain or ahead alike.
-        if (RoundRunning && BattleRoundsStarted == 2 && RoundFrameNumber == LeaveAtFrame && p->Slot == LeavingSlot) {
-          p->Peer.Leave();
-          p->Gone = true;
-        }
-      }
+      for (auto& p : peers) p->Step();
     }
     EXPECT_EQ(BattleRoundsEnded, 2) << "the scripted rounds did not end";
     EXPECT_EQ(Players[LeavingSlot].State, psEmpty);
@@ -278,14 +285,18 @@ TEST_F(SendAheadTest, TheHostSendsTheSameBytesWhetherItsClientsSendAheadOrNot) {
   struct TMix {
     const char* What;
     std::vector<int> Windows;
+    bool HostAhead;
   };
   const TMix mixes[] = {
-      {"all ahead", {Ahead, Ahead, Ahead}},
-      {"one plain beside two ahead", {Ahead, Plain, Ahead}},
+      {"all ahead, the host plain", {Ahead, Ahead, Ahead}, false},
+      {"one plain beside two ahead, the host plain", {Ahead, Plain, Ahead}, false},
+      {"all ahead, the host too", {Ahead, Ahead, Ahead}, true},
+      {"one plain beside two ahead, the host ahead", {Ahead, Plain, Ahead}, true},
+      {"all plain, the host ahead", {Plain, Plain, Plain}, true},
   };
   for (const TMix& mix : mixes) {
     SCOPED_TRACE(mix.What);
-    const THostRun run = Host(mix.Windows);
+    const THostRun run = Host(mix.Windows, mix.HostAhead);
     for (size_t c = 0; c < plain.PacketsTo.size(); ++c) {
       SCOPED_TRACE(testing::Message() << "bytes to client " << c + 1);
       EXPECT_TRUE(SamePackets(run.PacketsTo[c], plain.PacketsTo[c]));
