@@ -253,6 +253,8 @@ bool TakeLocalInput(uint16_t pressed, uint16_t held, TInputEntry& input) {
   return true;
 }
 
+int InputsAheadOfConfirmed() { return IsHost() && !RunsAhead() ? 0 : OwnInputs - Confirmed; }
+
 uint32_t SilentSince(uint32_t now) { return RunsAhead() && !IsHost() ? LastSetAt : now; }
 
 int RuleFramesDue(bool roundStartedNow) {

@@ -40,6 +40,8 @@ bool LocalInputDue();
 // the input of that number: a host that does not file them so is played plain for the
 // rest of the round (said on stderr).
 bool TakeLocalInput(uint16_t pressed, uint16_t held, TInputEntry& input);
+// How many of this machine's inputs of the round are not yet in a set confirmed here.
+int InputsAheadOfConfirmed();
 // Client, waiting for a set from `now` on: since when the host has been silent. A plain
 // client waits for each set as soon as it is due, so from now; one that sends ahead has
 // played on past the last set it received, so from that set's arrival.

@@ -5,7 +5,9 @@
 // host sent it, plain or always the whole window ahead, runs the host's very frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,57 +43,104 @@ void RecordTrace() { Trace.push_back(StateHash()); }
 
 // A client in memory: it answers grids, takes part in every round and sends its
 // scripted inputs, at most `Window` ahead of the sets it has received; when the host's
-// round ends, one that sends ahead has a few more inputs on the way.
+// round ends, one that sends ahead has a few more inputs on the way. Over a link it
+// sees what the host sent half a round trip late, the host gets what it sends half a
+// round trip late, and it takes an input at most every FrameMs (its own clock).
 struct TScriptedPeer {
   TPeer Peer;
+  TMemoryTransport& Net;
   int Slot = 0;
   int Window = Plain;
+  uint32_t HalfTripMs = 0;
+  uint32_t FrameMs = 0;
+  // A stall of the client's own, from this long after its round's start: it sends nothing.
+  uint32_t StallFromMs = 0, StallMs = 0;
   bool Gone = false;
   size_t Seen = 0;
+  std::vector<uint32_t> CameAt;  // when each packet from the host reached the link
+  std::deque<std::pair<uint32_t, std::vector<uint8_t>>> OnTheWay;
   bool InRound = false;
   int Round = 0;
   int Sets = 0;
   int Sent = 0;
+  uint32_t StartAt = 0;
 
-  TScriptedPeer(TMemoryTransport& net, int window) : Peer(net), Window(window) {}
+  TScriptedPeer(TMemoryTransport& net, int window) : Peer(net), Net(net), Window(window) {}
 
   bool Leaving() const { return Slot == LeavingSlot && Round == 2; }
 
+  template <size_t N>
+  void Send(const std::array<uint8_t, N>& bytes) {
+    OnTheWay.push_back({Net.Now + HalfTripMs, std::vector<uint8_t>(bytes.begin(), bytes.end())});
+  }
+  void Deliver() {
+    for (; !OnTheWay.empty() && OnTheWay.front().first <= Net.Now; OnTheWay.pop_front()) {
+      Net.FromPeer(Peer.Handle, OnTheWay.front().second.data(), OnTheWay.front().second.size());
+    }
+  }
+
   void Step() {
     if (Gone) return;
-    for (; Seen < Peer.Packets.size(); ++Seen) {
+    while (CameAt.size() < Peer.Packets.size()) CameAt.push_back(Net.Now);
+    for (; Seen < Peer.Packets.size() && CameAt[Seen] + HalfTripMs <= Net.Now; ++Seen) {
       const TReceived& r = Peer.Packets[Seen];
-      if (r.Command() == cmdGrid) Peer.Send(Command(cmdReady));
+      if (r.Command() == cmdGrid) Send(Command(cmdReady));
       if (r.Command() == cmdStart) {
         InRound = true;
         ++Round;
         Sets = Sent = 0;
+        StartAt = Net.Now;
       }
       if (r.IsInputSet() && InRound) ++Sets;
     }
+    const uint32_t sinceStart = Net.Now - StartAt;
+    if (InRound && Round == 1 && StallMs > 0 && sinceStart >= StallFromMs && sinceStart < StallFromMs + StallMs) {
+      Deliver();
+      return;
+    }
     if (InRound && Leaving() && Sets > LastInputBeforeLeaving) {
+      Deliver();
       Peer.Leave();
       Gone = true;
       return;
     }
-    for (; InRound && Sent < Sets + Window && !(Leaving() && Sent > LastInputBeforeLeaving); ++Sent) {
+    for (; InRound && Sent < Sets + Window && !(Leaving() && Sent > LastInputBeforeLeaving) &&
+           Net.Now >= StartAt + static_cast<uint32_t>(Sent) * FrameMs;
+         ++Sent) {
       const TInputEntry e = Scripted(Slot, Sent);
-      Peer.Send(Input(e.Pressed, e.Held, static_cast<int16_t>(Slot)));
+      Send(Input(e.Pressed, e.Held, static_cast<int16_t>(Slot)));
     }
+    Deliver();
   }
   void RoundEnded() {
     if (Gone) return;
     // Pressed and held, so that any of them applied anywhere would show.
-    for (int i = 0; Window > Plain && i < 3; ++i) Peer.Send(Input(btnA | btnRight, btnA | btnRight, static_cast<int16_t>(Slot)));
+    for (int i = 0; Window > Plain && i < 3; ++i) Send(Input(btnA | btnRight, btnA | btnRight, static_cast<int16_t>(Slot)));
     InRound = false;
-    Peer.Send(Command(cmdChoice, Slot, psPlaying));
-    Peer.Send(Command(cmdReady));
+    Send(Command(cmdChoice, Slot, psPlaying));
+    Send(Command(cmdReady));
+    Deliver();
   }
 };
 
 struct THostRun {
   std::vector<std::vector<TReceived>> PacketsTo;  // per client, in slot order
   std::vector<uint64_t> Trace;
+  // Over links: the host's inputs taken in its first round, by number (the presses of
+  // a frame whose input was not due folded into the next); how far ahead of its sets
+  // the host's inputs ran at most; the most sets it sent in one frame; who set the pace.
+  std::vector<TInputEntry> HostInputs;
+  int MostAhead = 0;
+  int MostSetsInAFrame = 0;
+  int PaceSetter = -1;
+};
+
+// A client's link: its window, half its round trip, its own frame time.
+struct TLink {
+  int Window = Plain;
+  uint32_t HalfTripMs = 0;
+  uint32_t FrameMs = 0;
+  uint32_t StallFromMs = 0, StallMs = 0;
 };
 
 // The rounds buttons taken (host or client) once they are shown.
@@ -142,34 +191,78 @@ class SendAheadTest : public ::testing::Test {
   // The scripted battle, hosted here, with clients of these windows in slots 1, 2, 3;
   // the host plain, or taking its own input ahead as it does with a client of ours.
   THostRun Host(const std::vector<int>& windows, bool hostAhead = false) {
+    std::vector<TLink> links;
+    for (int w : windows) links.push_back({w});
+    return Host(links, hostAhead, false);
+  }
+
+  // The same over links; `paced`: the host's frames take 30 ms each, and its waits let
+  // the time pass while the clients go on. Presses of the host's own are by frame, one
+  // bit of four in turn (bits no rule reads), so that each shows where it lands.
+  THostRun Host(const std::vector<TLink>& links, bool hostAhead, bool paced, int rounds = 2) {
     Fresh();
     BeginHosting();
     HostRunsAhead = hostAhead;
     std::vector<std::unique_ptr<TScriptedPeer>> peers;
-    for (int w : windows) {
-      peers.push_back(std::make_unique<TScriptedPeer>(*Net, w));
+    for (const TLink& link : links) {
+      peers.push_back(std::make_unique<TScriptedPeer>(*Net, link.Window));
       TScriptedPeer& p = *peers.back();
       p.Peer.Send(Command(cmdPlayerId));
       EXPECT_TRUE(PumpUntil([&] { return SlotOfConnection(p.Peer.Handle) > 0; }));
       p.Slot = SlotOfConnection(p.Peer.Handle);
+      p.HalfTripMs = link.HalfTripMs;
+      p.FrameMs = link.FrameMs;
+      p.StallFromMs = link.StallFromMs;
+      p.StallMs = link.StallMs;
       HostReceives(p.Slot, Command(cmdProfile, 0, 0xFF00FF00, 0));
       HostReceives(p.Slot, Command(cmdChoice, p.Slot, psPlaying));
       HostReceives(p.Slot, Command(cmdReady));
     }
-    int hostInputs = 0;
-    for (int frame = 0; frame < 5000 && BattleRoundsEnded < 2; ++frame) {
+    if (paced) {
+      Net->OnIdle = [&] {
+        for (auto& p : peers) p->Step();
+      };
+    }
+    THostRun run;
+    int hostInputs = 0, roundFrames = 0;
+    uint16_t carried = 0;
+    for (int frame = 0; frame < 8000 && BattleRoundsEnded < rounds; ++frame) {
       TakePartWhenAsked();
       const bool running = RoundRunning;
-      PlayFrame(0, [&] { return hostInputs++; });
-      if (!running && RoundRunning) hostInputs = 0;
+      const size_t setsBefore = peers[0]->Peer.InputSets().size();
+      if (!paced) {
+        PlayFrame(0, [&] { return hostInputs++; });
+      } else {
+        AwaitFrameInputs();
+        const bool due = LocalInputDue();
+        const uint16_t pressed = RoundRunning ? static_cast<uint16_t>(0x100 << (roundFrames++ % 4)) : 0;
+        if (RoundRunning && BattleRoundsStarted == 1) {
+          if (due) run.HostInputs.push_back({static_cast<uint16_t>(pressed | carried), 0});
+          carried = due ? 0 : static_cast<uint16_t>(carried | pressed);
+        }
+        LocalPlayer.Pressed = pressed;
+        LocalPlayer.Held = 0;
+        InputTaken = true;
+        SendLocalInput();
+        BattleFrame();
+        Transport().Pump(0);
+        if (RoundRunning) run.MostAhead = std::max(run.MostAhead, InputsAheadOfConfirmed());
+        Net->Now += 30;
+      }
+      const int setsInFrame = static_cast<int>(peers[0]->Peer.InputSets().size() - setsBefore);
+      run.MostSetsInAFrame = std::max(run.MostSetsInAFrame, setsInFrame);
+      if (!running && RoundRunning) hostInputs = roundFrames = 0;
       if (running && !RoundRunning) {
+        if (run.PaceSetter < 0) run.PaceSetter = PaceSetterOfLastRound();
         for (auto& p : peers) p->RoundEnded();
       }
       for (auto& p : peers) p->Step();
     }
-    EXPECT_EQ(BattleRoundsEnded, 2) << "the scripted rounds did not end";
-    EXPECT_EQ(Players[LeavingSlot].State, psEmpty);
-    THostRun run;
+    Net->OnIdle = nullptr;
+    EXPECT_EQ(BattleRoundsEnded, rounds) << "the scripted rounds did not end";
+    if (rounds >= 2 && links.size() >= 3) {
+      EXPECT_EQ(Players[LeavingSlot].State, psEmpty);
+    }
     for (auto& p : peers) run.PacketsTo.push_back(p->Peer.Packets);
     run.Trace = Trace;
     return run;
@@ -375,6 +468,34 @@ TEST_F(SendAheadTest, AHostGoneSilentIsGivenUpOnAtTheLimitAfterItsLastSet) {
   ASSERT_GT(run.LeftAt, 0u) << "still in the battle";
   EXPECT_GE(run.LeftAt - run.LastSetAt, ClientSilenceLimitMs());
   EXPECT_LE(run.LeftAt - run.LastSetAt, ClientSilenceLimitMs() + 100);
+}
+
+// The sets of one client's packets, by round: each round's sets from its start on.
+std::vector<std::vector<TInputSet>> SetsByRound(const std::vector<TReceived>& packets) {
+  std::vector<std::vector<TInputSet>> rounds;
+  for (const TReceived& r : packets) {
+    if (r.Command() == cmdStart) rounds.emplace_back();
+    if (r.IsInputSet() && !rounds.empty()) rounds.back().push_back(r.AsInputSet());
+  }
+  return rounds;
+}
+
+// The host of a battle with clients of ours takes its own input ahead of the sets: over
+// a 400 ms round trip it runs the whole window ahead and no further; when a client that
+// stalled comes back with a burst, several sets go out in one frame; and its input of
+// every frame lands in one set exactly, in order, none doubled, none lost.
+TEST_F(SendAheadTest, TheHostRunsItsOwnWindowAheadAndCatchesUpAfterAStall) {
+  const THostRun run = Host({{Ahead, 200, 30, 1500, 600}, {Ahead, 200, 30}}, true, true, 1);
+  EXPECT_EQ(run.MostAhead, SendAheadWindow);
+  EXPECT_GE(run.MostSetsInAFrame, 4);
+  const std::vector<TInputSet> sets = SetsByRound(run.PacketsTo[0]).at(0);
+  ASSERT_GT(sets.size(), 100u);
+  ASSERT_LE(sets.size(), run.HostInputs.size());
+  EXPECT_LE(run.HostInputs.size() - sets.size(), static_cast<size_t>(SendAheadWindow));
+  for (size_t n = 0; n < sets.size(); ++n) {
+    ASSERT_EQ(sets[n].Entries[0].Pressed, run.HostInputs[n].Pressed) << "set " << n;
+    ASSERT_EQ(sets[n].Entries[0].Held, run.HostInputs[n].Held) << "set " << n;
+  }
 }
 
 }  // namespace
