@@ -498,4 +498,36 @@ TEST_F(SendAheadTest, TheHostRunsItsOwnWindowAheadAndCatchesUpAfterAStall) {
   }
 }
 
+// Clocks drift: clients whose frames take a tenth longer than the host's, over a 100 ms
+// round trip. Without a bound the host would run further and further ahead, to its
+// whole window; it stays within one round trip and a frame (with a frame of slack for
+// the waits' 50 ms steps).
+TEST_F(SendAheadTest, AHostWhoseClockRunsFastStaysARoundTripAndAFrameAhead) {
+  const THostRun run = Host({{Ahead, 50, 33}, {Ahead, 50, 33}}, true, true, 1);
+  const int roundTripAndAFrame = (100 + 29) / 30 + 1;
+  EXPECT_GE(run.MostAhead, 3) << "the host did not run ahead at all";
+  EXPECT_LE(run.MostAhead, roundTripAndAFrame + 1);
+  EXPECT_LT(run.MostAhead, SendAheadWindow);
+}
+
+// One plain client beside two that send ahead: the plain one holds every set to its
+// round trip, and the host names it at the round buttons; every client runs the
+// host's frames. With all of them sending ahead at the game's pace, nobody is named.
+TEST_F(SendAheadTest, APlainClientAmongTwoThatSendAheadSetsThePaceAndIsNamed) {
+  const THostRun mixed = Host({{Ahead, 50, 30}, {Plain, 50, 30}, {Ahead, 50, 30}}, true, true);
+  EXPECT_EQ(mixed.PaceSetter, 2);
+  struct TCase {
+    const char* What;
+    int Slot, Window;
+  };
+  const TCase cases[] = {{"the plain client", 2, 0}, {"a client that sends ahead", 1, Ahead}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const TClientRun replay = Replay(mixed.PacketsTo[static_cast<size_t>(c.Slot - 1)], c.Slot, c.Window, 1);
+    EXPECT_TRUE(SameFrames(replay.Trace, mixed.Trace));
+  }
+  const THostRun ahead = Host({{Ahead, 50, 30}, {Ahead, 50, 30}, {Ahead, 50, 30}}, true, true);
+  EXPECT_EQ(ahead.PaceSetter, -1);
+}
+
 }  // namespace
