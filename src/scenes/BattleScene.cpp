@@ -128,6 +128,11 @@ void DrawOutcomeTexts(bool hostReady) {
     DrawRoundButtonLabels();
     DrawScoreTable(BattleMatch.Wins, LastRound.Alone);
     if (LocalPlayerId == 0) DrawHostAddresses();
+    const int pace = PaceSetterOfLastRound();
+    if (pace >= 0 && Players[static_cast<size_t>(pace)].State != psEmpty) {
+      const TPlayer& p = Players[static_cast<size_t>(pace)];
+      DrawPaceSetterLine(NameToUtf8(p.Name).c_str(), PlayerTextColour(p.Colour));
+    }
   }
   DrawWaiting(hostReady);
   EndText();
@@ -155,6 +160,7 @@ void EndRoundIfOver() {
   RestartPlayers();
   ClearBombsAndBlasts();
   EndRoundExchange();
+  RoundMenuQuietFrames = RoundMenuQuietAfterRound;
   ++BattleRoundsEnded;
   RoundJustEnded = true;
   if (OnRoundEnded != nullptr) OnRoundEnded(crowned);
@@ -181,6 +187,7 @@ void ResetBattleCounters() {
   RoundFrameNumber = 0;
   RoundJustEnded = false;
   RoundMenuLeaveOnly = false;
+  RoundMenuQuietFrames = 0;
   HostAddressesFresh = false;
   BattleMatch = TMatch{};
   RoundEndScores.clear();
