@@ -18,6 +18,7 @@
 #include "scenes/BattleScene.h"
 #include "scenes/Scenes.h"
 #include "session/ClientSession.h"
+#include "screens/RoundButtons.h"
 #include "session/Silence.h"
 
 namespace {
@@ -36,6 +37,16 @@ TInputEntry Scripted(int slot, int k) {
   if (k >= 95 && k < 95 + slot) return {0, btnDown};
   if (k == 100) return {btnA, btnA};
   return {0, 0};
+}
+
+// The sets of one client's packets, by round: each round's sets from its start on.
+std::vector<std::vector<TInputSet>> SetsByRound(const std::vector<TReceived>& packets) {
+  std::vector<std::vector<TInputSet>> rounds;
+  for (const TReceived& r : packets) {
+    if (r.Command() == cmdStart) rounds.emplace_back();
+    if (r.IsInputSet() && !rounds.empty()) rounds.back().push_back(r.AsInputSet());
+  }
+  return rounds;
 }
 
 std::vector<uint64_t> Trace;
@@ -133,6 +144,8 @@ struct THostRun {
   int MostAhead = 0;
   int MostSetsInAFrame = 0;
   int PaceSetter = -1;
+  // At the first round's end: the most inputs a client had sent past the host's last set.
+  int MostPastTheEnd = 0;
 };
 
 // A client's link: its window, half its round trip, its own frame time.
@@ -253,7 +266,13 @@ class SendAheadTest : public ::testing::Test {
       run.MostSetsInAFrame = std::max(run.MostSetsInAFrame, setsInFrame);
       if (!running && RoundRunning) hostInputs = roundFrames = 0;
       if (running && !RoundRunning) {
-        if (run.PaceSetter < 0) run.PaceSetter = PaceSetterOfLastRound();
+        if (BattleRoundsEnded == 1) {
+          run.PaceSetter = PaceSetterOfLastRound();
+          for (auto& p : peers) {
+            const int sets = static_cast<int>(SetsByRound(p->Peer.Packets).back().size());
+            run.MostPastTheEnd = std::max(run.MostPastTheEnd, p->Sent - sets);
+          }
+        }
         for (auto& p : peers) p->RoundEnded();
       }
       for (auto& p : peers) p->Step();
@@ -470,15 +489,6 @@ TEST_F(SendAheadTest, AHostGoneSilentIsGivenUpOnAtTheLimitAfterItsLastSet) {
   EXPECT_LE(run.LeftAt - run.LastSetAt, ClientSilenceLimitMs() + 100);
 }
 
-// The sets of one client's packets, by round: each round's sets from its start on.
-std::vector<std::vector<TInputSet>> SetsByRound(const std::vector<TReceived>& packets) {
-  std::vector<std::vector<TInputSet>> rounds;
-  for (const TReceived& r : packets) {
-    if (r.Command() == cmdStart) rounds.emplace_back();
-    if (r.IsInputSet() && !rounds.empty()) rounds.back().push_back(r.AsInputSet());
-  }
-  return rounds;
-}
 
 // The host of a battle with clients of ours takes its own input ahead of the sets: over
 // a 400 ms round trip it runs the whole window ahead and no further; when a client that
@@ -528,6 +538,58 @@ TEST_F(SendAheadTest, APlainClientAmongTwoThatSendAheadSetsThePaceAndIsNamed) {
   }
   const THostRun ahead = Host({{Ahead, 50, 30}, {Ahead, 50, 30}, {Ahead, 50, 30}}, true, true);
   EXPECT_EQ(ahead.PaceSetter, -1);
+}
+
+// A round that ends with the window in flight: over a 400 ms round trip, clients that
+// always run their whole window ahead of the sets they have seen have half a window of
+// inputs sent past the host's last set of the round (the other half of the window is
+// the sets still on their way to them), and more (pressed and held) after its end. None of them is applied to anything: every set of
+// every round carries each client's input of its number and nothing else, and a client
+// that replays it, always the whole window ahead, runs the host's very frames.
+TEST_F(SendAheadTest, InputsInFlightAtARoundsEndAreNeverApplied) {
+  const TLink far{Ahead, 200, 0};
+  const THostRun run = Host({far, far, far}, true, true);
+  EXPECT_GE(run.MostPastTheEnd, SendAheadWindow / 2);
+  const std::vector<std::vector<TInputSet>> rounds = SetsByRound(run.PacketsTo[0]);
+  ASSERT_EQ(rounds.size(), 2u);
+  for (size_t r = 0; r < rounds.size(); ++r) {
+    for (size_t n = 0; n < rounds[r].size(); ++n) {
+      for (int slot = 1; slot <= 3; ++slot) {
+        const bool gone = r == 1 && slot == LeavingSlot && n > static_cast<size_t>(LastInputBeforeLeaving);
+        const TInputEntry want = gone ? TInputEntry{0, 0} : Scripted(slot, static_cast<int>(n));
+        ASSERT_EQ(rounds[r][n].Entries[slot].Pressed, want.Pressed) << "round " << r << " set " << n << " slot " << slot;
+        ASSERT_EQ(rounds[r][n].Entries[slot].Held, want.Held) << "round " << r << " set " << n << " slot " << slot;
+      }
+    }
+  }
+  const TClientRun replay = Replay(run.PacketsTo[0], 1, Ahead, 1);
+  EXPECT_TRUE(SameFrames(replay.Trace, run.Trace));
+  EXPECT_EQ(replay.MostAhead, SendAheadWindow);
+}
+
+// The keys of a player still pressing as the picture snaps to the round buttons pick
+// nothing for the buttons' first 16 live frames; then they work again.
+TEST_F(SendAheadTest, KeysStillPressedAsTheRoundEndsPickNothingForHalfASecond) {
+  Host({TLink{Ahead}, TLink{Ahead}}, true, false, 1);
+  Net->Deliver();  // the clients' choices
+  ASSERT_FALSE(RoundRunning);
+  LocalPlayer.State = psSitOut;
+  int liveFrames = 0;
+  for (int f = 0; f < 60 && liveFrames < RoundMenuQuietAfterRound; ++f) {
+    LocalPlayer.Pressed = (f % 2) != 0 ? btnA : btnRight;
+    if (RoundMenuLive()) ++liveFrames;
+    BattleFrame();
+    ASSERT_EQ(ScreenPhase, 0) << "frame " << f;
+    ASSERT_EQ(RoundButtonHighlighted(), -1) << "frame " << f;
+  }
+  ASSERT_EQ(liveFrames, RoundMenuQuietAfterRound);
+  LocalPlayer.Pressed = btnRight;
+  BattleFrame();
+  EXPECT_EQ(RoundButtonHighlighted(), 0);
+  LocalPlayer.Pressed = btnA;
+  BattleFrame();
+  EXPECT_EQ(LocalPlayer.State, psPlaying);
+  EXPECT_NE(ScreenPhase, 0);
 }
 
 }  // namespace
