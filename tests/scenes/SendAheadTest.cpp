@@ -50,7 +50,14 @@ std::vector<std::vector<TInputSet>> SetsByRound(const std::vector<TReceived>& pa
 }
 
 std::vector<uint64_t> Trace;
-void RecordTrace() { Trace.push_back(StateHash()); }
+// The frame of the second round in which the leaving player left this machine's battle.
+int32_t DepartedAtFrame = 0;
+void RecordTrace() {
+  Trace.push_back(StateHash());
+  if (DepartedAtFrame == 0 && BattleRoundsStarted == 2 && Players[LeavingSlot].State == psEmpty) {
+    DepartedAtFrame = RoundFrameNumber;
+  }
+}
 
 // A client in memory: it answers grids, takes part in every round and sends its
 // scripted inputs, at most `Window` ahead of the sets it has received; when the host's
@@ -64,8 +71,12 @@ struct TScriptedPeer {
   int Window = Plain;
   uint32_t HalfTripMs = 0;
   uint32_t FrameMs = 0;
-  // A stall of the client's own, from this long after its round's start: it sends nothing.
-  uint32_t StallFromMs = 0, StallMs = 0;
+  // A stall of the client's own in its first round, before it sends this input: it
+  // sends nothing for StallMs.
+  int StallAtInput = -1;
+  uint32_t StallMs = 0, StalledUntil = 0;
+  // The leaving client sends its whole window ahead to the last, past its departure.
+  bool SendsPastItsDeparture = false;
   bool Gone = false;
   size_t Seen = 0;
   std::vector<uint32_t> CameAt;  // when each packet from the host reached the link
@@ -104,8 +115,8 @@ struct TScriptedPeer {
       }
       if (r.IsInputSet() && InRound) ++Sets;
     }
-    const uint32_t sinceStart = Net.Now - StartAt;
-    if (InRound && Round == 1 && StallMs > 0 && sinceStart >= StallFromMs && sinceStart < StallFromMs + StallMs) {
+    if (InRound && Round == 1 && Sent == StallAtInput && StalledUntil == 0) StalledUntil = Net.Now + StallMs;
+    if (StalledUntil != 0 && Net.Now < StalledUntil) {
       Deliver();
       return;
     }
@@ -115,7 +126,7 @@ struct TScriptedPeer {
       Gone = true;
       return;
     }
-    for (; InRound && Sent < Sets + Window && !(Leaving() && Sent > LastInputBeforeLeaving) &&
+    for (; InRound && Sent < Sets + Window && !(Leaving() && !SendsPastItsDeparture && Sent > LastInputBeforeLeaving) &&
            Net.Now >= StartAt + static_cast<uint32_t>(Sent) * FrameMs;
          ++Sent) {
       const TInputEntry e = Scripted(Slot, Sent);
@@ -146,6 +157,15 @@ struct THostRun {
   int PaceSetter = -1;
   // At the first round's end: the most inputs a client had sent past the host's last set.
   int MostPastTheEnd = 0;
+  int32_t DepartedAtFrame = 0;
+};
+
+// How a replaying client's sets come by the clock: set n a round trip after its input
+// n, and never sooner than EveryMs after the set before (a host whose clock runs slower
+// than the client's). No round trip: whenever the client cannot go on without one.
+struct TSetPace {
+  uint32_t RoundTripMs = 0;
+  uint32_t EveryMs = 0;
 };
 
 // A client's link: its window, half its round trip, its own frame time.
@@ -153,7 +173,9 @@ struct TLink {
   int Window = Plain;
   uint32_t HalfTripMs = 0;
   uint32_t FrameMs = 0;
-  uint32_t StallFromMs = 0, StallMs = 0;
+  int StallAtInput = -1;
+  uint32_t StallMs = 0;
+  bool SendsPastItsDeparture = false;
 };
 
 // The rounds buttons taken (host or client) once they are shown.
@@ -198,6 +220,7 @@ class SendAheadTest : public ::testing::Test {
     InstallScenes();
     SeedRandom(21);
     Trace.clear();
+    DepartedAtFrame = 0;
     OnRuleFrameApplied = RecordTrace;
   }
 
@@ -225,8 +248,9 @@ class SendAheadTest : public ::testing::Test {
       p.Slot = SlotOfConnection(p.Peer.Handle);
       p.HalfTripMs = link.HalfTripMs;
       p.FrameMs = link.FrameMs;
-      p.StallFromMs = link.StallFromMs;
+      p.StallAtInput = link.StallAtInput;
       p.StallMs = link.StallMs;
+      p.SendsPastItsDeparture = link.SendsPastItsDeparture;
       HostReceives(p.Slot, Command(cmdProfile, 0, 0xFF00FF00, 0));
       HostReceives(p.Slot, Command(cmdChoice, p.Slot, psPlaying));
       HostReceives(p.Slot, Command(cmdReady));
@@ -266,6 +290,10 @@ class SendAheadTest : public ::testing::Test {
       run.MostSetsInAFrame = std::max(run.MostSetsInAFrame, setsInFrame);
       if (!running && RoundRunning) hostInputs = roundFrames = 0;
       if (running && !RoundRunning) {
+        // A round that ended in its frame F applied set F - 3; a plain host has sent
+        // set F - 2 at most, and so may a host that runs ahead.
+        const size_t sets = SetsByRound(peers[0]->Peer.Packets).back().size();
+        EXPECT_LE(sets, static_cast<size_t>(RoundFrameNumber - 1)) << "sets past the end of round " << BattleRoundsEnded;
         if (BattleRoundsEnded == 1) {
           run.PaceSetter = PaceSetterOfLastRound();
           for (auto& p : peers) {
@@ -284,11 +312,13 @@ class SendAheadTest : public ::testing::Test {
     }
     for (auto& p : peers) run.PacketsTo.push_back(p->Peer.Packets);
     run.Trace = Trace;
+    run.DepartedAtFrame = DepartedAtFrame;
     return run;
   }
 
   struct TClientRun {
     std::vector<uint64_t> Trace;
+    int32_t DepartedAtFrame = 0;
     std::vector<std::vector<TInputEntry>> InputsSent;  // per round
     int MostAhead = 0;  // inputs sent beyond the sets received, at most
     uint32_t LastSetAt = 0;  // when the last set was released
@@ -298,16 +328,19 @@ class SendAheadTest : public ::testing::Test {
   // This machine as the client in `slot`, offered `window` (0: no offer), with what
   // the host sent that client: everything but the sets at once, and the sets only when
   // the client cannot go on without one, `burst` at a time.
-  TClientRun Replay(const std::vector<TReceived>& fromHost, int slot, int window, int burst, int rounds = 2) {
+  // With `pace`, the sets come by the clock instead (TSetPace).
+  TClientRun Replay(const std::vector<TReceived>& fromHost, int slot, int window, int burst, int rounds = 2,
+                    TSetPace pace = TSetPace()) {
     Fresh();
     TClientRun run;
-    std::vector<uint8_t> sent;
+    std::vector<uint32_t> sentAt;  // this round's inputs, when each went out
     Net->ConnectToHost([&](const uint8_t* d, size_t n) {
       if (n == InputPacketSize && (d[0] | (d[1] << 8)) == pkInput) {
         TInputPacket p;
         EXPECT_TRUE(DecodeInput(d, n, p));
         EXPECT_EQ(p.Player, slot);
         if (!run.InputsSent.empty()) run.InputsSent.back().push_back({p.Pressed, p.Held});
+        sentAt.push_back(Net->Now);
       }
     });
     EnterBattleAsClient();
@@ -335,10 +368,21 @@ class SendAheadTest : public ::testing::Test {
         Net->FromHost(r.Bytes.data(), r.Bytes.size());
       }
     };
+    uint32_t lastSetAt = 0;
+    auto releaseByTheClock = [&] {
+      while (RoundRunning && setsReleased < static_cast<int>(sentAt.size()) &&
+             Net->Now >= std::max(sentAt[static_cast<size_t>(setsReleased)] + pace.RoundTripMs, lastSetAt + pace.EveryMs)) {
+        lastSetAt = Net->Now;
+        release(1);
+      }
+    };
+    if (pace.RoundTripMs > 0) Net->OnIdle = releaseByTheClock;
     for (int frame = 0; frame < 8000 && !(next == fromHost.size() && BattleRoundsEnded == 2); ++frame) {
       // The host answers the introduction only once it has been sent.
       if (ConnState != cnSendProfile) release(RoundRunning || BattleRoundsStarted == 0 ? 0 : -1);
-      if (RoundRunning && FrameInputsAwaited()) {
+      if (pace.RoundTripMs > 0) {
+        releaseByTheClock();
+      } else if (RoundRunning && FrameInputsAwaited()) {
         const int ahead = static_cast<int>(run.InputsSent.back().size()) - setsReleased;
         if (ahead > run.MostAhead) run.MostAhead = ahead;
         release(burst);
@@ -350,7 +394,9 @@ class SendAheadTest : public ::testing::Test {
         run.InputsSent.emplace_back();
         setsReleased = 0;
         startOut = false;
+        sentAt.clear();
       }
+      if (pace.RoundTripMs > 0 && RoundRunning) run.MostAhead = std::max(run.MostAhead, InputsAheadOfConfirmed());
       EXPECT_FALSE(Net->Hung);
       if (Scene != scBattle) {
         run.LeftAt = Net->Now;
@@ -358,6 +404,8 @@ class SendAheadTest : public ::testing::Test {
       }
       Net->Now += 30;  // the frame's pacing
     }
+    Net->OnIdle = nullptr;
+    run.DepartedAtFrame = DepartedAtFrame;
     EXPECT_EQ(BattleRoundsEnded, rounds) << "scene " << Scene << " phase " << ScreenPhase << " fed " << next << " of "
                                     << fromHost.size() << " conn " << ConnState << " running " << RoundRunning;
     run.Trace = Trace;
@@ -495,7 +543,7 @@ TEST_F(SendAheadTest, AHostGoneSilentIsGivenUpOnAtTheLimitAfterItsLastSet) {
 // stalled comes back with a burst, several sets go out in one frame; and its input of
 // every frame lands in one set exactly, in order, none doubled, none lost.
 TEST_F(SendAheadTest, TheHostRunsItsOwnWindowAheadAndCatchesUpAfterAStall) {
-  const THostRun run = Host({{Ahead, 200, 30, 1500, 600}, {Ahead, 200, 30}}, true, true, 1);
+  const THostRun run = Host({{Ahead, 200, 30, 50, 600}, {Ahead, 200, 30}}, true, true, 1);
   EXPECT_EQ(run.MostAhead, SendAheadWindow);
   EXPECT_GE(run.MostSetsInAFrame, 4);
   const std::vector<TInputSet> sets = SetsByRound(run.PacketsTo[0]).at(0);
@@ -590,6 +638,104 @@ TEST_F(SendAheadTest, KeysStillPressedAsTheRoundEndsPickNothingForHalfASecond) {
   BattleFrame();
   EXPECT_EQ(LocalPlayer.State, psPlaying);
   EXPECT_NE(ScreenPhase, 0);
+}
+
+// A client whose host's clock runs a tenth slower than its own, over a 90 ms round
+// trip: without a bound it would run further and further ahead, to its whole window;
+// it stays within one round trip and a frame (with a frame of slack for the waits' 50 ms
+// steps), and still runs the host's very frames.
+TEST_F(SendAheadTest, AClientWhoseClockRunsFastStaysARoundTripAndAFrameAhead) {
+  const THostRun hosted = Host({Ahead, Plain, Ahead});
+  const TClientRun run = Replay(hosted.PacketsTo[0], 1, Ahead, 1, 2, {90, 33});
+  EXPECT_GE(run.MostAhead, 3) << "the client did not run ahead at all";
+  EXPECT_LE(run.MostAhead, (90 + 29) / 30 + 1 + 1);
+  EXPECT_TRUE(SameFrames(run.Trace, hosted.Trace));
+}
+
+// A host that runs ahead counts a client's silence from the last set it sent: a client
+// with inputs queued owes nothing; one with none owes its next input from that set on,
+// and leaves at the limit, not a millisecond sooner.
+TEST_F(SendAheadTest, AHostThatRunsAheadDropsTheClientThatLeftItsSetsWaiting) {
+  BeginHosting();
+  HostRunsAhead = true;
+  TPeer ahead(*Net), silent(*Net);
+  const int a = JoinAndTakePart(ahead);
+  const int b = JoinAndTakePart(silent);
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  ScreenPhase = 5;
+  StartWait = 30;
+  BattleFrame();  // the start, and the round with it
+  ASSERT_TRUE(RoundRunning);
+  for (int k = 0; k < SendAheadWindow; ++k) HostReceives(a, Input(0, btnUp));
+  for (int k = 0; k < 3; ++k) HostReceives(b, Input(0, btnDown));
+  uint32_t lastSet = 0;
+  for (int frame = 0; frame < 20 && !FrameInputsAwaited(); ++frame) {
+    const size_t before = ahead.InputSets().size();
+    AwaitFrameInputs();
+    LocalPlayer.Pressed = LocalPlayer.Held = 0;
+    InputTaken = true;
+    SendLocalInput();
+    BattleFrame();
+    if (ahead.InputSets().size() != before) lastSet = Net->Now;
+    Net->Now += 30;
+  }
+  ASSERT_EQ(ahead.InputSets().size(), 3u) << "the host went on without the silent client's inputs";
+  Net->Now = lastSet + SilenceLimitMs - 1;
+  HostDropSilentClients();
+  Net->Deliver();
+  EXPECT_GT(SlotSocket[b], 0) << "dropped before the limit";
+  Net->Now = lastSet + SilenceLimitMs;
+  HostDropSilentClients();
+  Net->Deliver();
+  EXPECT_LT(SlotSocket[b], 0) << "not dropped at the limit";
+  EXPECT_TRUE(silent.Closed);
+  EXPECT_GT(SlotSocket[a], 0) << "the client with inputs queued was dropped";
+  EXPECT_FALSE(ahead.Closed);
+}
+
+// A client that leaves with its whole window sent ahead of it: the host announces the
+// departure before the set it binds it to (set k, by number in the round), and the
+// player leaves in the frame that applies set k, on the host as on a client that
+// always runs its whole window ahead and on a plain one.
+TEST_F(SendAheadTest, ADepartureLandsWithItsNumberedSetOnEveryMachine) {
+  TLink leaving{Ahead};
+  leaving.SendsPastItsDeparture = true;
+  const THostRun hosted = Host({TLink{Ahead}, TLink{Plain}, leaving}, true, false);
+  // Set k: the first set of the second round after the announcement.
+  int k = -1, sets = -1;
+  bool announced = false;
+  for (const TReceived& r : hosted.PacketsTo[0]) {
+    if (r.Command() == cmdStart) sets = 0;
+    if (r.Command() == cmdChoice && r.AsCommand().A == LeavingSlot && r.AsCommand().B == psEmpty) announced = true;
+    if (!r.IsInputSet()) continue;
+    if (announced && k < 0) k = sets;
+    ++sets;
+  }
+  ASSERT_GE(k, LastInputBeforeLeaving);
+  EXPECT_EQ(hosted.DepartedAtFrame, k + 3) << "the rules apply set n in the round's frame n + 3";
+  struct TCase {
+    const char* What;
+    int Slot, Window;
+  };
+  const TCase cases[] = {{"the whole window ahead", 1, Ahead}, {"plain", 2, 0}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const TClientRun run = Replay(hosted.PacketsTo[static_cast<size_t>(c.Slot - 1)], c.Slot, c.Window, 1);
+    EXPECT_EQ(run.DepartedAtFrame, hosted.DepartedAtFrame);
+    EXPECT_TRUE(SameFrames(run.Trace, hosted.Trace));
+  }
+}
+
+// A round that ends while the host catches up after a client's stall, its own inputs
+// a window ahead: the host sends no set past the round's end that a plain host would
+// not have sent (the harness checks it at every round's end), and the client that
+// stalled runs the host's very frames.
+TEST_F(SendAheadTest, ARoundThatEndsInACatchUpSendsNoSetPastItsEnd) {
+  const THostRun run = Host({{Ahead, 200, 30, 295, 1000}, {Ahead, 200, 30}}, true, true, 1);
+  EXPECT_GE(run.MostSetsInAFrame, 4);
+  const TClientRun replay = Replay(run.PacketsTo[0], 1, Ahead, 1, 1);
+  EXPECT_TRUE(SameFrames(replay.Trace, run.Trace));
 }
 
 }  // namespace
