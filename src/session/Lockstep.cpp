@@ -366,7 +366,10 @@ void ClientFileInputSet(const TInputEntry (&entries)[MaxPlayers]) {
     InputTable[i][InputParity] = entries[i];
     InputArrived[i][InputParity] = 1;
   }
-  if (RoundRunning) BindPendingToCurrentSet();
+  if (RoundRunning) {
+    BindPendingToCurrentSet();
+    ++Confirmed;
+  }
   FrameReady = true;
 }
 
