@@ -738,4 +738,63 @@ TEST_F(SendAheadTest, ARoundThatEndsInACatchUpSendsNoSetPastItsEnd) {
   EXPECT_TRUE(SameFrames(replay.Trace, run.Trace));
 }
 
+// A client whose frames are shorter than the game's (fast play, no pacing) measures a
+// round trip of fewer frames than it has inputs on the way: the frames that apply the
+// sets then send nothing, and their presses ride on the next input sent. Every frame's
+// press reaches the host once, none lost, none doubled, in the order pressed.
+TEST_F(SendAheadTest, PressesOfFramesWhoseInputIsNotDueRideOnTheNext) {
+  std::vector<TInputEntry> sent;
+  std::vector<int> sentInFrame;
+  int frame = 0;
+  Net->ConnectToHost([&](const uint8_t* d, size_t n) {
+    TInputPacket p;
+    if (!DecodeInput(d, n, p)) return;
+    sent.push_back({p.Pressed, p.Held});
+    sentInFrame.push_back(frame);
+  });
+  LocalPlayerId = 1;
+  Scene = scBattle;
+  SendAheadOffered = SendAheadWindow;
+  StartRound();
+  std::vector<uint16_t> pressedByFrame;
+  size_t setsGiven = 0;
+  int framesHeldBack = 0;
+  for (; frame < 80; ++frame) {
+    // Set n comes three frames of 10 ms after input n.
+    while (setsGiven < sent.size() && frame >= sentInFrame[setsGiven] + 3) {
+      TInputEntry entries[MaxPlayers] = {};
+      entries[1] = sent[setsGiven++];
+      ClientFileInputSet(entries);
+    }
+    if (FrameInputsAwaited()) {
+      Net->Now += 10;  // the frame waits
+      continue;
+    }
+    const uint16_t pressed = static_cast<uint16_t>(0x100 << (frame % 4));
+    pressedByFrame.push_back(pressed);
+    if (!LocalInputDue() && RuleFramesDue(false) > 0) ++framesHeldBack;
+    LocalPlayer.Pressed = pressed;
+    LocalPlayer.Held = 0;
+    SendLocalInput();
+    for (int r = RuleFramesDue(false); r > 0; --r) ApplyFrameInputs();
+    Net->Now += 10;
+  }
+  ASSERT_GT(pressedByFrame.size(), 40u);
+  EXPECT_GT(framesHeldBack, 0) << "no frame held its input back";
+  // Unfold the inputs sent into the frames that ran: each carries its own frame's press
+  // and those of the frames held back just before it.
+  size_t ran = 0;
+  for (const TInputEntry& in : sent) {
+    uint16_t left = in.Pressed;
+    do {
+      ASSERT_LT(ran, pressedByFrame.size()) << "a press that no frame made";
+      ASSERT_NE(left & pressedByFrame[ran], 0) << "the press of frame " << ran << " is lost";
+      left = static_cast<uint16_t>(left & ~pressedByFrame[ran]);
+      ++ran;
+    } while (left != 0);
+  }
+  // Only the frames held back after the last input sent have not gone out yet.
+  EXPECT_LE(pressedByFrame.size() - ran, static_cast<size_t>(framesHeldBack));
+}
+
 }  // namespace
