@@ -110,10 +110,12 @@ void NoteConfirmed(int32_t number) {
 }
 
 // How far ahead of the confirmed sets this machine may take its inputs: the window,
-// or one round trip and a frame when that is less.
+// or one round trip and a frame when that is less. The round trip is the luckiest of
+// the round, whose input went out just as the other end's frame began: a frame more
+// for the phase between the machines' frames keeps the others from waiting on it.
 int AheadLimit() {
   if (LeastTurn == NoTurn) return Window;
-  const uint32_t frames = (LeastTurn + FramePaceMs - 1) / FramePaceMs + 1;
+  const uint32_t frames = (LeastTurn + FramePaceMs - 1) / FramePaceMs + 2;
   return static_cast<int>(std::min<uint32_t>(frames, static_cast<uint32_t>(Window)));
 }
 

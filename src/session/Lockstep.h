@@ -29,9 +29,10 @@ extern int SendAheadOffered;
 extern bool HostRunsAhead;
 // Frame loop: whether this frame's input may be taken now. Within the window, and
 // within one round trip and a frame ahead of the sets confirmed here (received by a
-// client, sent by the host): a machine whose clock runs ahead of the others' slows down
-// to their pace instead of running the whole window ahead for ever. The round trip is
-// the least time this round from one of this machine's inputs to the set of its number.
+// client, sent by the host), with a frame more for the phase between the machines'
+// frames: a machine whose clock runs ahead of the others' slows down to their pace
+// instead of running the whole window ahead for ever. The round trip is the least time
+// this round from one of this machine's inputs to the set of its number.
 bool LocalInputDue();
 // This frame's buttons as this machine's next input, numbered in order; false when it
 // is not due (its presses then ride on the next input, so none is lost). On the host

@@ -1,8 +1,12 @@
 // Inputs sent ahead, on the in-memory seam: a host plays a scripted battle of two rounds
 // with three clients (one of them leaving in the second round) whose inputs come plain
-// (one per set received) or up to the window ahead, past each round's end too. The host
-// sends the very same bytes whatever its clients do, and a client that replays what the
-// host sent it, plain or always the whole window ahead, runs the host's very frames.
+// (one per set received) or up to the window ahead, past each round's end too; the host
+// plain, or taking its own input ahead as it does with clients of ours. The host sends
+// the very same bytes whatever its clients and itself do, and a client that replays what
+// the host sent it, plain or always the whole window ahead, runs the host's very frames.
+// Over scripted links (half a round trip each way, each client's own clock, a stall) the
+// host and the clients keep within their window and within a round trip and a frame,
+// and a plain client among clients of ours is named as the one that sets the pace.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -558,13 +562,14 @@ TEST_F(SendAheadTest, TheHostRunsItsOwnWindowAheadAndCatchesUpAfterAStall) {
 
 // Clocks drift: clients whose frames take a tenth longer than the host's, over a 100 ms
 // round trip. Without a bound the host would run further and further ahead, to its
-// whole window; it stays within one round trip and a frame (with a frame of slack for
-// the waits' 50 ms steps).
+// whole window; it stays within one round trip and a frame, and a frame for the phase
+// between the machines' frames.
+constexpr int RoundTripAndAFrame(int ms) { return (ms + 29) / 30 + 1 + 1; }
+
 TEST_F(SendAheadTest, AHostWhoseClockRunsFastStaysARoundTripAndAFrameAhead) {
   const THostRun run = Host({{Ahead, 50, 33}, {Ahead, 50, 33}}, true, true, 1);
-  const int roundTripAndAFrame = (100 + 29) / 30 + 1;
   EXPECT_GE(run.MostAhead, 3) << "the host did not run ahead at all";
-  EXPECT_LE(run.MostAhead, roundTripAndAFrame + 1);
+  EXPECT_LE(run.MostAhead, RoundTripAndAFrame(100));
   EXPECT_LT(run.MostAhead, SendAheadWindow);
 }
 
@@ -642,13 +647,13 @@ TEST_F(SendAheadTest, KeysStillPressedAsTheRoundEndsPickNothingForHalfASecond) {
 
 // A client whose host's clock runs a tenth slower than its own, over a 90 ms round
 // trip: without a bound it would run further and further ahead, to its whole window;
-// it stays within one round trip and a frame (with a frame of slack for the waits' 50 ms
-// steps), and still runs the host's very frames.
+// it stays within one round trip and a frame (and the frame for the phase), and still
+// runs the host's very frames.
 TEST_F(SendAheadTest, AClientWhoseClockRunsFastStaysARoundTripAndAFrameAhead) {
   const THostRun hosted = Host({Ahead, Plain, Ahead});
   const TClientRun run = Replay(hosted.PacketsTo[0], 1, Ahead, 1, 2, {90, 33});
   EXPECT_GE(run.MostAhead, 3) << "the client did not run ahead at all";
-  EXPECT_LE(run.MostAhead, (90 + 29) / 30 + 1 + 1);
+  EXPECT_LE(run.MostAhead, RoundTripAndAFrame(90));
   EXPECT_TRUE(SameFrames(run.Trace, hosted.Trace));
 }
 
@@ -760,8 +765,8 @@ TEST_F(SendAheadTest, PressesOfFramesWhoseInputIsNotDueRideOnTheNext) {
   size_t setsGiven = 0;
   int framesHeldBack = 0;
   for (; frame < 80; ++frame) {
-    // Set n comes three frames of 10 ms after input n.
-    while (setsGiven < sent.size() && frame >= sentInFrame[setsGiven] + 3) {
+    // Set n comes six frames of 10 ms after input n.
+    while (setsGiven < sent.size() && frame >= sentInFrame[setsGiven] + 6) {
       TInputEntry entries[MaxPlayers] = {};
       entries[1] = sent[setsGiven++];
       ClientFileInputSet(entries);
