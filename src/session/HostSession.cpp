@@ -396,6 +396,7 @@ void SSockClientDisconnect(int32_t handle) {
   SlotSocket[s] = -1;
   SlotAck[s] = ackNone;
   Deferred[s].clear();
+  ForgetPaceSetter(s);
   if (RoundRunning) {
     ScheduleStateChange(s, psEmpty);
   } else {

@@ -204,11 +204,12 @@ void FindPaceSetter() {
   const uint32_t took = Transport().NowMs() - RoundStartAt;
   // Slower than four fifths of the game's speed.
   if (took * 4 <= static_cast<uint32_t>(Confirmed) * FramePaceMs * 5) return;
-  int most = 1;
-  for (int s = 2; s < MaxPlayers; ++s) {
-    if (CompletedBy[s] > CompletedBy[most]) most = s;
+  // One that has gone already is named by nobody.
+  int most = -1;
+  for (int s = 1; s < MaxPlayers; ++s) {
+    if (SlotSocket[s] > 0 && (most < 0 || CompletedBy[s] > CompletedBy[most])) most = s;
   }
-  if (CompletedBy[most] * 2 > Confirmed) LastPaceSetter = most;
+  if (most > 0 && CompletedBy[most] * 2 > Confirmed) LastPaceSetter = most;
 }
 
 }  // namespace
@@ -349,6 +350,10 @@ bool HostAwaitsInputOf(int slot, uint32_t& since) {
 }
 
 int PaceSetterOfLastRound() { return LastPaceSetter; }
+
+void ForgetPaceSetter(int slot) {
+  if (slot == LastPaceSetter) LastPaceSetter = -1;
+}
 
 void ClientFileInputSet(const TInputEntry (&entries)[MaxPlayers]) {
   if (RunsAhead()) {

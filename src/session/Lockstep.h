@@ -75,6 +75,8 @@ bool HostAwaitsInputOf(int slot, uint32_t& since);
 // was the last one of most of the round's sets, and the sets came noticeably slower
 // than the game's speed. -1 too on a client, which cannot tell.
 int PaceSetterOfLastRound();
+// Host: the slot's client has gone; a newcomer in its slot is not named for it.
+void ForgetPaceSetter(int slot);
 // Client: the host's set of all ten players' buttons for one frame. A client that sends
 // ahead queues it (a set that comes after its round ended here is dropped).
 void ClientFileInputSet(const TInputEntry (&entries)[MaxPlayers]);
