@@ -76,6 +76,8 @@ std::optional<TGameRecord> HostAbilities(const TGameRecord& query, const std::ar
   const bool ours = std::any_of(std::begin(SlotSocket) + 1, std::end(SlotSocket),
                                 [&](int32_t handle) { return handle > 0 && Transport().PeerAddress(handle) == source; });
   if (!ours) return std::nullopt;
+  // A client of ours is in the battle: the host takes its own input ahead too.
+  HostRunsAhead = true;
   TGameRecord answer;
   answer.Window = SendAheadWindow;
   answer.Battle = BattleToken;

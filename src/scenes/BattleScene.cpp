@@ -137,6 +137,11 @@ void DrawOutcomeTexts(bool hostReady) {
     DrawRoundButtonLabels();
     DrawScoreTable(BattleMatch.Wins, LastRound.Alone);
     if (LocalPlayerId == 0) DrawHostAddresses();
+    const int pace = PaceSetterOfLastRound();
+    if (pace >= 0 && Players[static_cast<size_t>(pace)].State != psEmpty) {
+      const TPlayer& p = Players[static_cast<size_t>(pace)];
+      DrawPaceSetterLine(NameToUtf8(p.Name).c_str(), PlayerTextColour(p.Colour));
+    }
   }
   DrawWaiting(hostReady);
   EndText();
@@ -171,6 +176,7 @@ void EndRoundIfOver() {
   RestartPlayers();
   ClearBombsAndBlasts();
   EndRoundExchange();
+  RoundMenuQuietFrames = RoundMenuQuietAfterRound;
   ++BattleRoundsEnded;
   RoundJustEnded = true;
   if (OnRoundEnded != nullptr) OnRoundEnded(crowned);
@@ -197,6 +203,7 @@ void ResetBattleCounters() {
   RoundFrameNumber = 0;
   RoundJustEnded = false;
   RoundMenuLeaveOnly = false;
+  RoundMenuQuietFrames = 0;
   HostAddressesFresh = false;
   BattleMatch = TMatch{};
   RoundEndScores.clear();

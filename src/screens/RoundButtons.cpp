@@ -1,10 +1,16 @@
 #include "screens/RoundButtons.h"
 
+#include <string>
+
 #include "common/Quad.h"
+#include "platform/Device.h"
+#include "prefs/Language.h"
+#include "screens/TextLayer.h"
 #include "types/GameState.h"
 
 int (*ServerConnectionCount)() = nullptr;
 bool RoundMenuLeaveOnly = false;
+int RoundMenuQuietFrames = 0;
 
 namespace {
 
@@ -82,6 +88,10 @@ void RoundMenuKeys(uint16_t pressed) {
     HighlightChosen = false;
     return;
   }
+  if (RoundMenuQuietFrames > 0) {
+    --RoundMenuQuietFrames;
+    return;
+  }
   if (pressed & (btnLeft | btnRight)) {
     // Left wins over Right. From no highlight, Right starts at the left end and Left
     // at the right end; the highlight stops at the last enabled button.
@@ -103,4 +113,15 @@ void RoundMenuKeys(uint16_t pressed) {
     return;
   }
   if ((pressed & btnA) && HighlightChosen && Highlighted >= 0 && RoundButtonEnabled(Highlighted)) Take(Highlighted);
+}
+
+void DrawPaceSetterLine(const char* name, uint32_t colour) {
+  // Above the winner's line (y 184), below the host's addresses (three lines at most).
+  constexpr int LineY = 152;
+  const std::string line = TrFill("%sの回線がこのラウンドの速さを決めていました", name);
+  const int w = TextWidth(line.c_str());
+  const int x = (TDevice::Width - w) / 2;
+  ShadeRect(x - 8, LineY - 2, x + w + 8, LineY + 18);
+  TextColour = colour;
+  TextOut(x, LineY, line.c_str());
 }

@@ -12,6 +12,16 @@ extern int (*ServerConnectionCount)();
 // leave button is shown then, and only it takes a choice.
 extern bool RoundMenuLeaveOnly;
 
+// Frames in which the keys are ignored once the menu is live, set when a round ends:
+// about half a second, so that a player still pressing the bomb key as the picture
+// snaps to the buttons picks nothing. The mouse is not held back.
+extern int RoundMenuQuietFrames;
+constexpr int RoundMenuQuietAfterRound = 16;
+
+// The host's line under the round buttons naming the player whose connection set the
+// last round's pace (held it noticeably under the game's speed), in that player's colour.
+void DrawPaceSetterLine(const char* name, uint32_t colour);
+
 void FormMouseMove(int x, int y);
 void FormClick();
 // The keys newly pressed in this frame (the battle frame passes them in each frame);

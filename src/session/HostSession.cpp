@@ -177,8 +177,11 @@ bool OwesAnswer(int s, uint32_t& since) {
     since = AdmittedAt[s];
     return true;
   }
+  // A client owes its input for the next set from the moment the last set went out:
+  // one of ours that sends ahead has had it queued well before, a plain one sends it in
+  // answer to that set.
   since = AnswersDueSince;
-  if (RoundRunning) return !FrameReady && Players[s].State != psEmpty && !InputArrived[s][InputParity];
+  if (RoundRunning) return HostAwaitsInputOf(s, since);
   // Steps 3 and 4 wait for the grids' acknowledgements; at step 0 an acknowledgement
   // follows a person's choice, which has all the time it needs.
   return (ScreenPhase == 3 || ScreenPhase == 4) && SlotAck[s] == ackWaiting;
@@ -393,6 +396,7 @@ void SSockClientDisconnect(int32_t handle) {
   SlotSocket[s] = -1;
   SlotAck[s] = ackNone;
   Deferred[s].clear();
+  ForgetPaceSetter(s);
   if (RoundRunning) {
     ScheduleStateChange(s, psEmpty);
   } else {

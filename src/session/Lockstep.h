@@ -26,19 +26,35 @@ extern int SendAheadOffered;
 // buttons from the state and plans on their acting in the next rules frame, which only
 // plain lockstep keeps true (sent ahead they act up to a window later, and it blunders).
 extern bool SendAheadWanted;
-// Frame loop, client: whether this frame's input may go out (within the window).
+// Host: one of this battle's clients is one of ours (it was answered on the ability
+// channel). From the next round on the host takes its own input ahead of the sets too,
+// the n-th into set n, within the same window; a battle of original peers alone runs
+// exactly as it always did. Forgotten with the battle.
+extern bool HostRunsAhead;
+// Frame loop: whether this frame's input may be taken now. Within the window, and
+// within one round trip and a frame ahead of the sets confirmed here (received by a
+// client, sent by the host), with a frame more for the phase between the machines'
+// frames: a machine whose clock runs ahead of the others' slows down to their pace
+// instead of running the whole window ahead for ever. The round trip is the least time
+// this round from one of this machine's inputs to the set of its number.
 bool LocalInputDue();
-// A client's input of this frame went out. Each set received is checked against the
-// input of its number: a host that does not file them so is played plain for the rest
-// of the round (said on stderr).
-void NoteLocalInputSent(uint16_t pressed, uint16_t held);
+// This frame's buttons as this machine's next input, numbered in order; false when it
+// is not due (its presses then ride on the next input, so none is lost). On the host
+// that runs ahead the input is queued for its set; a plain host reads its buttons when
+// it completes the set, as it always did. A client checks each set it receives against
+// the input of that number: a host that does not file them so is played plain for the
+// rest of the round (said on stderr).
+bool TakeLocalInput(uint16_t pressed, uint16_t held, TInputEntry& input);
+// How many of this machine's inputs of the round are not yet in a set confirmed here.
+int InputsAheadOfConfirmed();
 // Client, waiting for a set from `now` on: since when the host has been silent. A plain
 // client waits for each set as soon as it is due, so from now; one that sends ahead has
 // played on past the last set it received, so from that set's arrival.
 uint32_t SilentSince(uint32_t now);
-// Battle frame: how many rules frames this frame runs. One, except on a client that
-// sends ahead while its round runs: one per set received and not yet applied (none
-// while the host's next set has not come), or one in the frame the round starts.
+// Battle frame: how many rules frames this frame runs. One, except on a machine that
+// runs ahead while its round runs: one per set confirmed and not yet applied, and on
+// the host one more per later set whose inputs are all in (each rules frame sends the
+// next); none while there is none; one in the frame the round starts.
 int RuleFramesDue(bool roundStartedNow);
 
 // Host: a client's input. The first of a round's frame goes into its set; one that
@@ -50,8 +66,21 @@ bool HostFileInput(int slot, uint16_t pressed, uint16_t held);
 void HostFileEarlyInputs();
 // Host: sends the set once every present client's input is in; called when an input
 // arrives and whenever a slot is freed (a departure can leave the set complete). True
-// when the set went out in this call.
+// when a set went out in this call. A host that runs ahead sends every set whose inputs
+// are in, but never set n before it has applied set n - 2, as a plain host could not:
+// it sends no set past its round's end that a plain host would not have sent.
 bool HostTryCompleteSet();
+// Host: whether the round waits for an input of this client now, for the silence limit:
+// a plain host for its input of this frame's set (since is left as it is), one that runs
+// ahead for an input of the next set to send, none of which is queued, since the last
+// set went out (or the round started).
+bool HostAwaitsInputOf(int slot, uint32_t& since);
+// Host: the slot whose connection held the last ended round back, or -1: its input
+// was the last one of most of the round's sets, and the sets came noticeably slower
+// than the game's speed. -1 too on a client, which cannot tell.
+int PaceSetterOfLastRound();
+// Host: the slot's client has gone; a newcomer in its slot is not named for it.
+void ForgetPaceSetter(int slot);
 // Client: the host's set of all ten players' buttons for one frame. A client that sends
 // ahead queues it (a set that comes after its round ended here is dropped).
 void ClientFileInputSet(const TInputEntry (&entries)[MaxPlayers]);

@@ -32,13 +32,15 @@ void AwaitFrameInputs() {
 
 void SendLocalInput() {
   if (Scene != scBattle || !RoundRunning) return;
+  TInputEntry own{};
+  // An input that is not due (its wait ended by the battle's end, or a set to apply
+  // came first) is not sent: its presses go with the next.
+  const bool due = TakeLocalInput(LocalPlayer.Pressed, LocalPlayer.Held, own);
   if (LocalPlayerId > 0) {
-    // A full window (its wait ended by the battle's end) sends nothing.
-    if (LocalInputDue()) {
-      NoteLocalInputSent(LocalPlayer.Pressed, LocalPlayer.Held);
+    if (due) {
       TInputPacket p;
-      p.Pressed = LocalPlayer.Pressed;
-      p.Held = LocalPlayer.Held;
+      p.Pressed = own.Pressed;
+      p.Held = own.Held;
       p.Player = static_cast<int16_t>(LocalPlayerId);
       SendToHost(EncodeInput(p));
     }

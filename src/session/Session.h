@@ -5,10 +5,10 @@
 // Frame loop, first thing in a frame: while a round runs, waits until the inputs of the
 // previous frame are complete (or the battle ended), dropping silent clients (host) or
 // giving up on a silent host (client) meanwhile; then flips to the next frame's half.
-// A client that sends ahead waits only while its window is full and no set is there.
+// A machine that runs ahead waits only while its input is not due and no set is there.
 void AwaitFrameInputs();
 // Frame loop, after the buttons are read: a client sends its input, the host files its
-// own and sends the set if it is complete; then what has arrived is handled.
+// own and sends every set that is complete; then what has arrived is handled.
 void SendLocalInput();
 
 // Everything a battle leaves behind, forgotten: the lockstep's tables and scheduled

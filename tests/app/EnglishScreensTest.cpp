@@ -27,6 +27,7 @@
 #include "screens/Lobby.h"
 #include "screens/DesyncNotice.h"
 #include "screens/ReachNotice.h"
+#include "screens/RoundButtons.h"
 #include "screens/RoundOutcome.h"
 #include "screens/Setting.h"
 #include "screens/TextLayer.h"
@@ -319,6 +320,8 @@ class EnglishScreens : public FrontEndTest {
       DrawAddressLine({"192.168.1.20:8931", "[2001:db8::5]:8931"}, true);
     }));
     shots.push_back(OverBlackShot(prefix, "host-no-address", [] { DrawAddressLine({}, false); }));
+    // The host's round buttons name the player whose connection set the last round's pace.
+    shots.push_back(OverBlackShot(prefix, "host-pace-setter", [] { DrawPaceSetterLine(OtherName, 0x80FF80u); }));
     // A practice round the player is out of: the hint, then the mark of fast play.
     shots.push_back(OverBlackShot(prefix, "fast-practice-hint", [] { DrawFastPlayMark(false); }));
     shots.push_back(OverBlackShot(prefix, "fast-practice-fast", [] { DrawFastPlayMark(true); }));

@@ -273,7 +273,8 @@ class TScriptedBattle : public ::testing::Test {
       if (RoundRunning && FrameInputsAwaited()) {
         const int ahead = static_cast<int>(run.InputsSent.back().size()) - setsReleased;
         if (ahead > run.MostAhead) run.MostAhead = ahead;
-        release(burst);
+        // As a host would: no set before this machine's input of its number.
+        release(std::min(burst, ahead));
       }
       TakePartWhenAsked();
       const bool running = RoundRunning;
