@@ -21,6 +21,7 @@
 #include "screens/AddressLine.h"
 #include "screens/Crowning.h"
 #include "screens/ReachNotice.h"
+#include "screens/LocalPlayersLine.h"
 #include "screens/RoundButtons.h"
 #include "screens/RoundOutcome.h"
 #include "screens/TextLayer.h"
@@ -128,6 +129,7 @@ void DrawOutcomeTexts(bool hostReady) {
     DrawRoundButtonLabels();
     DrawScoreTable(BattleMatch.Wins, LastRound.Alone);
     if (LocalPlayerId == 0) DrawHostAddresses();
+    DrawLocalPlayersLine(LocalPlayersShown);
   }
   DrawWaiting(hostReady);
   EndText();

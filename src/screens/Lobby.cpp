@@ -7,6 +7,7 @@
 #include "prefs/Language.h"
 #include "prefs/Settings.h"
 #include "screens/MenuInput.h"
+#include "screens/ShownNumber.h"
 #include "screens/TextLayer.h"
 #include "types/GameState.h"
 
@@ -20,7 +21,6 @@ std::string LobbyJoinText;
 namespace {
 
 const std::array<const char*, 3> LevelNames = {TrMark("よわい"), TrMark("ふつう"), TrMark("つよい")};
-const std::array<const char*, 10> WideDigits = {"０", "１", "２", "３", "４", "５", "６", "７", "８", "９"};
 constexpr int32_t RowY[LobbyPracticeRows] = {48, 64, 80};
 constexpr int GamesHeadingY = 112;
 constexpr int GamesFirstY = 148;
@@ -90,15 +90,6 @@ void Leave() {
   Leaving = TLeave::Title;
 }
 
-// Japanese writes numbers in full-width digits, English in its own.
-std::string ShownNumber(int32_t n) {
-  const std::string digits = std::to_string(n < 0 ? 0 : n);
-  if (ScreenLanguage() != TLanguage::Japanese) return digits;
-  std::string out;
-  for (char c : digits) out += WideDigits[static_cast<size_t>(c - '0')];
-  return out;
-}
-
 void DrawGames() {
   TextOut(2, GamesHeadingY, Tr("ネットワークのゲーム"));
   if (LobbyGames.empty()) {
@@ -141,11 +132,7 @@ void Draw() {
   TextOut(2, 8, Tr("ロビー"));
   TextOut(2, 24, Tr("※カーソル上下で選択、左右で設定変更、Zで決定、Xでタイトルへ"));
   TextOut(16, RowY[0], Tr("コンピュータと練習する"));
-  // Japanese writes the count in a full-width digit, English in its own.
-  const std::string digit = ScreenLanguage() == TLanguage::Japanese
-                                ? WideDigits[static_cast<size_t>(PracticeCount) % WideDigits.size()]
-                                : std::to_string(PracticeCount);
-  TextOut(32, RowY[1], TrFill("コンピュータの数　＜ %s人 ＞", digit).c_str());
+  TextOut(32, RowY[1], TrFill("コンピュータの数　＜ %s人 ＞", ShownNumber(PracticeCount)).c_str());
   const std::string level = TrFill("強さ　　　　　　　＜ %s ＞", Tr(LevelNames[static_cast<size_t>(PracticeLevel)]));
   TextOut(32, RowY[2], level.c_str());
   DrawGames();

@@ -1,0 +1,104 @@
+#include "app/InputPipe.h"
+
+#include <cstdio>
+#include <deque>
+#include <vector>
+
+#include "platform/MessagePump.h"
+#include "platform/Poll.h"
+#include "platform/RecordChannel.h"
+#include "screens/RoundButtons.h"
+
+namespace {
+
+constexpr int WaitSliceMs = 50;
+
+class TPipeReader : public TPollClient {
+ public:
+  int Fd = -1;
+  bool Ended = false;
+  std::deque<TButtonRecord> Queue;
+
+  void AddPollFds(std::vector<pollfd>& fds) override {
+    if (Fd >= 0 && !Ended) fds.push_back({Fd, POLLIN, 0});
+  }
+  void HandlePoll(const pollfd* fds, size_t count) override {
+    if (count == 0 || fds[0].revents == 0) return;
+    ReadAll();
+  }
+  void ReadAll() {
+    while (Fd >= 0 && !Ended) {
+      uint8_t data[ButtonRecordSize + 1];
+      const long n = ReceiveRecord(Fd, data, sizeof data);
+      if (n == 0) return;
+      TButtonRecord r;
+      if (n < 0 || !DecodeButtonRecord(data, static_cast<size_t>(n), r)) {
+        Ended = true;
+        return;
+      }
+      Queue.push_back(r);
+    }
+  }
+};
+
+TPipeReader Reader;
+uint32_t Taken = 0;
+
+void EndRun(const char* why) {
+  if (!QuitRequested) std::fprintf(stderr, "kerblam: the buttons' channel %s; this player leaves\n", why);
+  QuitRequested = true;
+}
+
+}  // namespace
+
+std::array<uint8_t, ButtonRecordSize> EncodeButtonRecord(const TButtonRecord& r) {
+  return {static_cast<uint8_t>(r.Number),        static_cast<uint8_t>(r.Number >> 8),
+          static_cast<uint8_t>(r.Number >> 16),  static_cast<uint8_t>(r.Number >> 24),
+          static_cast<uint8_t>(r.Pressed),       static_cast<uint8_t>(r.Pressed >> 8),
+          static_cast<uint8_t>(r.Held),          static_cast<uint8_t>(r.Held >> 8)};
+}
+
+bool DecodeButtonRecord(const uint8_t* d, size_t size, TButtonRecord& out) {
+  if (size != ButtonRecordSize) return false;
+  out.Number = static_cast<uint32_t>(d[0]) | static_cast<uint32_t>(d[1]) << 8 | static_cast<uint32_t>(d[2]) << 16 |
+               static_cast<uint32_t>(d[3]) << 24;
+  out.Pressed = static_cast<uint16_t>(d[4] | d[5] << 8);
+  out.Held = static_cast<uint16_t>(d[6] | d[7] << 8);
+  return true;
+}
+
+void StartPipedButtons(int fd) {
+  Reader.Fd = fd;
+  Reader.Ended = false;
+  Reader.Queue.clear();
+  Taken = 0;
+  RegisterPollClient(&Reader);
+}
+
+bool PipedButtonsOn() { return Reader.Fd >= 0; }
+
+uint32_t PipedRecordsTaken() { return Taken; }
+
+void ReadPipedButtons(uint16_t& pressed, uint16_t& held) {
+  pressed = held = 0;
+  Reader.ReadAll();
+  while (Reader.Queue.empty() && !Reader.Ended && !QuitRequested) {
+    PumpMessages(WaitSliceMs);
+    Reader.ReadAll();
+  }
+  if (Reader.Queue.empty()) {
+    if (Reader.Ended) EndRun("closed");
+    return;
+  }
+  const TButtonRecord r = Reader.Queue.front();
+  Reader.Queue.pop_front();
+  if (r.Number != Taken + 1) {
+    EndRun("sent a record out of order");
+    Reader.Ended = true;
+    return;
+  }
+  Taken = r.Number;
+  if (RoundMenuLive()) return;
+  pressed = r.Pressed;
+  held = r.Held;
+}

@@ -1,0 +1,31 @@
+// The buttons a local player's child process takes from its parent: one numbered record
+// for each frame of the child, in order, on its standard input (a record channel), so
+// that the parent knows which buttons the child sends for which of its frames.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+struct TButtonRecord {
+  uint32_t Number = 0;  // 1 for the child's first frame, then one more each frame
+  uint16_t Pressed = 0;
+  uint16_t Held = 0;
+};
+constexpr size_t ButtonRecordSize = 8;
+
+// Little-endian: the number, the pressed mask, the held mask.
+std::array<uint8_t, ButtonRecordSize> EncodeButtonRecord(const TButtonRecord& r);
+// False for a record of another size.
+bool DecodeButtonRecord(const uint8_t* data, size_t size, TButtonRecord& out);
+
+// The child's end, read from descriptor `fd` (standard input) from now on.
+void StartPipedButtons(int fd);
+bool PipedButtonsOn();
+// One frame's buttons: the next record, waited for while the message pump runs. At the
+// round buttons they read as released (a local player always takes part; the parent
+// alone reads a removal there). When the parent has gone, or a record comes out of
+// order, both read as released and the program is asked to end.
+void ReadPipedButtons(uint16_t& pressed, uint16_t& held);
+// Records taken so far.
+uint32_t PipedRecordsTaken();

@@ -1,0 +1,271 @@
+#include "app/LocalPlayers.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/ComputerPlayers.h"
+#include "app/InputPipe.h"
+#include "app/MainForm.h"
+#include "app/Options.h"
+#include "link/Sockets.h"
+#include "platform/ChildProcess.h"
+#include "platform/Clock.h"
+#include "platform/RecordChannel.h"
+#include "prefs/Language.h"
+#include "screens/RoundButtons.h"
+#include "types/GameState.h"
+
+namespace {
+
+constexpr int KeysSeat = -1;  // the seat's pad id when it plays on the second keys
+constexpr uint32_t LeaveWaitMs = 3000;
+
+struct TSeat {
+  int32_t Pad = KeysSeat;  // SDL's instance id of its pad, or KeysSeat
+  int Number = 0;          // its player's number on this machine: 2, 3, ...
+  int PadNumber = 0;       // the pad's place among those plugged in when it joined (from 1); 0: keys
+  std::string Name;
+  uint8_t Body = 0;
+  uint32_t Colour = 0;
+  int Pid = -1;
+  int Fd = -1;             // the parent's end of its buttons' channel
+  uint32_t Sent = 0;       // records sent
+  uint16_t Held = 0;       // the buttons of its last record
+  uint16_t Owed = 0;       // pressed in a frame whose record found the channel full
+};
+
+struct TLeaving {
+  int Pid;
+  uint32_t Since;
+};
+
+std::vector<TSeat> Seats;
+std::vector<TLeaving> Leaving;
+// The buttons each pad without a player held in the last frame, by instance id.
+std::vector<std::pair<int32_t, uint16_t>> FreePadsHeld;
+uint16_t KeysHeld = 0;  // the second keys' buttons in the last frame, while nobody plays on them
+
+const int Keys[6] = {26 /* W */, 22 /* S */, 4 /* A */, 7 /* D */, 225 /* Left Shift */, 43 /* Tab */};
+
+// A pad's inputs as the game's six buttons: its east and back buttons are both "back".
+uint16_t PadButtons(uint32_t inputs) {
+  uint16_t b = static_cast<uint16_t>(inputs & (pad::Up | pad::Down | pad::Left | pad::Right | pad::South));
+  if (inputs & (pad::East | pad::Back)) b |= btnB;
+  return b;
+}
+
+uint16_t SecondKeyButtons() {
+  uint16_t b = 0;
+  for (int n = 0; n < 6; ++n) {
+    if (Main->DI.Button(SecondKeysFirstButton + n)) b = static_cast<uint16_t>(b | (1u << n));
+  }
+  return b;
+}
+
+bool PadHasSeat(int32_t id) {
+  return std::any_of(Seats.begin(), Seats.end(), [id](const TSeat& s) { return s.Pad == id; });
+}
+
+// This machine's own player keeps the first pad that no other player holds; in a battle
+// every other free pad is kept apart, so that its choose button adds a player instead of
+// choosing for the first one. Elsewhere free pads work the menus together, as they
+// always have.
+void SetPadRoles() {
+  bool firstFree = true;
+  for (int32_t id : Main->Pads.Ids()) {
+    const bool seat = PadHasSeat(id);
+    const bool apart = seat || (Scene == scBattle && !firstFree);
+    if (!seat) firstFree = false;
+    Main->Pads.SetApart(id, apart);
+  }
+}
+
+int NextNumber() {
+  int n = 2;
+  while (std::any_of(Seats.begin(), Seats.end(), [n](const TSeat& s) { return s.Number == n; })) ++n;
+  return n;
+}
+
+std::string DefaultName(int number) { return TrFill("プレイヤー%s", std::to_string(number)); }
+
+// Where this machine's battle is: its own server, or the host it joined.
+bool BattleTarget(std::string& address, int& port) {
+  if (Scene != scBattle) return false;
+  if (LocalPlayerId == 0) {
+    if (!ServerListening()) return false;
+    address = "127.0.0.1";
+    port = ServerPort();
+    return true;
+  }
+  if (LocalPlayerId < 0) return false;
+  ClientTarget(address, port);
+  return !address.empty();
+}
+
+void AddSeat(int32_t pad, int padNumber) {
+  std::string address;
+  int port = 0;
+  if (!BattleTarget(address, port)) return;
+  TSeat s;
+  s.Pad = pad;
+  s.PadNumber = padNumber;
+  s.Number = NextNumber();
+  s.Name = DefaultName(s.Number);
+  s.Body = static_cast<uint8_t>(s.Number % 4);
+  s.Colour = ColourApart(s.Number - 1);
+  int childEnd = -1;
+  if (!OpenRecordChannel(s.Fd, childEnd)) {
+    std::fprintf(stderr, "kerblam: cannot open the buttons' channel of player %d\n", s.Number);
+    return;
+  }
+  std::vector<std::string> args = {"--join", address, "--port", std::to_string(port), "--local-player",
+                                   LocalPlayerArgument(s.Name, s.Body, s.Colour)};
+  if (!Options.TracePath.empty()) {
+    args.push_back("--trace");
+    args.push_back(Options.TracePath + ".p" + std::to_string(s.Number));
+  }
+  std::string error;
+  s.Pid = StartChildProcess(OwnProgramPath(), args, error, childEnd);
+  CloseRecordChannel(childEnd);
+  if (s.Pid < 0) {
+    std::fprintf(stderr, "kerblam: cannot start player %d (%s)\n", s.Number, error.c_str());
+    CloseRecordChannel(s.Fd);
+    return;
+  }
+  Seats.push_back(s);
+}
+
+// Its channel closed, the child leaves the battle and ends on its own; one that does
+// not is killed after a while.
+std::vector<TSeat>::iterator RemoveSeat(std::vector<TSeat>::iterator it) {
+  CloseRecordChannel(it->Fd);
+  Leaving.push_back({it->Pid, TickMs()});
+  return Seats.erase(it);
+}
+
+uint16_t FreePadPressed(int32_t id, uint16_t now) {
+  auto it = std::find_if(FreePadsHeld.begin(), FreePadsHeld.end(), [id](const auto& p) { return p.first == id; });
+  if (it == FreePadsHeld.end()) {
+    FreePadsHeld.emplace_back(id, now);
+    return now;
+  }
+  const uint16_t pressed = static_cast<uint16_t>(now & ~it->second);
+  it->second = now;
+  return pressed;
+}
+
+// Pads and keys without a player: the choose button (bomb key) at the round buttons adds one.
+void WatchFreeInputs() {
+  const bool menu = RoundMenuLive();
+  bool first = true;
+  const std::vector<int32_t> ids = Main->Pads.Ids();
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const int32_t id = ids[i];
+    if (PadHasSeat(id)) continue;
+    if (first) {  // this machine's own player's
+      first = false;
+      continue;
+    }
+    const uint16_t pressed = FreePadPressed(id, PadButtons(Main->Pads.ReadPad(id)));
+    if (menu && (pressed & btnA)) AddSeat(id, static_cast<int>(i) + 1);
+  }
+  std::erase_if(FreePadsHeld, [](const auto& p) { return PadHasSeat(p.first); });
+  if (!PadHasSeat(KeysSeat)) {
+    const uint16_t now = SecondKeyButtons();
+    const uint16_t pressed = static_cast<uint16_t>(now & ~KeysHeld);
+    KeysHeld = now;
+    if (menu && (pressed & btnA)) AddSeat(KeysSeat, 0);
+  }
+}
+
+void SendRecords() {
+  const bool menu = RoundMenuLive();
+  for (auto it = Seats.begin(); it != Seats.end();) {
+    TSeat& s = *it;
+    // A pad unplugged reads as released: its player stands still, and stays.
+    const uint16_t held = s.Pad == KeysSeat ? SecondKeyButtons() : PadButtons(Main->Pads.ReadPad(s.Pad));
+    const uint16_t pressed = static_cast<uint16_t>((held & ~s.Held) | s.Owed);
+    s.Held = held;
+    if (menu && (pressed & btnB)) {
+      it = RemoveSeat(it);
+      continue;
+    }
+    const TButtonRecord r{s.Sent + 1, pressed, held};
+    const auto bytes = EncodeButtonRecord(r);
+    const TRecordSend sent = SendRecord(s.Fd, bytes.data(), bytes.size());
+    if (sent == TRecordSend::Sent) {
+      s.Sent = r.Number;
+      s.Owed = 0;
+    } else if (sent == TRecordSend::Full) {
+      s.Owed = pressed;  // carried to the next record, so that a press is never lost
+    }
+    ++it;
+  }
+}
+
+}  // namespace
+
+const int* SecondKeys() { return Keys; }
+
+std::string LocalPlayerArgument(const std::string& name, uint8_t body, uint32_t colour) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string a;
+  for (unsigned char c : name.substr(0, 32)) {
+    if (c == 0) break;
+    a += hex[c >> 4];
+    a += hex[c & 15];
+  }
+  char rest[16];
+  std::snprintf(rest, sizeof rest, ":%u:%06X", static_cast<unsigned>(body & 3), static_cast<unsigned>(colour & 0xFFFFFF));
+  return a + rest;
+}
+
+void FeedLocalPlayers() {
+  if (Main == nullptr) return;
+  for (int b = 0; b < 6; ++b) Main->DI.SetKey(SecondKeysFirstButton + b, 0, Keys[b]);
+  SetPadRoles();
+  if (Scene == scBattle) WatchFreeInputs();
+  SendRecords();
+  SetPadRoles();
+  LocalPlayersShown = LocalPlayerLabels();
+}
+
+void LocalPlayersStep() {
+  if (Scene != scBattle) {
+    for (auto it = Seats.begin(); it != Seats.end();) it = RemoveSeat(it);
+  }
+  for (auto it = Seats.begin(); it != Seats.end();) {
+    if (ChildRunning(it->Pid)) {
+      ++it;
+    } else {
+      CloseRecordChannel(it->Fd);
+      it = Seats.erase(it);
+    }
+  }
+  LocalPlayersShown = LocalPlayerLabels();
+  const uint32_t now = TickMs();
+  std::erase_if(Leaving, [now](const TLeaving& l) {
+    if (!ChildRunning(l.Pid)) return true;
+    if (now - l.Since < LeaveWaitMs) return false;
+    StopChildProcess(l.Pid, 0);
+    return true;
+  });
+}
+
+void StopLocalPlayers() {
+  for (auto it = Seats.begin(); it != Seats.end();) it = RemoveSeat(it);
+  for (const TLeaving& l : Leaving) StopChildProcess(l.Pid, 2000);
+  Leaving.clear();
+}
+
+std::vector<TLocalPlayerLabel> LocalPlayerLabels() {
+  std::vector<TLocalPlayerLabel> labels;
+  for (const TSeat& s : Seats) labels.push_back({s.PadNumber, s.Name, s.Colour});
+  return labels;
+}
+
+std::vector<int> LocalPlayerProcesses() {
+  std::vector<int> pids;
+  for (const TSeat& s : Seats) pids.push_back(s.Pid);
+  return pids;
+}
