@@ -8,6 +8,9 @@
 #include "platform/Poll.h"
 #include "platform/RecordChannel.h"
 #include "screens/RoundButtons.h"
+#include "scenes/BattleScene.h"
+#include "session/Lockstep.h"
+#include "types/GameState.h"
 
 namespace {
 
@@ -43,6 +46,7 @@ class TPipeReader : public TPollClient {
 
 TPipeReader Reader;
 uint32_t Taken = 0;
+int32_t RoundOfLastInput = -1;  // the round whose inputs the records are now
 
 void EndRun(const char* why) {
   if (!QuitRequested) std::fprintf(stderr, "kerblam: the buttons' channel %s; this player leaves\n", why);
@@ -81,6 +85,10 @@ uint32_t PipedRecordsTaken() { return Taken; }
 
 void ReadPipedButtons(uint16_t& pressed, uint16_t& held) {
   pressed = held = 0;
+  const bool inRound = Scene == scBattle && RoundRunning;
+  // In a running round each record is one input: a frame that sends none (a client that
+  // sent ahead to the end of its window) takes none.
+  if (inRound && !LocalInputDue()) return;
   Reader.ReadAll();
   while (Reader.Queue.empty() && !Reader.Ended && !QuitRequested) {
     PumpMessages(WaitSliceMs);
@@ -90,15 +98,30 @@ void ReadPipedButtons(uint16_t& pressed, uint16_t& held) {
     if (Reader.Ended) EndRun("closed");
     return;
   }
-  const TButtonRecord r = Reader.Queue.front();
-  Reader.Queue.pop_front();
-  if (r.Number != Taken + 1) {
-    EndRun("sent a record out of order");
-    Reader.Ended = true;
-    return;
+  // Every record waiting is taken at once, presses gathered and the last one's held
+  // buttons kept, where the child may have fallen behind its parent: outside a running
+  // round (joining, between rounds), at a round's first input, and in a round when more
+  // wait than a send-ahead window (the parent drew on while the round stalled). So a
+  // player's buttons reach its character at once.
+  const bool firstInput = inRound && BattleRoundsStarted != RoundOfLastInput;
+  if (inRound) RoundOfLastInput = BattleRoundsStarted;
+  const size_t waiting = Reader.Queue.size();
+  const size_t window = static_cast<size_t>(SendAheadWindow);
+  const size_t take = !inRound || firstInput ? waiting : waiting > window ? waiting - window + 1 : 1;
+  uint16_t pressedSince = 0;
+  TButtonRecord r;
+  for (size_t i = 0; i < take; ++i) {
+    r = Reader.Queue.front();
+    Reader.Queue.pop_front();
+    pressedSince |= r.Pressed;
+    if (r.Number != Taken + 1) {
+      EndRun("sent a record out of order");
+      Reader.Ended = true;
+      return;
+    }
+    Taken = r.Number;
   }
-  Taken = r.Number;
   if (RoundMenuLive()) return;
-  pressed = r.Pressed;
+  pressed = pressedSince;
   held = r.Held;
 }

@@ -22,7 +22,8 @@ bool DecodeButtonRecord(const uint8_t* data, size_t size, TButtonRecord& out);
 // The child's end, read from descriptor `fd` (standard input) from now on.
 void StartPipedButtons(int fd);
 bool PipedButtonsOn();
-// One frame's buttons: the next record, waited for while the message pump runs. At the
+// One frame's buttons: the next record, waited for while the message pump runs (outside
+// a running round, every record waiting, pressed buttons gathered, the last one held). At the
 // round buttons they read as released (a local player always takes part; the parent
 // alone reads a removal there). When the parent has gone, or a record comes out of
 // order, both read as released and the program is asked to end.

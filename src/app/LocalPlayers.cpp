@@ -39,6 +39,7 @@ struct TLeaving {
   uint32_t Since;
 };
 
+std::string Program;  // empty: this program's own file
 std::vector<TSeat> Seats;
 std::vector<TLeaving> Leaving;
 // The buttons each pad without a player held in the last frame, by instance id.
@@ -74,7 +75,7 @@ void SetPadRoles() {
   bool firstFree = true;
   for (int32_t id : Main->Pads.Ids()) {
     const bool seat = PadHasSeat(id);
-    const bool apart = seat || (Scene == scBattle && !firstFree);
+    const bool apart = seat || ((Scene == scBattle || Scene == scLobby) && !firstFree);
     if (!seat) firstFree = false;
     Main->Pads.SetApart(id, apart);
   }
@@ -102,21 +103,15 @@ bool BattleTarget(std::string& address, int& port) {
   return !address.empty();
 }
 
-void AddSeat(int32_t pad, int padNumber) {
+// Starts a seat's child, joined to this machine's battle; false when it cannot be (yet).
+bool StartSeat(TSeat& s) {
   std::string address;
   int port = 0;
-  if (!BattleTarget(address, port)) return;
-  TSeat s;
-  s.Pad = pad;
-  s.PadNumber = padNumber;
-  s.Number = NextNumber();
-  s.Name = DefaultName(s.Number);
-  s.Body = static_cast<uint8_t>(s.Number % 4);
-  s.Colour = ColourApart(s.Number - 1);
+  if (!BattleTarget(address, port)) return false;
   int childEnd = -1;
   if (!OpenRecordChannel(s.Fd, childEnd)) {
     std::fprintf(stderr, "kerblam: cannot open the buttons' channel of player %d\n", s.Number);
-    return;
+    return false;
   }
   std::vector<std::string> args = {"--join", address, "--port", std::to_string(port), "--local-player",
                                    LocalPlayerArgument(s.Name, s.Body, s.Colour)};
@@ -125,13 +120,28 @@ void AddSeat(int32_t pad, int padNumber) {
     args.push_back(Options.TracePath + ".p" + std::to_string(s.Number));
   }
   std::string error;
-  s.Pid = StartChildProcess(OwnProgramPath(), args, error, childEnd);
+  s.Pid = StartChildProcess(Program.empty() ? OwnProgramPath() : Program, args, error, childEnd);
   CloseRecordChannel(childEnd);
   if (s.Pid < 0) {
     std::fprintf(stderr, "kerblam: cannot start player %d (%s)\n", s.Number, error.c_str());
     CloseRecordChannel(s.Fd);
-    return;
+    return false;
   }
+  s.Sent = 0;
+  return true;
+}
+
+// A player for the next round: started at once in a battle; from the lobby, once the
+// practice it leads to hosts.
+void AddSeat(int32_t pad, int padNumber) {
+  TSeat s;
+  s.Pad = pad;
+  s.PadNumber = padNumber;
+  s.Number = NextNumber();
+  s.Name = DefaultName(s.Number);
+  s.Body = static_cast<uint8_t>(s.Number % 4);
+  s.Colour = ColourApart(s.Number - 1);
+  if (Scene == scBattle && !StartSeat(s)) return;
   Seats.push_back(s);
 }
 
@@ -139,7 +149,7 @@ void AddSeat(int32_t pad, int padNumber) {
 // not is killed after a while.
 std::vector<TSeat>::iterator RemoveSeat(std::vector<TSeat>::iterator it) {
   CloseRecordChannel(it->Fd);
-  Leaving.push_back({it->Pid, TickMs()});
+  if (it->Pid > 0) Leaving.push_back({it->Pid, TickMs()});
   return Seats.erase(it);
 }
 
@@ -154,9 +164,13 @@ uint16_t FreePadPressed(int32_t id, uint16_t now) {
   return pressed;
 }
 
-// Pads and keys without a player: the choose button (bomb key) at the round buttons adds one.
+// Where players join and leave: at the round buttons, and in the lobby (for the practice
+// it starts).
+bool SeatsChangeHere() { return RoundMenuLive() || (Scene == scLobby && ScreenPhase == 1); }
+
+// Pads and keys without a player: the choose button (bomb key) adds one.
 void WatchFreeInputs() {
-  const bool menu = RoundMenuLive();
+  const bool menu = SeatsChangeHere();
   bool first = true;
   const std::vector<int32_t> ids = Main->Pads.Ids();
   for (size_t i = 0; i < ids.size(); ++i) {
@@ -179,7 +193,7 @@ void WatchFreeInputs() {
 }
 
 void SendRecords() {
-  const bool menu = RoundMenuLive();
+  const bool menu = SeatsChangeHere();
   for (auto it = Seats.begin(); it != Seats.end();) {
     TSeat& s = *it;
     // A pad unplugged reads as released: its player stands still, and stays.
@@ -188,6 +202,10 @@ void SendRecords() {
     s.Held = held;
     if (menu && (pressed & btnB)) {
       it = RemoveSeat(it);
+      continue;
+    }
+    if (s.Fd < 0) {  // not started yet
+      ++it;
       continue;
     }
     const TButtonRecord r{s.Sent + 1, pressed, held};
@@ -207,6 +225,8 @@ void SendRecords() {
 
 const int* SecondKeys() { return Keys; }
 
+void SetLocalPlayerProgram(const std::string& path) { Program = path; }
+
 std::string LocalPlayerArgument(const std::string& name, uint8_t body, uint32_t colour) {
   static const char* hex = "0123456789ABCDEF";
   std::string a;
@@ -224,18 +244,22 @@ void FeedLocalPlayers() {
   if (Main == nullptr) return;
   for (int b = 0; b < 6; ++b) Main->DI.SetKey(SecondKeysFirstButton + b, 0, Keys[b]);
   SetPadRoles();
-  if (Scene == scBattle) WatchFreeInputs();
+  if (Scene == scBattle || Scene == scLobby) WatchFreeInputs();
   SendRecords();
   SetPadRoles();
   LocalPlayersShown = LocalPlayerLabels();
 }
 
 void LocalPlayersStep() {
-  if (Scene != scBattle) {
+  // Players wait in the lobby and the host start for the practice they lead to; a
+  // battle left takes them all.
+  const bool running = std::any_of(Seats.begin(), Seats.end(), [](const TSeat& s) { return s.Pid > 0; });
+  if ((running && Scene != scBattle) || (Scene != scBattle && Scene != scLobby && Scene != scHostStart)) {
     for (auto it = Seats.begin(); it != Seats.end();) it = RemoveSeat(it);
   }
   for (auto it = Seats.begin(); it != Seats.end();) {
-    if (ChildRunning(it->Pid)) {
+    if (it->Pid < 0 && Scene == scBattle) StartSeat(*it);
+    if (it->Pid < 0 || ChildRunning(it->Pid)) {
       ++it;
     } else {
       CloseRecordChannel(it->Fd);

@@ -30,6 +30,10 @@ std::vector<TLocalPlayerLabel> LocalPlayerLabels();
 // measurement).
 std::vector<int> LocalPlayerProcesses();
 
+// The program each player's child runs: this program's own file unless set otherwise
+// (a test that is not the game runs the game's).
+void SetLocalPlayerProgram(const std::string& path);
+
 // The keys of the second set, by game button (up, down, left, right, bomb, back).
 constexpr int SecondKeysFirstButton = 8;  // the keyboard's virtual buttons they occupy
 const int* SecondKeys();

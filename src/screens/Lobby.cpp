@@ -6,6 +6,7 @@
 #include "common/Graphics.h"
 #include "prefs/Language.h"
 #include "prefs/Settings.h"
+#include "screens/LocalPlayersLine.h"
 #include "screens/MenuInput.h"
 #include "screens/ShownNumber.h"
 #include "screens/TextLayer.h"
@@ -22,6 +23,7 @@ namespace {
 
 const std::array<const char*, 3> LevelNames = {TrMark("よわい"), TrMark("ふつう"), TrMark("つよい")};
 constexpr int32_t RowY[LobbyPracticeRows] = {48, 64, 80};
+constexpr int LocalPlayersRowY = 96;  // not a row of the cursor: pads and keys join there themselves
 constexpr int GamesHeadingY = 112;
 constexpr int GamesFirstY = 148;
 const std::array<const char*, 3> StateNames = {TrMark("募集中"), TrMark("対戦中"), TrMark("いっぱい")};
@@ -119,6 +121,17 @@ void DrawGames() {
   }
 }
 
+// The practice's other players of this machine, or how to add one.
+void DrawLocalPlayersRow() {
+  if (LocalPlayersShown.empty()) {
+    TextOut(32, LocalPlayersRowY, Tr("ほかのパッドの決定ボタンか左シフトで、このマシンのプレイヤーが増えます"));
+    return;
+  }
+  std::string line;
+  for (const TLocalPlayerLabel& p : LocalPlayersShown) line += (line.empty() ? "" : "　") + LocalPlayerLabelText(p);
+  TextOut(32, LocalPlayersRowY, line.c_str());
+}
+
 int CursorY() {
   if (LobbyCursor < LobbyPracticeRows) return RowY[LobbyCursor];
   return GamesFirstY + 16 * static_cast<int>(static_cast<size_t>(LobbyCursor - LobbyPracticeRows) - FirstGameShown());
@@ -135,6 +148,7 @@ void Draw() {
   TextOut(32, RowY[1], TrFill("コンピュータの数　＜ %s人 ＞", ShownNumber(PracticeCount)).c_str());
   const std::string level = TrFill("強さ　　　　　　　＜ %s ＞", Tr(LevelNames[static_cast<size_t>(PracticeLevel)]));
   TextOut(32, RowY[2], level.c_str());
+  DrawLocalPlayersRow();
   DrawGames();
   if (LobbyCursor >= RowCount()) LobbyCursor = RowCount() - 1;
   TextOut(LobbyCursor == 0 ? 2 : 18, CursorY(), "●");
