@@ -202,6 +202,15 @@ class SofaPlay : public ::testing::Test {
     Frame();
   }
 
+  // With KERBLAM_GALLERY_DIR set, the picture of the next frame, as --screenshot writes it.
+  static void Picture(const char* name) {
+    const char* dir = std::getenv("KERBLAM_GALLERY_DIR");
+    if (dir == nullptr) return;
+    Options.Screenshots.push_back({FramesPresented + 1, std::string(dir) + "/" + name + ".png"});
+    Frame();
+    Options.Screenshots.clear();
+  }
+
   static void TakePart() {
     ASSERT_TRUE(FramesUntil([] { return RoundMenuLive() && RoundButtonEnabled(0); }));
     Frames(2);
@@ -242,7 +251,7 @@ TEST_F(SofaPlay, ThreePlayersOfOneMachineAndARemoteBotPlayThreeRounds) {
   ASSERT_TRUE(FramesUntil([] { return Scene == scBattle && RoundMenuLive(); }));
   std::string error;
   const int bot = StartChildProcess(Game, {"--headless", "--join", "127.0.0.1", "--port", std::to_string(ServerPort()),
-                                           "--bot", "7", "--no-pacing", "--trace", Dir + "/bot.trace"},
+                                           "--ai", "easy", "--bot", "7", "--no-pacing", "--trace", Dir + "/bot.trace"},
                                     error);
   ASSERT_GT(bot, 0) << error;
   ASSERT_TRUE(FramesUntil([] { return ReadyClients() == 1; })) << "the remote bot joins";
@@ -259,6 +268,7 @@ TEST_F(SofaPlay, ThreePlayersOfOneMachineAndARemoteBotPlayThreeRounds) {
   ASSERT_EQ(labels.size(), 2u);
   EXPECT_EQ(LocalPlayerLabelText(labels[0]), "パッド２：プレイヤー2");
   EXPECT_EQ(LocalPlayerLabelText(labels[1]), "キー２：プレイヤー3");
+  Picture("sofa-round-buttons");
 
   TakePart();
   const int slots[3] = {0, SlotNamed("プレイヤー2"), SlotNamed("プレイヤー3")};
@@ -283,6 +293,7 @@ TEST_F(SofaPlay, ThreePlayersOfOneMachineAndARemoteBotPlayThreeRounds) {
     }
     EXPECT_TRUE(moved) << "input " << input << " walks its player";
   }
+  Picture("sofa-battle");
   LayBombsAndWaitForTheEnd(false);
   TakePart();
   LayBombsAndWaitForTheEnd(false);
