@@ -49,8 +49,6 @@ void StartPractice() {
 
 }  // namespace
 
-uint32_t ColourApart(int k) { return Colours[static_cast<size_t>(k) % Colours.size()]; }
-
 uint32_t ComputerPlayerSeed(int k, uint32_t battle) { return static_cast<uint32_t>(k) + 9u * battle; }
 
 void TakeComputerIdentity(uint32_t seed) {

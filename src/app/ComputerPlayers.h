@@ -17,6 +17,3 @@ int RunningComputerPlayers();
 uint32_t ComputerPlayerSeed(int k, uint32_t battle);
 // For a computer player's own run: its name, body type and colour from its seed.
 void TakeComputerIdentity(uint32_t seed);
-// The k-th of the colours far apart from each other and from the default white (k from
-// 0, repeating after nine): computer players and a machine's other players take them.
-uint32_t ColourApart(int k);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/ComputerPlayers.h"
 #include "app/InputPipe.h"
 #include "app/MainForm.h"
 #include "app/Options.h"
@@ -11,7 +10,8 @@
 #include "platform/ChildProcess.h"
 #include "platform/Clock.h"
 #include "platform/RecordChannel.h"
-#include "prefs/Language.h"
+#include "common/Buttons.h"
+#include "prefs/LocalProfiles.h"
 #include "screens/RoundButtons.h"
 #include "types/GameState.h"
 
@@ -46,22 +46,7 @@ std::vector<TLeaving> Leaving;
 std::vector<std::pair<int32_t, uint16_t>> FreePadsHeld;
 uint16_t KeysHeld = 0;  // the second keys' buttons in the last frame, while nobody plays on them
 
-const int Keys[6] = {26 /* W */, 22 /* S */, 4 /* A */, 7 /* D */, 225 /* Left Shift */, 43 /* Tab */};
-
-// A pad's inputs as the game's six buttons: its east and back buttons are both "back".
-uint16_t PadButtons(uint32_t inputs) {
-  uint16_t b = static_cast<uint16_t>(inputs & (pad::Up | pad::Down | pad::Left | pad::Right | pad::South));
-  if (inputs & (pad::East | pad::Back)) b |= btnB;
-  return b;
-}
-
-uint16_t SecondKeyButtons() {
-  uint16_t b = 0;
-  for (int n = 0; n < 6; ++n) {
-    if (Main->DI.Button(SecondKeysFirstButton + n)) b = static_cast<uint16_t>(b | (1u << n));
-  }
-  return b;
-}
+uint16_t SecondKeyButtons() { return KeyboardSetButtons(Main->DI, 1); }
 
 bool PadHasSeat(int32_t id) {
   return std::any_of(Seats.begin(), Seats.end(), [id](const TSeat& s) { return s.Pad == id; });
@@ -86,8 +71,6 @@ int NextNumber() {
   while (std::any_of(Seats.begin(), Seats.end(), [n](const TSeat& s) { return s.Number == n; })) ++n;
   return n;
 }
-
-std::string DefaultName(int number) { return TrFill("プレイヤー%s", std::to_string(number)); }
 
 // Where this machine's battle is: its own server, or the host it joined.
 bool BattleTarget(std::string& address, int& port) {
@@ -138,9 +121,11 @@ void AddSeat(int32_t pad, int padNumber) {
   s.Pad = pad;
   s.PadNumber = padNumber;
   s.Number = NextNumber();
-  s.Name = DefaultName(s.Number);
-  s.Body = static_cast<uint8_t>(s.Number % 4);
-  s.Colour = ColourApart(s.Number - 1);
+  if (s.Number > MaxLocalPlayers) return;
+  const TLocalProfile profile = LocalProfile(s.Number);
+  s.Name = profile.Name;
+  s.Body = profile.BodyType;
+  s.Colour = 0xFF000000u | profile.Colour;
   if (Scene == scBattle && !StartSeat(s)) return;
   Seats.push_back(s);
 }
@@ -180,7 +165,7 @@ void WatchFreeInputs() {
       first = false;
       continue;
     }
-    const uint16_t pressed = FreePadPressed(id, PadButtons(Main->Pads.ReadPad(id)));
+    const uint16_t pressed = FreePadPressed(id, PadSetButtons(Main->Pads.ReadPad(id)));
     if (menu && (pressed & btnA)) AddSeat(id, static_cast<int>(i) + 1);
   }
   std::erase_if(FreePadsHeld, [](const auto& p) { return PadHasSeat(p.first); });
@@ -197,7 +182,7 @@ void SendRecords() {
   for (auto it = Seats.begin(); it != Seats.end();) {
     TSeat& s = *it;
     // A pad unplugged reads as released: its player stands still, and stays.
-    const uint16_t held = s.Pad == KeysSeat ? SecondKeyButtons() : PadButtons(Main->Pads.ReadPad(s.Pad));
+    const uint16_t held = s.Pad == KeysSeat ? SecondKeyButtons() : PadSetButtons(Main->Pads.ReadPad(s.Pad));
     const uint16_t pressed = static_cast<uint16_t>((held & ~s.Held) | s.Owed);
     s.Held = held;
     if (menu && (pressed & btnB)) {
@@ -223,8 +208,6 @@ void SendRecords() {
 
 }  // namespace
 
-const int* SecondKeys() { return Keys; }
-
 void SetLocalPlayerProgram(const std::string& path) { Program = path; }
 
 std::string LocalPlayerArgument(const std::string& name, uint8_t body, uint32_t colour) {
@@ -242,7 +225,6 @@ std::string LocalPlayerArgument(const std::string& name, uint8_t body, uint32_t 
 
 void FeedLocalPlayers() {
   if (Main == nullptr) return;
-  for (int b = 0; b < 6; ++b) Main->DI.SetKey(SecondKeysFirstButton + b, 0, Keys[b]);
   SetPadRoles();
   if (Scene == scBattle || Scene == scLobby) WatchFreeInputs();
   SendRecords();

@@ -34,10 +34,6 @@ std::vector<int> LocalPlayerProcesses();
 // (a test that is not the game runs the game's).
 void SetLocalPlayerProgram(const std::string& path);
 
-// The keys of the second set, by game button (up, down, left, right, bomb, back).
-constexpr int SecondKeysFirstButton = 8;  // the keyboard's virtual buttons they occupy
-const int* SecondKeys();
-
 // The argument of --local-player for a profile: the name's UTF-8 bytes in hexadecimal,
 // the body type and the colour's RRGGBB; nothing in it can read as another option.
 std::string LocalPlayerArgument(const std::string& name, uint8_t body, uint32_t colour);

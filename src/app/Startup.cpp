@@ -25,6 +25,7 @@
 #include "platform/Clock.h"
 #include "platform/Sjis.h"
 #include "prefs/Language.h"
+#include "prefs/Settings.h"
 #include "screens/Setting.h"
 #include "screens/TextLayer.h"
 #include "types/GameState.h"
@@ -99,7 +100,7 @@ void DXInit() {
   LoadTextures();
   SetInitialDeviceState(Main->Device);
   OpenGameSound(!Main->Headless);
-  AssignButtonKeys(Main->DI);
+  AssignButtonKeys(Main->DI, RememberedControlBindings());
   ClearLocalPlayer();
   ResetPlayers();
   LocalPlayerId = 0;

@@ -2,22 +2,31 @@
 
 uint16_t LocalPadPressed = 0, LocalPadHeld = 0;
 
-void AssignButtonKeys(TKeyboard& keyboard) {
-  const int first[6] = {keys::Up, keys::Down, keys::Left, keys::Right, keys::Z, keys::X};
-  const int second[6] = {keys::None, keys::None, keys::None, keys::None, keys::Return, keys::Escape};
-  for (int b = 0; b < 6; ++b) keyboard.SetKey(b, 0, first[b]);
-  for (int b = 0; b < 6; ++b) keyboard.SetKey(b, 1, second[b]);
-  const uint32_t padInputs[6] = {pad::Up, pad::Down, pad::Left, pad::Right, pad::South, pad::East | pad::Back};
-  for (int b = 0; b < 6; ++b) keyboard.SetPadInputs(b, padInputs[b]);
+void AssignButtonKeys(TKeyboard& keyboard, const TControlBindings& bindings) {
+  for (int set = 0; set < KeyboardSetCount; ++set) {
+    for (int b = 0; b < GameButtonCount; ++b) {
+      const int button = KeyboardSetFirstButton(set) + b;
+      keyboard.SetKey(button, 0, bindings.Keyboard[set][b]);
+      keyboard.SetKey(button, 1, FixedSecondKey(set, static_cast<TGameButton>(b)));
+      // The pads all drive the first set's buttons, with the keyboard's first set.
+      keyboard.SetPadInputs(button, set == 0 ? PadInputsOf(static_cast<TGameButton>(b)) : 0);
+    }
+  }
+}
+
+uint16_t KeyboardSetButtons(const TKeyboard& keyboard, int set) {
+  if (set < 0 || set >= KeyboardSetCount) return 0;
+  uint16_t held = 0;
+  for (int b = 0; b < GameButtonCount; ++b) {
+    if (keyboard.Button(KeyboardSetFirstButton(set) + b)) held = static_cast<uint16_t>(held | (1u << b));
+  }
+  return held;
 }
 
 void ReadButtons(TKeyboard& keyboard, uint16_t& pressed, uint16_t& held) {
   keyboard.Poll();
   const uint16_t old = held;
-  held = 0;
-  for (int n = 0; n < 6; ++n) {
-    if (keyboard.Button(n)) held = static_cast<uint16_t>(held | (1u << n));
-  }
+  held = KeyboardSetButtons(keyboard, 0);
   pressed = static_cast<uint16_t>(held & ~old);
 }
 

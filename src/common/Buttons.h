@@ -5,12 +5,17 @@
 
 #include "platform/Gamepads.h"
 #include "platform/Keyboard.h"
+#include "prefs/ControlSets.h"
 
-// Assigns the six keys by position: Up, Down, Left, Right, Z, X as the first key of
-// virtual buttons 0..5; Enter as the second key of Z's button and Escape as the second
-// of X's, so that the screens confirm and cancel as desktop programs do. The pads' four
-// directions and south button go to the first five, their east and back buttons to X's.
-void AssignButtonKeys(TKeyboard& keyboard);
+// Assigns the keyboard's two sets by position (by default arrows, Z, X and W, S, A, D,
+// Left Shift, Tab) to the virtual buttons KeyboardSetFirstButton gives, with the first
+// set's fixed Enter and Escape beside its bomb and back keys, so that the screens confirm
+// and cancel as desktop programs do. The pads' layout (PadInputsOf) goes to the first
+// set's buttons: the first player's pad and keyboard work together.
+void AssignButtonKeys(TKeyboard& keyboard, const TControlBindings& bindings = DefaultControlBindings());
+// The game buttons keyboard set `set` holds in the keyboard's last poll (the first set's
+// with the pads').
+uint16_t KeyboardSetButtons(const TKeyboard& keyboard, int set);
 
 // Polls the keyboard; `held` must hold the previous frame's mask on entry.
 void ReadButtons(TKeyboard& keyboard, uint16_t& pressed, uint16_t& held);

@@ -5,6 +5,14 @@
 static_assert(keys::Return == SDL_SCANCODE_RETURN && keys::Escape == SDL_SCANCODE_ESCAPE);
 static_assert(keys::X == SDL_SCANCODE_X && keys::Z == SDL_SCANCODE_Z && keys::Up == SDL_SCANCODE_UP &&
               keys::Down == SDL_SCANCODE_DOWN && keys::Left == SDL_SCANCODE_LEFT && keys::Right == SDL_SCANCODE_RIGHT);
+static_assert(keys::A == SDL_SCANCODE_A && keys::D == SDL_SCANCODE_D && keys::M == SDL_SCANCODE_M &&
+              keys::S == SDL_SCANCODE_S && keys::W == SDL_SCANCODE_W && keys::Tab == SDL_SCANCODE_TAB &&
+              keys::Backspace == SDL_SCANCODE_BACKSPACE && keys::Space == SDL_SCANCODE_SPACE &&
+              keys::F11 == SDL_SCANCODE_F11 && keys::KeypadEnter == SDL_SCANCODE_KP_ENTER);
+static_assert(keys::LeftCtrl == SDL_SCANCODE_LCTRL && keys::LeftShift == SDL_SCANCODE_LSHIFT &&
+              keys::LeftAlt == SDL_SCANCODE_LALT && keys::LeftGui == SDL_SCANCODE_LGUI &&
+              keys::RightCtrl == SDL_SCANCODE_RCTRL && keys::RightShift == SDL_SCANCODE_RSHIFT &&
+              keys::RightAlt == SDL_SCANCODE_RALT && keys::RightGui == SDL_SCANCODE_RGUI);
 static_assert(TKeyboard::KeyCount == SDL_NUM_SCANCODES);
 
 void TKeyboard::SetKey(int button, int slot, int scancode) {
@@ -81,4 +89,14 @@ bool ReadWindowKeys(std::array<uint8_t, TKeyboard::KeyCount>& keys) {
   if (state == nullptr) return false;
   for (int i = 0; i < count && i < TKeyboard::KeyCount; ++i) keys[i] = state[i];
   return true;
+}
+
+std::string KeyPositionName(int scancode) {
+  if (scancode <= 0 || scancode >= TKeyboard::KeyCount) return {};
+  const auto code = static_cast<SDL_Scancode>(scancode);
+  // The layout's key when SDL knows it (an "A" key may sit where "Q" is), else the position's.
+  const SDL_Keycode key = SDL_GetKeyFromScancode(code);
+  const char* name = key != SDLK_UNKNOWN ? SDL_GetKeyName(key) : "";
+  if (name == nullptr || *name == '\0') name = SDL_GetScancodeName(code);
+  return name != nullptr ? std::string(name) : std::string();
 }

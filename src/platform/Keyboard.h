@@ -8,20 +8,27 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 union SDL_Event;
 
 // Key positions (USB HID usage ids, as SDL scancodes number them).
 namespace keys {
 constexpr int None = 0;
+constexpr int A = 4, D = 7, M = 16, S = 22, W = 26;
 constexpr int X = 27;
 constexpr int Z = 29;
 constexpr int Return = 40;
 constexpr int Escape = 41;
+constexpr int Backspace = 42, Tab = 43, Space = 44;
+constexpr int F11 = 68;
 constexpr int Right = 79;
 constexpr int Left = 80;
 constexpr int Down = 81;
 constexpr int Up = 82;
+constexpr int KeypadEnter = 88;
+constexpr int LeftCtrl = 224, LeftShift = 225, LeftAlt = 226, LeftGui = 227;
+constexpr int RightCtrl = 228, RightShift = 229, RightAlt = 230, RightGui = 231;
 }  // namespace keys
 
 class TKeyboard {
@@ -70,3 +77,7 @@ class TKeyboard {
 
 // The key state of the focused SDL window; false when no window has the focus.
 bool ReadWindowKeys(std::array<uint8_t, TKeyboard::KeyCount>& keys);
+
+// What the key at this position is called on the keyboard's layout ("W", "Left Shift"),
+// in English as SDL names it; empty for a position no key has.
+std::string KeyPositionName(int scancode);

@@ -30,6 +30,12 @@ void Overlay(TSettings& base, const TSettings& over) {
   put(base.Lobby, over.Lobby);
   put(base.MusicVolume, over.MusicVolume);
   put(base.EffectsVolume, over.EffectsVolume);
+  for (size_t i = 0; i < base.OtherPlayers.size(); ++i) {
+    put(base.OtherPlayers[i].Name, over.OtherPlayers[i].Name);
+    put(base.OtherPlayers[i].BodyType, over.OtherPlayers[i].BodyType);
+    put(base.OtherPlayers[i].Colour, over.OtherPlayers[i].Colour);
+  }
+  for (size_t set = 0; set < base.KeyboardKeys.size(); ++set) put(base.KeyboardKeys[set], over.KeyboardKeys[set]);
 }
 
 // Under the lock, reads the file as it is now and writes this run's unsaved changes over
@@ -79,13 +85,19 @@ void Save() {
                Path.c_str(), error.c_str());
 }
 
-// Sets one field; true when that changed it (the caller then saves).
+// Sets one field, found by `field` in both the remembered and the changed settings;
+// true when that changed it (the caller then saves).
+template <typename T, typename F>
+bool PutAt(F field, const T& value) {
+  if (field(Current) == value) return false;
+  field(Current) = value;
+  field(Changed) = value;
+  return true;
+}
 template <typename T>
 bool Put(std::optional<T> TSettings::*field, const T& value) {
-  if (Current.*field == value) return false;
-  Current.*field = value;
-  Changed.*field = value;
-  return true;
+  return PutAt(
+      [field](TSettings& s) -> std::optional<T>& { return s.*field; }, value);
 }
 
 bool SaveIf(bool changed) {
@@ -152,6 +164,44 @@ bool RememberLook(uint8_t bodyType, uint32_t rgb) {
   const bool body = Put(&TSettings::BodyType, bodyType);
   const bool colour = Put(&TSettings::Colour, rgb & 0xFFFFFFu);
   return SaveIf(body || colour);
+}
+
+bool RememberProfile(int player, std::string_view utf8, uint8_t bodyType, uint32_t rgb) {
+  if (player == 1) {
+    if (!ValidName(utf8) || bodyType > 3) return false;
+    const bool name = Put(&TSettings::Name, std::string(utf8));
+    const bool body = Put(&TSettings::BodyType, bodyType);
+    const bool colour = Put(&TSettings::Colour, rgb & 0xFFFFFFu);
+    return SaveIf(name || body || colour);
+  }
+  if (player < 2 || player > MaxLocalPlayers || !ValidName(utf8) || bodyType > 3) return false;
+  const auto at = static_cast<size_t>(player - 2);
+  const bool name = PutAt([at](TSettings& s) -> auto& { return s.OtherPlayers[at].Name; }, std::string(utf8));
+  const bool body = PutAt([at](TSettings& s) -> auto& { return s.OtherPlayers[at].BodyType; }, bodyType);
+  const bool colour = PutAt([at](TSettings& s) -> auto& { return s.OtherPlayers[at].Colour; }, rgb & 0xFFFFFFu);
+  return SaveIf(name || body || colour);
+}
+
+bool RememberControlBindings(const TControlBindings& bindings) {
+  if (!UsableControlBindings(bindings)) return false;
+  bool changed = false;
+  for (size_t set = 0; set < KeyboardSetCount; ++set) {
+    changed |= PutAt([set](TSettings& s) -> auto& { return s.KeyboardKeys[set]; }, bindings.Keyboard[set]);
+  }
+  return SaveIf(changed);
+}
+
+TControlBindings RememberedControlBindings() {
+  const TControlBindings defaults = DefaultControlBindings();
+  TControlBindings b = defaults;
+  for (size_t set = 0; set < KeyboardSetCount; ++set) {
+    if (Current.KeyboardKeys[set]) b.Keyboard[set] = *Current.KeyboardKeys[set];
+  }
+  if (UsableControlBindings(b)) return b;
+  // Two sets that share a key (a file edited by hand): the first set as remembered and
+  // the second by default, else both by default.
+  b.Keyboard[1] = defaults.Keyboard[1];
+  return UsableControlBindings(b) ? b : defaults;
 }
 
 bool RememberJoinAddress(std::string_view utf8) {

@@ -1,5 +1,5 @@
 // The settings the game remembers from one run to the next: the character (name, body
-// type, colour), the address last tried on the join screen, the window, the practice
+// type, colour) of each player of this machine, the keyboard's control sets, the address last tried on the join screen, the window, the practice
 // choices, the matchmaking server and the volumes. A run opens one file for them, or none; each
 // Remember call that changes something rewrites the file at once.
 #pragma once
@@ -26,11 +26,20 @@ const std::string& SettingsPath();
 // value is still remembered until the run ends.
 bool RememberName(std::string_view utf8);
 bool RememberLook(uint8_t bodyType, uint32_t rgb);
+// The character of player `player` of this machine: 1 is the one RememberName and
+// RememberLook keep, 2 .. MaxLocalPlayers the others; name, body and colour together.
+bool RememberProfile(int player, std::string_view utf8, uint8_t bodyType, uint32_t rgb);
+// Both keyboard sets; refused (false) unless UsableControlBindings takes them.
+bool RememberControlBindings(const TControlBindings& bindings);
 bool RememberJoinAddress(std::string_view utf8);
 bool RememberWindow(int scale, bool fullScreen);
 bool RememberPractice(int count, TAiLevel level);
 bool RememberLobby(std::string_view hostPort);
 bool RememberVolumes(int music, int effects);
+
+// The keyboard sets as remembered, each by default where none is (or where the two
+// remembered share a key: then the second, or both).
+TControlBindings RememberedControlBindings();
 
 // The music and effects volumes, 0 to 10 each, remembered or by default (6 and 8).
 struct TVolumes {

@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "platform/Resolver.h"
 #include "platform/Sjis.h"
@@ -92,10 +93,10 @@ std::string_view Unquoted(std::string_view s) {
 // One key of the file: how its value is read into the settings (false: a bad value,
 // the settings unchanged) and written from them (nothing when the field is empty).
 struct TKey {
-  const char* Name;
-  const char* What;  // for the message about a bad value
-  bool (*Read)(std::string_view value, TSettings& s);
-  std::optional<std::string> (*Write)(const TSettings& s);
+  std::string Name;
+  std::string What;  // for the message about a bad value
+  std::function<bool(std::string_view value, TSettings& s)> Read;
+  std::function<std::optional<std::string>(const TSettings& s)> Write;
 };
 
 // A whole number from Min to Max kept in `Field`.
@@ -123,69 +124,124 @@ std::optional<std::string> WriteYesNo(const TSettings& s) {
   return s.*Field ? std::optional(std::string(*(s.*Field) ? "yes" : "no")) : std::nullopt;
 }
 
-const TKey Keys[] = {
-    {"name", "name (UTF-8 text of at most 32 bytes in Shift-JIS)",
-     [](std::string_view v, TSettings& s) {
-       if (!ValidName(v)) return false;
-       s.Name = std::string(v);
-       return true;
-     },
-     [](const TSettings& s) { return s.Name ? std::optional(Quoted(*s.Name)) : std::nullopt; }},
-    {"body", "body type (0 to 3)",
-     [](std::string_view v, TSettings& s) {
-       int n = 0;
-       if (!ParseInt(v, 0, 3, n)) return false;
-       s.BodyType = static_cast<uint8_t>(n);
-       return true;
-     },
-     [](const TSettings& s) { return s.BodyType ? std::optional(std::to_string(*s.BodyType)) : std::nullopt; }},
-    {"colour", "colour (#rrggbb)",
-     [](std::string_view v, TSettings& s) {
-       uint32_t c = 0;
-       if (!ParseColour(v, c)) return false;
-       s.Colour = c;
-       return true;
-     },
-     [](const TSettings& s) -> std::optional<std::string> {
-       if (!s.Colour) return std::nullopt;
-       char text[8];
-       std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(*s.Colour & 0xFFFFFFu));
-       return std::string(text);
-     }},
-    {"join_address", "join address (text of at most 60 characters)",
-     [](std::string_view v, TSettings& s) {
-       if (!ValidJoinAddress(v)) return false;
-       s.JoinAddress = std::string(v);
-       return true;
-     },
-     [](const TSettings& s) { return s.JoinAddress ? std::optional(Quoted(*s.JoinAddress)) : std::nullopt; }},
-    {"scale", "scale (1 to 16)", ReadNumber<&TSettings::WindowScale, 1, 16>, WriteNumber<&TSettings::WindowScale>},
-    {"fullscreen", "full screen (yes or no)", ReadYesNo<&TSettings::FullScreen>, WriteYesNo<&TSettings::FullScreen>},
-    {"practice_count", "practice count (1 to 9)", ReadNumber<&TSettings::PracticeCount, 1, 9>,
-     WriteNumber<&TSettings::PracticeCount>},
-    {"practice_level", "practice level (easy, normal or hard)",
-     [](std::string_view v, TSettings& s) {
-       TAiLevel level{};
-       if (!ParseAiLevel(v, level)) return false;
-       s.PracticeLevel = level;
-       return true;
-     },
-     [](const TSettings& s) {
-       return s.PracticeLevel ? std::optional(std::string(AiLevelName(*s.PracticeLevel))) : std::nullopt;
-     }},
-    {"lobby", "lobby (HOST or HOST:PORT)",
-     [](std::string_view v, TSettings& s) {
-       if (!ValidLobby(v)) return false;
-       s.Lobby = std::string(v);
-       return true;
-     },
-     [](const TSettings& s) { return s.Lobby ? std::optional(Quoted(*s.Lobby)) : std::nullopt; }},
-    {"music_volume", "music volume (0 to 10)", ReadNumber<&TSettings::MusicVolume, 0, 10>,
-     WriteNumber<&TSettings::MusicVolume>},
-    {"effects_volume", "effects volume (0 to 10)", ReadNumber<&TSettings::EffectsVolume, 0, 10>,
-     WriteNumber<&TSettings::EffectsVolume>},
-    {"port_mapping", "port mapping (yes or no)", ReadYesNo<&TSettings::PortMapping>, WriteYesNo<&TSettings::PortMapping>},
-};
+// A quoted text that passes `valid`.
+template <bool (*Valid)(std::string_view)>
+bool ReadText(std::string_view v, std::optional<std::string>& to) {
+  if (!Valid(v)) return false;
+  to = std::string(v);
+  return true;
+}
+std::optional<std::string> WriteText(const std::optional<std::string>& from) {
+  return from ? std::optional(Quoted(*from)) : std::nullopt;
+}
+
+bool ReadBody(std::string_view v, std::optional<uint8_t>& to) {
+  int n = 0;
+  if (!ParseInt(v, 0, 3, n)) return false;
+  to = static_cast<uint8_t>(n);
+  return true;
+}
+std::optional<std::string> WriteBody(const std::optional<uint8_t>& from) {
+  return from ? std::optional(std::to_string(*from)) : std::nullopt;
+}
+
+bool ReadColour(std::string_view v, std::optional<uint32_t>& to) {
+  uint32_t c = 0;
+  if (!ParseColour(v, c)) return false;
+  to = c;
+  return true;
+}
+std::optional<std::string> WriteColour(const std::optional<uint32_t>& from) {
+  if (!from) return std::nullopt;
+  char text[8];
+  std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(*from & 0xFFFFFFu));
+  return std::string(text);
+}
+
+// Six scancodes by spaces, a set UsableKeyBindings takes.
+bool ReadKeyBindings(std::string_view v, std::optional<TKeyBindings>& to) {
+  TKeyBindings keys{};
+  for (int b = 0; b < GameButtonCount; ++b) {
+    v = Trim(v);
+    const size_t end = std::min(v.find(' '), v.size());
+    if (!ParseInt(v.substr(0, end), 0, TKeyboard::KeyCount - 1, keys[static_cast<size_t>(b)])) return false;
+    v.remove_prefix(end);
+  }
+  if (!Trim(v).empty() || !UsableKeyBindings(keys)) return false;
+  to = keys;
+  return true;
+}
+std::optional<std::string> WriteKeyBindings(const std::optional<TKeyBindings>& from) {
+  if (!from) return std::nullopt;
+  std::string text;
+  for (const int k : *from) text += (text.empty() ? "" : " ") + std::to_string(k);
+  return text;
+}
+
+// The entry of a field of type T, `field(s)` (a lambda taking the settings, const or not).
+template <typename T, typename F>
+TKey FieldKey(std::string name, std::string what, bool (*read)(std::string_view, std::optional<T>&),
+              std::optional<std::string> (*write)(const std::optional<T>&), F field) {
+  return {std::move(name), std::move(what),
+          [read, field](std::string_view v, TSettings& s) { return read(v, field(s)); },
+          [write, field](const TSettings& s) { return write(field(s)); }};
+}
+
+constexpr const char* NameWhat = "name (UTF-8 text of at most 32 bytes in Shift-JIS)";
+constexpr const char* BodyWhat = "body type (0 to 3)";
+constexpr const char* ColourWhat = "colour (#rrggbb)";
+
+std::vector<TKey> MakeKeys() {
+  std::vector<TKey> keys = {
+      FieldKey<std::string>("name", NameWhat, ReadText<ValidName>, WriteText, [](auto& s) -> auto& { return s.Name; }),
+      FieldKey<uint8_t>("body", BodyWhat, ReadBody, WriteBody, [](auto& s) -> auto& { return s.BodyType; }),
+      FieldKey<uint32_t>("colour", ColourWhat, ReadColour, WriteColour, [](auto& s) -> auto& { return s.Colour; }),
+      FieldKey<std::string>("join_address", "join address (text of at most 60 characters)", ReadText<ValidJoinAddress>,
+                            WriteText, [](auto& s) -> auto& { return s.JoinAddress; }),
+      {"scale", "scale (1 to 16)", ReadNumber<&TSettings::WindowScale, 1, 16>, WriteNumber<&TSettings::WindowScale>},
+      {"fullscreen", "full screen (yes or no)", ReadYesNo<&TSettings::FullScreen>, WriteYesNo<&TSettings::FullScreen>},
+      {"practice_count", "practice count (1 to 9)", ReadNumber<&TSettings::PracticeCount, 1, 9>,
+       WriteNumber<&TSettings::PracticeCount>},
+      {"practice_level", "practice level (easy, normal or hard)",
+       [](std::string_view v, TSettings& s) {
+         TAiLevel level{};
+         if (!ParseAiLevel(v, level)) return false;
+         s.PracticeLevel = level;
+         return true;
+       },
+       [](const TSettings& s) {
+         return s.PracticeLevel ? std::optional(std::string(AiLevelName(*s.PracticeLevel))) : std::nullopt;
+       }},
+      FieldKey<std::string>("lobby", "lobby (HOST or HOST:PORT)", ReadText<ValidLobby>, WriteText,
+                            [](auto& s) -> auto& { return s.Lobby; }),
+      {"music_volume", "music volume (0 to 10)", ReadNumber<&TSettings::MusicVolume, 0, 10>,
+       WriteNumber<&TSettings::MusicVolume>},
+      {"effects_volume", "effects volume (0 to 10)", ReadNumber<&TSettings::EffectsVolume, 0, 10>,
+       WriteNumber<&TSettings::EffectsVolume>},
+      {"port_mapping", "port mapping (yes or no)", ReadYesNo<&TSettings::PortMapping>,
+       WriteYesNo<&TSettings::PortMapping>},
+  };
+  for (size_t set = 0; set < KeyboardSetCount; ++set) {
+    keys.push_back(FieldKey<TKeyBindings>(
+        "keys" + std::to_string(set + 1), "keys (six different scancodes, none the game keeps for itself)",
+        ReadKeyBindings, WriteKeyBindings, [set](auto& s) -> auto& { return s.KeyboardKeys[set]; }));
+  }
+  for (size_t i = 0; i + 1 < MaxLocalPlayers; ++i) {
+    const std::string player = "player" + std::to_string(i + 2) + "_";
+    keys.push_back(FieldKey<std::string>(player + "name", NameWhat, ReadText<ValidName>, WriteText,
+                                         [i](auto& s) -> auto& { return s.OtherPlayers[i].Name; }));
+    keys.push_back(FieldKey<uint8_t>(player + "body", BodyWhat, ReadBody, WriteBody,
+                                     [i](auto& s) -> auto& { return s.OtherPlayers[i].BodyType; }));
+    keys.push_back(FieldKey<uint32_t>(player + "colour", ColourWhat, ReadColour, WriteColour,
+                                      [i](auto& s) -> auto& { return s.OtherPlayers[i].Colour; }));
+  }
+  return keys;
+}
+
+const std::vector<TKey>& Keys() {
+  static const std::vector<TKey> keys = MakeKeys();
+  return keys;
+}
 
 bool ValidKeyName(std::string_view key) {
   if (key.empty()) return false;
@@ -303,7 +359,7 @@ TSettings ParseSettings(std::string_view text, std::vector<std::string>& problem
     }
     const std::string_view raw = Trim(line.substr(eq + 1));
     bool known = false;
-    for (const TKey& k : Keys) {
+    for (const TKey& k : Keys()) {
       if (key != k.Name) continue;
       known = true;
       if (!k.Read(Unquoted(raw), s)) problems.push_back(where + ": bad " + k.What);
@@ -324,8 +380,8 @@ TSettings ParseSettings(std::string_view text, std::vector<std::string>& problem
 
 std::string FormatSettings(const TSettings& s) {
   std::string text = "# Kerblam's remembered settings, rewritten by the game whenever one changes.\n";
-  for (const TKey& k : Keys) {
-    if (const std::optional<std::string> v = k.Write(s)) text += std::string(k.Name) + "=" + *v + "\n";
+  for (const TKey& k : Keys()) {
+    if (const std::optional<std::string> v = k.Write(s)) text += k.Name + "=" + *v + "\n";
   }
   for (const auto& [name, value] : s.Others) text += name + "=" + value + "\n";
   return text;

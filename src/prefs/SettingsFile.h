@@ -2,6 +2,7 @@
 // a bad value costs that key only) and written whole, atomically.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,7 +10,19 @@
 #include <utility>
 #include <vector>
 
+#include "prefs/ControlSets.h"
 #include "types/AiLevel.h"
+#include "types/Types.h"
+
+// The character of one more player of this machine, as a file holds it.
+struct TProfileSettings {
+  std::optional<std::string> Name;  // as TSettings::Name
+  std::optional<uint8_t> BodyType;  // 0..3
+  std::optional<uint32_t> Colour;   // 0xRRGGBB
+  bool operator==(const TProfileSettings&) const = default;
+};
+// Players 2 .. MaxPlayers of one machine (player 1's character is TSettings' own).
+constexpr int MaxLocalPlayers = MaxPlayers;
 
 // What a file holds; an empty field was not in it (or was bad) and takes its default.
 struct TSettings {
@@ -25,6 +38,11 @@ struct TSettings {
   std::optional<int> MusicVolume;          // 0..10
   std::optional<int> EffectsVolume;        // 0..10
   std::optional<bool> PortMapping;         // a hosted game asks the router to forward its port
+  // Players 2, 3 ... of this machine (keys player2_name, player2_body, player2_colour ...).
+  std::array<TProfileSettings, MaxLocalPlayers - 1> OtherPlayers;
+  // The keyboard's sets (keys keys1 and keys2: the scancodes of up, down, left, right,
+  // bomb and back, by spaces); each usable on its own, the two together not checked.
+  std::array<std::optional<TKeyBindings>, KeyboardSetCount> KeyboardKeys;
   // Keys this version does not know, kept as they were read, in their order.
   std::vector<std::pair<std::string, std::string>> Others;
 

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "common/Graphics.h"
+#include "prefs/KeyNames.h"
 #include "prefs/Language.h"
 #include "prefs/Settings.h"
 #include "screens/LocalPlayersLine.h"
 #include "screens/MenuInput.h"
-#include "screens/ShownNumber.h"
 #include "screens/TextLayer.h"
 #include "types/GameState.h"
 
@@ -22,6 +22,7 @@ std::string LobbyJoinText;
 namespace {
 
 const std::array<const char*, 3> LevelNames = {TrMark("よわい"), TrMark("ふつう"), TrMark("つよい")};
+const std::array<const char*, 10> WideDigits = {"０", "１", "２", "３", "４", "５", "６", "７", "８", "９"};
 constexpr int32_t RowY[LobbyPracticeRows] = {48, 64, 80};
 constexpr int LocalPlayersRowY = 96;  // not a row of the cursor: pads and keys join there themselves
 constexpr int GamesHeadingY = 112;
@@ -92,6 +93,15 @@ void Leave() {
   Leaving = TLeave::Title;
 }
 
+// Japanese writes numbers in full-width digits, English in its own.
+std::string ShownNumber(int32_t n) {
+  const std::string digits = std::to_string(n < 0 ? 0 : n);
+  if (ScreenLanguage() != TLanguage::Japanese) return digits;
+  std::string out;
+  for (char c : digits) out += WideDigits[static_cast<size_t>(c - '0')];
+  return out;
+}
+
 void DrawGames() {
   TextOut(2, GamesHeadingY, Tr("ネットワークのゲーム"));
   if (LobbyGames.empty()) {
@@ -124,7 +134,8 @@ void DrawGames() {
 // The practice's other players of this machine, or how to add one.
 void DrawLocalPlayersRow() {
   if (LocalPlayersShown.empty()) {
-    TextOut(32, LocalPlayersRowY, Tr("ほかのパッドの決定ボタンか左シフトで、このマシンのプレイヤーが増えます"));
+    const int bomb = RememberedControlBindings().Keyboard[1][gbBomb];
+    TextOut(32, LocalPlayersRowY, TrFill("ほかのパッドの決定か%sで、プレイヤーが増えます", KeyLabel(bomb)).c_str());
     return;
   }
   std::string line;
@@ -145,7 +156,11 @@ void Draw() {
   TextOut(2, 8, Tr("ロビー"));
   TextOut(2, 24, Tr("※カーソル上下で選択、左右で設定変更、Zで決定、Xでタイトルへ"));
   TextOut(16, RowY[0], Tr("コンピュータと練習する"));
-  TextOut(32, RowY[1], TrFill("コンピュータの数　＜ %s人 ＞", ShownNumber(PracticeCount)).c_str());
+  // Japanese writes the count in a full-width digit, English in its own.
+  const std::string digit = ScreenLanguage() == TLanguage::Japanese
+                                ? WideDigits[static_cast<size_t>(PracticeCount) % WideDigits.size()]
+                                : std::to_string(PracticeCount);
+  TextOut(32, RowY[1], TrFill("コンピュータの数　＜ %s人 ＞", digit).c_str());
   const std::string level = TrFill("強さ　　　　　　　＜ %s ＞", Tr(LevelNames[static_cast<size_t>(PracticeLevel)]));
   TextOut(32, RowY[2], level.c_str());
   DrawLocalPlayersRow();

@@ -1,9 +1,9 @@
 #include "screens/LocalPlayersLine.h"
 
 #include "platform/Device.h"
+#include "prefs/KeyNames.h"
 #include "prefs/Language.h"
 #include "screens/RoundOutcome.h"
-#include "screens/ShownNumber.h"
 #include "screens/TextLayer.h"
 
 std::vector<TLocalPlayerLabel> LocalPlayersShown;
@@ -12,7 +12,7 @@ namespace {
 constexpr int Gap = 16;
 
 std::string Where(const TLocalPlayerLabel& p) {
-  return p.Pad > 0 ? TrFill("パッド%s：", ShownNumber(p.Pad)) : std::string(Tr("キー２："));
+  return TrFill("%s：", ControlSetLabel(p.Pad > 0 ? PadSet(p.Pad - 1) : KeyboardSet(1)));
 }
 }  // namespace
 

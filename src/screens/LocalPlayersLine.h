@@ -1,5 +1,5 @@
 // The line over the round buttons that says which of this machine's players plays on
-// which pad or on the keyboard's second keys: "パッド２：ミカ　キー２：ケン".
+// which pad or on the keyboard's second set: "パッド2：ミカ　キーボード２：ケン".
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <vector>
 
 struct TLocalPlayerLabel {
-  int Pad = 0;           // the pad's number (2 for the second pad plugged in); 0: the second keys
+  int Pad = 0;           // the pad's number (2 for the second pad plugged in); 0: the keyboard's second set
   std::string Name;      // UTF-8
   uint32_t Colour = 0;   // 0xAARRGGBB, the player's own
 };

@@ -22,10 +22,6 @@ uint8_t EditRed = 0, EditGreen = 0, EditBlue = 0;
 TQuad PreviewFloorQuad{};
 TNameEntry SettingNameEntry = TNameEntry::None;
 TNameKeyboard SettingNameKeyboard;
-// Red, blue, yellow, white, purple, orange, cyan, pink, lime and grey: far apart in
-// hue or brightness, and none the dark green and grey of the field.
-const std::array<uint32_t, 10> ReadyColours = {0xFFE82828u, 0xFF3060FFu, 0xFFFFE020u, 0xFFF4F4F4u, 0xFFA040E8u,
-                                               0xFFFF8010u, 0xFF20E0E8u, 0xFFFF70C8u, 0xFF98F030u, 0xFF8C8C8Cu};
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "prefs/LocalProfiles.h"
 #include "screens/MenuInput.h"
 #include "screens/NameKeyboard.h"
 #include "types/Types.h"
@@ -34,8 +35,6 @@ extern const std::array<const char*, 4> BodyTypeNames;
 // The working red, green and blue of LocalPlayer's colour.
 extern uint8_t EditRed, EditGreen, EditBlue;
 
-// Ten colours that read apart on the field and from each other, 0xAARRGGBB (opaque).
-extern const std::array<uint32_t, 10> ReadyColours;
 // The ready colour the working colour is, or -1.
 int32_t ReadyColourShown();
 // How far one frame moves a colour value that has been held for `frames` frames (1 in

@@ -1,5 +1,5 @@
 // Friends on one machine: this test program hosts as the game does, two of SDL's virtual
-// pads and the keyboard's second keys drive three players of this machine (its own and
+// pads and the keyboard's second set drive three players of this machine (its own and
 // two children of the game's program, fed their buttons a record a frame), and a bot of
 // the game's program joins over loopback as the one remote player.
 #include <SDL.h>
@@ -29,6 +29,8 @@
 #include "platform/Clock.h"
 #include "platform/MessagePump.h"
 #include "platform/Sjis.h"
+#include "prefs/ControlSets.h"
+#include "prefs/Settings.h"
 #include "scenes/BattleScene.h"
 #include "scenes/HostStart.h"
 #include "scenes/SessionFixture.h"
@@ -51,6 +53,9 @@ bool Ended(int pid) {
   const size_t close = line.rfind(')');
   return close == std::string::npos || line.substr(close + 2, 1) == "Z";
 }
+
+// The keys of the keyboard's second set, by game button.
+TKeyBindings SecondSet() { return RememberedControlBindings().Keyboard[1]; }
 
 bool WaitEnded(int pid, uint32_t ms) {
   const uint32_t from = TickMs();
@@ -181,7 +186,7 @@ class SofaPlay : public ::testing::Test {
     if (input == Keys2) {
       int n = 0;
       while ((1u << n) != button) ++n;
-      KeysDown[static_cast<size_t>(SecondKeys()[n])] = down ? 1 : 0;
+      KeysDown[static_cast<size_t>(SecondSet()[static_cast<size_t>(n)])] = down ? 1 : 0;
       return;
     }
     static constexpr struct {
@@ -266,8 +271,8 @@ TEST_F(SofaPlay, ThreePlayersOfOneMachineAndARemoteBotPlayThreeRounds) {
   ASSERT_TRUE(FramesUntil([] { return ReadyClients() == 3; })) << "both children join";
   const std::vector<TLocalPlayerLabel> labels = LocalPlayerLabels();
   ASSERT_EQ(labels.size(), 2u);
-  EXPECT_EQ(LocalPlayerLabelText(labels[0]), "パッド２：プレイヤー2");
-  EXPECT_EQ(LocalPlayerLabelText(labels[1]), "キー２：プレイヤー3");
+  EXPECT_EQ(LocalPlayerLabelText(labels[0]), "パッド2：プレイヤー2");
+  EXPECT_EQ(LocalPlayerLabelText(labels[1]), "キーボード２：プレイヤー3");
   Picture("sofa-round-buttons");
 
   TakePart();
@@ -365,9 +370,9 @@ TEST(SofaParent, HostsWithAPlayerUntilKilled) {
   Scene = scHostStart;
   for (int i = 0; i < 3000 && !(Scene == scBattle && RoundMenuLive()); ++i) frame();
   ASSERT_TRUE(RoundMenuLive());
-  KeysDown[static_cast<size_t>(SecondKeys()[4])] = 1;
+  KeysDown[static_cast<size_t>(SecondSet()[gbBomb])] = 1;
   frame();
-  KeysDown[static_cast<size_t>(SecondKeys()[4])] = 0;
+  KeysDown[static_cast<size_t>(SecondSet()[gbBomb])] = 0;
   ASSERT_EQ(LocalPlayerProcesses().size(), 1u);
   for (int i = 0; i < 3000 && ReadyClients() < 1; ++i) frame();
   ASSERT_EQ(ReadyClients(), 1);
