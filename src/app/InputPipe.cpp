@@ -47,6 +47,16 @@ class TPipeReader : public TPollClient {
 TPipeReader Reader;
 uint32_t Taken = 0;
 int32_t RoundOfLastInput = -1;  // the round whose inputs the records are now
+int32_t InputsOfRound = 0;      // the records taken as inputs of that round
+
+void PutLe(uint8_t* d, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) d[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint32_t GetLe(const uint8_t* d, int bytes) {
+  uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= static_cast<uint32_t>(d[i]) << (8 * i);
+  return v;
+}
 
 void EndRun(const char* why) {
   if (!QuitRequested) std::fprintf(stderr, "kerblam: the buttons' channel %s; this player leaves\n", why);
@@ -56,18 +66,40 @@ void EndRun(const char* why) {
 }  // namespace
 
 std::array<uint8_t, ButtonRecordSize> EncodeButtonRecord(const TButtonRecord& r) {
-  return {static_cast<uint8_t>(r.Number),        static_cast<uint8_t>(r.Number >> 8),
-          static_cast<uint8_t>(r.Number >> 16),  static_cast<uint8_t>(r.Number >> 24),
-          static_cast<uint8_t>(r.Pressed),       static_cast<uint8_t>(r.Pressed >> 8),
-          static_cast<uint8_t>(r.Held),          static_cast<uint8_t>(r.Held >> 8)};
+  std::array<uint8_t, ButtonRecordSize> d{};
+  PutLe(&d[0], r.Number, 4);
+  PutLe(&d[4], r.Pressed, 2);
+  PutLe(&d[6], r.Held, 2);
+  return d;
 }
 
 bool DecodeButtonRecord(const uint8_t* d, size_t size, TButtonRecord& out) {
   if (size != ButtonRecordSize) return false;
-  out.Number = static_cast<uint32_t>(d[0]) | static_cast<uint32_t>(d[1]) << 8 | static_cast<uint32_t>(d[2]) << 16 |
-               static_cast<uint32_t>(d[3]) << 24;
-  out.Pressed = static_cast<uint16_t>(d[4] | d[5] << 8);
-  out.Held = static_cast<uint16_t>(d[6] | d[7] << 8);
+  out.Number = GetLe(&d[0], 4);
+  out.Pressed = static_cast<uint16_t>(GetLe(&d[4], 2));
+  out.Held = static_cast<uint16_t>(GetLe(&d[6], 2));
+  return true;
+}
+
+std::array<uint8_t, InputReportSize> EncodeInputReport(const TInputReport& r) {
+  std::array<uint8_t, InputReportSize> d{};
+  PutLe(&d[0], r.Record, 4);
+  PutLe(&d[4], static_cast<uint32_t>(r.Round), 4);
+  PutLe(&d[8], static_cast<uint32_t>(r.Input), 4);
+  d[12] = r.Slot;
+  PutLe(&d[13], r.Pressed, 2);
+  PutLe(&d[15], r.Held, 2);
+  return d;
+}
+
+bool DecodeInputReport(const uint8_t* d, size_t size, TInputReport& out) {
+  if (size != InputReportSize || d[12] >= MaxPlayers) return false;
+  out.Record = GetLe(&d[0], 4);
+  out.Round = static_cast<int32_t>(GetLe(&d[4], 4));
+  out.Input = static_cast<int32_t>(GetLe(&d[8], 4));
+  out.Slot = d[12];
+  out.Pressed = static_cast<uint16_t>(GetLe(&d[13], 2));
+  out.Held = static_cast<uint16_t>(GetLe(&d[15], 2));
   return true;
 }
 
@@ -104,6 +136,7 @@ void ReadPipedButtons(uint16_t& pressed, uint16_t& held) {
   // wait than a send-ahead window (the parent drew on while the round stalled). So a
   // player's buttons reach its character at once.
   const bool firstInput = inRound && BattleRoundsStarted != RoundOfLastInput;
+  if (firstInput) InputsOfRound = 0;
   if (inRound) RoundOfLastInput = BattleRoundsStarted;
   const size_t waiting = Reader.Queue.size();
   const size_t window = static_cast<size_t>(SendAheadWindow);
@@ -124,4 +157,9 @@ void ReadPipedButtons(uint16_t& pressed, uint16_t& held) {
   if (RoundMenuLive()) return;
   pressed = pressedSince;
   held = r.Held;
+  if (!inRound) return;
+  // The parent learns which of its records became which input of this slot.
+  const TInputReport report{r.Number, BattleRoundsStarted, ++InputsOfRound, static_cast<uint8_t>(LocalPlayerId), pressed, held};
+  const auto bytes = EncodeInputReport(report);
+  SendRecord(Reader.Fd, bytes.data(), bytes.size());
 }

@@ -19,7 +19,22 @@ std::array<uint8_t, ButtonRecordSize> EncodeButtonRecord(const TButtonRecord& r)
 // False for a record of another size.
 bool DecodeButtonRecord(const uint8_t* data, size_t size, TButtonRecord& out);
 
-// The child's end, read from descriptor `fd` (standard input) from now on.
+// What the child tells its parent back for every input it sends in a round: which
+// record it was, in which slot, and which input of the round (the n-th input of a round
+// goes into the round's n-th set), with its buttons.
+struct TInputReport {
+  uint32_t Record = 0;
+  int32_t Round = 0;   // as the child counts the battle's rounds, from 1
+  int32_t Input = 0;   // from 1
+  uint8_t Slot = 0;
+  uint16_t Pressed = 0;
+  uint16_t Held = 0;
+};
+constexpr size_t InputReportSize = 17;
+std::array<uint8_t, InputReportSize> EncodeInputReport(const TInputReport& r);
+bool DecodeInputReport(const uint8_t* data, size_t size, TInputReport& out);
+
+// The child's end, read from (and reported on) descriptor `fd` (standard input) from now on.
 void StartPipedButtons(int fd);
 bool PipedButtonsOn();
 // One frame's buttons: the next record, waited for while the message pump runs (outside

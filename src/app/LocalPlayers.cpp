@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
+#include <optional>
 
 #include "app/InputPipe.h"
 #include "app/MainForm.h"
 #include "app/Options.h"
 #include "link/Sockets.h"
+#include "scenes/BattleScene.h"
 #include "platform/ChildProcess.h"
 #include "platform/Clock.h"
 #include "platform/RecordChannel.h"
@@ -32,7 +35,12 @@ struct TSeat {
   uint32_t Sent = 0;       // records sent
   uint16_t Held = 0;       // the buttons of its last record
   uint16_t Owed = 0;       // pressed in a frame whose record found the channel full
+  // What the child told of its inputs, the latest last, its rounds counted as this
+  // machine counts them (RoundOffset added).
+  std::deque<TInputReport> Reports;
+  std::optional<int32_t> RoundOffset;
 };
+constexpr size_t ReportsKept = 256;
 
 struct TLeaving {
   int Pid;
@@ -177,6 +185,23 @@ void WatchFreeInputs() {
   }
 }
 
+// The children's reports of the inputs they sent.
+void ReadReports() {
+  for (TSeat& s : Seats) {
+    uint8_t data[InputReportSize + 1];
+    for (long n; s.Fd >= 0 && (n = ReceiveRecord(s.Fd, data, sizeof data)) > 0;) {
+      TInputReport r;
+      if (!DecodeInputReport(data, static_cast<size_t>(n), r)) continue;
+      // The child counts the rounds it has seen start; its first report comes in the
+      // round whose first set waits for it, the one running here.
+      if (!s.RoundOffset) s.RoundOffset = BattleRoundsStarted - r.Round;
+      r.Round += *s.RoundOffset;
+      s.Reports.push_back(r);
+      if (s.Reports.size() > ReportsKept) s.Reports.pop_front();
+    }
+  }
+}
+
 void SendRecords() {
   const bool menu = SeatsChangeHere();
   for (auto it = Seats.begin(); it != Seats.end();) {
@@ -227,6 +252,7 @@ void FeedLocalPlayers() {
   if (Main == nullptr) return;
   SetPadRoles();
   if (Scene == scBattle || Scene == scLobby) WatchFreeInputs();
+  ReadReports();
   SendRecords();
   SetPadRoles();
   LocalPlayersShown = LocalPlayerLabels();
@@ -268,6 +294,18 @@ std::vector<TLocalPlayerLabel> LocalPlayerLabels() {
   std::vector<TLocalPlayerLabel> labels;
   for (const TSeat& s : Seats) labels.push_back({s.PadNumber, s.Name, s.Colour});
   return labels;
+}
+
+bool LocalPlayerInput(int slot, int32_t round, int32_t input, uint16_t& pressed, uint16_t& held) {
+  for (const TSeat& s : Seats) {
+    for (auto r = s.Reports.rbegin(); r != s.Reports.rend(); ++r) {
+      if (r->Slot != slot || r->Round != round || r->Input != input) continue;
+      pressed = r->Pressed;
+      held = r->Held;
+      return true;
+    }
+  }
+  return false;
 }
 
 std::vector<int> LocalPlayerProcesses() {

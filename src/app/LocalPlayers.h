@@ -26,6 +26,13 @@ void StopLocalPlayers();
 
 // Who plays on which pad or keys, in the order they joined.
 std::vector<TLocalPlayerLabel> LocalPlayerLabels();
+// The buttons the player of this machine in `slot` sent as the `input`-th input (from 1)
+// of round `round` (counted as BattleRoundsStarted counts them here), as its child told;
+// the n-th input of a round goes into the round's n-th set, which the rules apply in
+// the round's frame n + 2. False when not known (yet, or any more: the last 256 inputs
+// of each player are kept). A picture that runs ahead of the agreed frames can show
+// these players' own moves at once with them.
+bool LocalPlayerInput(int slot, int32_t round, int32_t input, uint16_t& pressed, uint16_t& held);
 // The process ids of the players' children, in the order they joined (tests, the CPU's
 // measurement).
 std::vector<int> LocalPlayerProcesses();

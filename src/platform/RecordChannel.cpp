@@ -8,9 +8,6 @@
 bool OpenRecordChannel(int& parentEnd, int& childEnd) {
   int fds[2];
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) return false;
-  // The parent only sends: it never waits for the child's reads.
-  shutdown(fds[0], SHUT_RD);
-  shutdown(fds[1], SHUT_WR);
   parentEnd = fds[0];
   childEnd = fds[1];
   return true;

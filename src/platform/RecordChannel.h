@@ -1,17 +1,17 @@
-// A channel of small fixed records from a parent process to one child: a local socket
-// pair that keeps every record whole and in order (SOCK_SEQPACKET), never blocks the
-// sender and never raises SIGPIPE when the child has gone.
+// A channel of small records between a parent process and one child, both ways: a local
+// socket pair that keeps every record whole and in order (SOCK_SEQPACKET), never blocks
+// a sender and never raises SIGPIPE when the other side has gone.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// The two ends: the parent's, which only sends (non-blocking, closed on exec), and the
-// child's, handed to the child as a standard descriptor. False when the system has none.
+// The two ends: the parent's (closed on exec) and the child's, handed to the child as a
+// standard descriptor. False when the system has none.
 bool OpenRecordChannel(int& parentEnd, int& childEnd);
 
 enum class TRecordSend { Sent, Full, Gone };
-// Sends one record whole, or nothing: Full when the child has not read enough yet,
+// Sends one record whole, or nothing: Full when the other side has not read enough yet,
 // Gone when it has closed its end (ended).
 TRecordSend SendRecord(int fd, const uint8_t* data, size_t size);
 

@@ -73,7 +73,22 @@ std::vector<std::string> Lines(const std::string& path) {
   return lines;
 }
 
+// For every frame the rules applied: the other players' inputs of this machine as the
+// rules here took them, against what their children said they sent (the n-th input of
+// a round is sent in its frame n + 1 and applied in frame n + 2).
+int InputsKnown = 0, InputsDiffering = 0;
+void CompareReportedInputs() {
+  for (int s = 1; s < MaxPlayers; ++s) {
+    uint16_t pressed = 0, held = 0;
+    if (!LocalPlayerInput(s, BattleRoundsStarted, RoundFrameNumber - 2, pressed, held)) continue;
+    ++InputsKnown;
+    const TPlayer& p = Players[static_cast<size_t>(s)];
+    if (p.Pressed != pressed || p.Held != held) ++InputsDiffering;
+  }
+}
+
 void WriteTraceLine() {
+  CompareReportedInputs();
   char line[64];
   std::snprintf(line, sizeof line, "%d %d %016" PRIx64, BattleRoundsStarted, RoundFrameNumber, StateHash());
   HostTrace.emplace_back(line);
@@ -332,6 +347,10 @@ TEST_F(SofaPlay, ThreePlayersOfOneMachineAndARemoteBotPlayThreeRounds) {
   EXPECT_TRUE(WaitEnded(padChild, 5000));
   EXPECT_TRUE(WaitEnded(bot, 10000));
   ChildRunning(bot);
+
+  // The parent knew exactly which buttons each child sent for which frame.
+  EXPECT_GT(InputsKnown, 200);
+  EXPECT_EQ(InputsDiffering, 0);
 
   // Every machine played the same frames.
   const std::vector<std::string> botTrace = Lines(Dir + "/bot.trace");
