@@ -58,8 +58,10 @@ uint32_t GetLe(const uint8_t* d, int bytes) {
   return v;
 }
 
+// The parent closing the channel is the ordinary end (the player removed, the battle or
+// the game over); only a broken stream is told.
 void EndRun(const char* why) {
-  if (!QuitRequested) std::fprintf(stderr, "kerblam: the buttons' channel %s; this player leaves\n", why);
+  if (why != nullptr && !QuitRequested) std::fprintf(stderr, "kerblam: the buttons' channel %s; this player leaves\n", why);
   QuitRequested = true;
 }
 
@@ -127,7 +129,7 @@ void ReadPipedButtons(uint16_t& pressed, uint16_t& held) {
     Reader.ReadAll();
   }
   if (Reader.Queue.empty()) {
-    if (Reader.Ended) EndRun("closed");
+    if (Reader.Ended) EndRun(nullptr);
     return;
   }
   // Every record waiting is taken at once, presses gathered and the last one's held

@@ -136,6 +136,7 @@ void AddSeat(int32_t pad, int padNumber) {
   s.Colour = 0xFF000000u | profile.Colour;
   if (Scene == scBattle && !StartSeat(s)) return;
   Seats.push_back(s);
+  LocalPlayersShown = LocalPlayerLabels();
 }
 
 // Its channel closed, the child leaves the battle and ends on its own; one that does
@@ -143,7 +144,9 @@ void AddSeat(int32_t pad, int padNumber) {
 std::vector<TSeat>::iterator RemoveSeat(std::vector<TSeat>::iterator it) {
   CloseRecordChannel(it->Fd);
   if (it->Pid > 0) Leaving.push_back({it->Pid, TickMs()});
-  return Seats.erase(it);
+  const auto next = Seats.erase(it);
+  LocalPlayersShown = LocalPlayerLabels();
+  return next;
 }
 
 uint16_t FreePadPressed(int32_t id, uint16_t now) {
@@ -255,7 +258,6 @@ void FeedLocalPlayers() {
   ReadReports();
   SendRecords();
   SetPadRoles();
-  LocalPlayersShown = LocalPlayerLabels();
 }
 
 void LocalPlayersStep() {
@@ -272,9 +274,9 @@ void LocalPlayersStep() {
     } else {
       CloseRecordChannel(it->Fd);
       it = Seats.erase(it);
+      LocalPlayersShown = LocalPlayerLabels();
     }
   }
-  LocalPlayersShown = LocalPlayerLabels();
   const uint32_t now = TickMs();
   std::erase_if(Leaving, [now](const TLeaving& l) {
     if (!ChildRunning(l.Pid)) return true;

@@ -138,9 +138,9 @@ void DrawLocalPlayersRow() {
     TextOut(32, LocalPlayersRowY, TrFill("ほかのパッドの決定か%sで、プレイヤーが増えます", KeyLabel(bomb)).c_str());
     return;
   }
-  std::string line;
-  for (const TLocalPlayerLabel& p : LocalPlayersShown) line += (line.empty() ? "" : "　") + LocalPlayerLabelText(p);
-  TextOut(32, LocalPlayersRowY, line.c_str());
+  const char* also = Tr("このマシンの仲間：");
+  TextOut(32, LocalPlayersRowY, also);
+  DrawLocalPlayerLabels(32 + TextWidth(also), LocalPlayersRowY, LocalPlayersShown);
 }
 
 int CursorY() {

@@ -21,3 +21,7 @@ extern std::vector<TLocalPlayerLabel> LocalPlayersShown;
 void DrawLocalPlayersLine(const std::vector<TLocalPlayerLabel>& players);
 // The text of one label, as the line shows it ("Pad 2: Mika" in English).
 std::string LocalPlayerLabelText(const TLocalPlayerLabel& player);
+// The labels one after the other from (x, y), names in their players' colours, and the
+// width they take.
+void DrawLocalPlayerLabels(int x, int y, const std::vector<TLocalPlayerLabel>& players);
+int LocalPlayerLabelsWidth(const std::vector<TLocalPlayerLabel>& players);

@@ -34,6 +34,7 @@
 #include "scenes/BattleScene.h"
 #include "scenes/HostStart.h"
 #include "scenes/SessionFixture.h"
+#include "screens/Lobby.h"
 #include "screens/RoundButtons.h"
 #include "session/HostSession.h"
 #include "types/GameState.h"
@@ -361,6 +362,39 @@ TEST_F(SofaPlay, ThreePlayersOfOneMachineAndARemoteBotPlayThreeRounds) {
   EXPECT_EQ(botTrace, HostTrace);
   EXPECT_EQ(padTrace, HostTrace);
   EXPECT_EQ(keysTrace, HostTrace);
+}
+
+// In the lobby the second set's bomb key adds a player for the practice and its back
+// key takes it away again; the practice, once hosted, starts it.
+TEST_F(SofaPlay, APlayerAddedInTheLobbyJoinsThePractice) {
+  Scene = scLobby;
+  ScreenPhase = 0;
+  LobbyCursor = 0;
+  ASSERT_TRUE(FramesUntil([] { return Scene == scLobby && ScreenPhase == 1; }));
+  Tap(Keys2, btnA);
+  ASSERT_EQ(LocalPlayerLabels().size(), 1u);
+  EXPECT_EQ(LocalPlayerProcesses(), std::vector<int>{-1}) << "no child before there is a battle";
+  Tap(Keys2, btnB);
+  EXPECT_TRUE(LocalPlayerLabels().empty());
+  Tap(Keys2, btnA);
+  Picture("sofa-lobby");
+  ASSERT_EQ(Scene, scLobby);
+  KeysDown[keys::Z] = 1;  // the first set starts the practice
+  Frame();
+  KeysDown[keys::Z] = 0;
+  ASSERT_TRUE(FramesUntil([] { return Scene == scBattle && RoundMenuLive(); }));
+  ASSERT_TRUE(FramesUntil([] { return ReadyClients() == 1; })) << "the player joins the practice";
+  ASSERT_EQ(LocalPlayerProcesses().size(), 1u);
+  const int child = LocalPlayerProcesses()[0];
+  EXPECT_GT(child, 0);
+  EXPECT_GE(SlotNamed("プレイヤー2"), 1);
+  FormMouseMove(432, 240);
+  FormClick();
+  ASSERT_TRUE(FramesUntil([] { return Scene != scBattle; }));
+  Frames(2);
+  EXPECT_TRUE(LocalPlayerProcesses().empty());
+  EXPECT_TRUE(WaitEnded(child, 5000));
+  PracticeRequested = false;
 }
 
 // The parent's half of the next test, run in a process of its own: it hosts, the second
