@@ -8,19 +8,19 @@
 #include "app/InputPipe.h"
 #include "app/MainForm.h"
 #include "app/Options.h"
+#include "common/Buttons.h"
 #include "link/Sockets.h"
-#include "scenes/BattleScene.h"
 #include "platform/ChildProcess.h"
 #include "platform/Clock.h"
 #include "platform/RecordChannel.h"
-#include "common/Buttons.h"
 #include "prefs/LocalProfiles.h"
+#include "scenes/BattleScene.h"
 #include "screens/RoundButtons.h"
 #include "types/GameState.h"
 
 namespace {
 
-constexpr int KeysSeat = -1;  // the seat's pad id when it plays on the second keys
+constexpr int KeysSeat = -1;  // the seat's pad id when it plays on the keyboard's second set
 constexpr uint32_t LeaveWaitMs = 3000;
 
 struct TSeat {
@@ -52,7 +52,7 @@ std::vector<TSeat> Seats;
 std::vector<TLeaving> Leaving;
 // The buttons each pad without a player held in the last frame, by instance id.
 std::vector<std::pair<int32_t, uint16_t>> FreePadsHeld;
-uint16_t KeysHeld = 0;  // the second keys' buttons in the last frame, while nobody plays on them
+uint16_t KeysHeld = 0;  // the second set's buttons in the last frame, while nobody plays on them
 
 uint16_t SecondKeyButtons() { return KeyboardSetButtons(Main->DI, 1); }
 
@@ -61,9 +61,9 @@ bool PadHasSeat(int32_t id) {
 }
 
 // This machine's own player keeps the first pad that no other player holds; in a battle
-// every other free pad is kept apart, so that its choose button adds a player instead of
-// choosing for the first one. Elsewhere free pads work the menus together, as they
-// always have.
+// and in the lobby every other free pad is kept apart, so that its choose button adds a
+// player instead of choosing for the first one. Elsewhere free pads work the menus
+// together, as they always have.
 void SetPadRoles() {
   bool firstFree = true;
   for (int32_t id : Main->Pads.Ids()) {
@@ -261,10 +261,11 @@ void FeedLocalPlayers() {
 }
 
 void LocalPlayersStep() {
-  // Players wait in the lobby and the host start for the practice they lead to; a
-  // battle left takes them all.
+  // Players added in the lobby wait for the battle it leads to (practice, or a game
+  // found and joined); a battle left takes them all.
   const bool running = std::any_of(Seats.begin(), Seats.end(), [](const TSeat& s) { return s.Pid > 0; });
-  if ((running && Scene != scBattle) || (Scene != scBattle && Scene != scLobby && Scene != scHostStart)) {
+  const bool waiting = Scene == scLobby || Scene == scHostStart || Scene == scJoin;
+  if ((running && Scene != scBattle) || (Scene != scBattle && !waiting)) {
     for (auto it = Seats.begin(); it != Seats.end();) it = RemoveSeat(it);
   }
   for (auto it = Seats.begin(); it != Seats.end();) {
