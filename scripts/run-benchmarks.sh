@@ -22,3 +22,5 @@ echo "== computer players: win shares over 100 rounds, one host and three client
 bench/ai_winshare.sh "$BUILD/bin/kerblam" 100
 echo "== lockstep over a simulated network: frame rate against the round trip"
 bench/latency.sh "$BUILD/bin/kerblam"
+echo "== a player of this machine: its child's CPU while paced, against a computer player's"
+bench/local_player_cpu.sh "$BUILD/bin/kerblam" 10
