@@ -164,6 +164,15 @@ uint16_t FreePadPressed(int32_t id, uint16_t now) {
 // it starts).
 bool SeatsChangeHere() { return RoundMenuLive() || (Scene == scLobby && ScreenPhase == 1); }
 
+// A player whose pad was unplugged, if any: the next free pad's choose button takes it
+// over, in a round too, instead of adding another.
+TSeat* PadlessSeat(const std::vector<int32_t>& ids) {
+  for (TSeat& s : Seats) {
+    if (s.Pad != KeysSeat && std::find(ids.begin(), ids.end(), s.Pad) == ids.end()) return &s;
+  }
+  return nullptr;
+}
+
 // Pads and keys without a player: the choose button (bomb key) adds one.
 void WatchFreeInputs() {
   const bool menu = SeatsChangeHere();
@@ -176,8 +185,17 @@ void WatchFreeInputs() {
       first = false;
       continue;
     }
-    const uint16_t pressed = FreePadPressed(id, PadSetButtons(Main->Pads.ReadPad(id)));
-    if (menu && (pressed & btnA)) AddSeat(id, static_cast<int>(i) + 1);
+    const uint16_t now = PadSetButtons(Main->Pads.ReadPad(id));
+    const uint16_t pressed = FreePadPressed(id, now);
+    if ((pressed & btnA) == 0) continue;
+    if (TSeat* padless = PadlessSeat(ids)) {
+      padless->Pad = id;
+      padless->PadNumber = static_cast<int>(i) + 1;
+      padless->Held = now;  // the press that took it over lays no bomb
+      LocalPlayersShown = LocalPlayerLabels();
+    } else if (menu) {
+      AddSeat(id, static_cast<int>(i) + 1);
+    }
   }
   std::erase_if(FreePadsHeld, [](const auto& p) { return PadHasSeat(p.first); });
   if (!PadHasSeat(KeysSeat)) {

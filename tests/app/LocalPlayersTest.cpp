@@ -330,22 +330,33 @@ TEST_F(SofaPlay, ThreePlayersOfOneMachineAndARemoteBotPlayThreeRounds) {
   EXPECT_EQ(names.size(), 4u);
   EXPECT_TRUE(names.count("ホスト") && names.count("プレイヤー2") && names.count("プレイヤー3"));
 
-  // The second keys' back key at the round buttons removes its player: its child ends.
-  const int keysChild = LocalPlayerProcesses()[1];
-  Tap(Keys2, btnB);
+  // A pad plugged in again takes the padless player over (no third player), and its
+  // back button at the round buttons removes that player.
+  Pads[1] = AttachPad();
+  ASSERT_NE(Pads[1], nullptr) << SDL_GetError();
+  PumpMessages(0);
+  Frame();
+  Tap(Pad2, btnA);
+  ASSERT_EQ(LocalPlayerProcesses().size(), 2u);
+  EXPECT_EQ(LocalPlayerLabelText(LocalPlayerLabels()[0]), "パッド2：プレイヤー2");
+  const int padChild = LocalPlayerProcesses()[0];
+  Tap(Pad2, btnB);
   ASSERT_EQ(LocalPlayerProcesses().size(), 1u);
+  EXPECT_TRUE(FramesUntil([&] { return Ended(padChild); })) << "the removed player's child ends";
+  EXPECT_TRUE(FramesUntil([&] { return SlotNamed("プレイヤー2") < 0; })) << "and leaves the battle";
+
+  // The second set's back key at the round buttons removes its player: its child ends.
+  const int keysChild = LocalPlayerProcesses()[0];
+  Tap(Keys2, btnB);
+  ASSERT_TRUE(LocalPlayerProcesses().empty());
   EXPECT_TRUE(FramesUntil([&] { return Ended(keysChild); })) << "the removed player's child ends";
   EXPECT_TRUE(FramesUntil([&] { return SlotNamed("プレイヤー3") < 0; })) << "and leaves the battle";
   EXPECT_EQ(Scene, scBattle) << "this machine stays";
 
-  // This machine leaves; its other player goes with it, and the bot ends with the battle.
-  const int padChild = LocalPlayerProcesses()[0];
+  // This machine leaves; the bot ends with the battle.
   FormMouseMove(432, 240);
   FormClick();
   ASSERT_TRUE(FramesUntil([] { return Scene != scBattle; }));
-  Frames(2);
-  EXPECT_TRUE(LocalPlayerProcesses().empty());
-  EXPECT_TRUE(WaitEnded(padChild, 5000));
   EXPECT_TRUE(WaitEnded(bot, 10000));
   ChildRunning(bot);
 
