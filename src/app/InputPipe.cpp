@@ -115,8 +115,6 @@ void StartPipedButtons(int fd) {
 
 bool PipedButtonsOn() { return Reader.Fd >= 0; }
 
-uint32_t PipedRecordsTaken() { return Taken; }
-
 void ReadPipedButtons(uint16_t& pressed, uint16_t& held) {
   pressed = held = 0;
   const bool inRound = Scene == scBattle && RoundRunning;

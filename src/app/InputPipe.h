@@ -1,6 +1,8 @@
-// The buttons a local player's child process takes from its parent: one numbered record
-// for each frame of the child, in order, on its standard input (a record channel), so
-// that the parent knows which buttons the child sends for which of its frames.
+// The buttons a local player's child process takes from its parent: numbered records in
+// order on its standard input (a record channel), one a frame of the parent. In a
+// running round the child takes exactly one for each input it sends and reports back
+// which record became which input of its slot, so that the parent knows which buttons
+// the child sent for which frame; elsewhere it takes all that wait.
 #pragma once
 
 #include <array>
@@ -8,7 +10,7 @@
 #include <cstdint>
 
 struct TButtonRecord {
-  uint32_t Number = 0;  // 1 for the child's first frame, then one more each frame
+  uint32_t Number = 0;  // 1 for the first record, then one more each
   uint16_t Pressed = 0;
   uint16_t Held = 0;
 };
@@ -38,10 +40,9 @@ bool DecodeInputReport(const uint8_t* data, size_t size, TInputReport& out);
 void StartPipedButtons(int fd);
 bool PipedButtonsOn();
 // One frame's buttons: the next record, waited for while the message pump runs (outside
-// a running round, every record waiting, pressed buttons gathered, the last one held). At the
-// round buttons they read as released (a local player always takes part; the parent
-// alone reads a removal there). When the parent has gone, or a record comes out of
-// order, both read as released and the program is asked to end.
+// a running round, every record waiting, pressed buttons gathered, the last one held;
+// in a round, none in a frame that sends no input). At the round buttons they read as
+// released (a local player always takes part; the parent alone reads a removal there).
+// When the parent has gone, or a record comes out of order, both read as released and
+// the program is asked to end.
 void ReadPipedButtons(uint16_t& pressed, uint16_t& held);
-// Records taken so far.
-uint32_t PipedRecordsTaken();

@@ -259,7 +259,7 @@ void SetLocalPlayerProgram(const std::string& path) { Program = path; }
 std::string LocalPlayerArgument(const std::string& name, uint8_t body, uint32_t colour) {
   static const char* hex = "0123456789ABCDEF";
   std::string a;
-  for (unsigned char c : name.substr(0, 32)) {
+  for (unsigned char c : name.substr(0, MaxProfileNameBytes)) {
     if (c == 0) break;
     a += hex[c >> 4];
     a += hex[c & 15];

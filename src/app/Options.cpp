@@ -127,12 +127,13 @@ bool SetLanguage(TOptions& o, std::string_view v, std::string& needs) {
 // NAMEHEX:BODY:RRGGBB: the name's UTF-8 bytes in hexadecimal (so that no name can look
 // like an option or hold a byte a command line cannot), a body type 0..3, a colour.
 bool SetLocalProfile(TOptions& o, std::string_view v, std::string& needs) {
-  needs = "needs NAMEHEX:BODY:RRGGBB: the name's UTF-8 bytes in hexadecimal (up to 32), a body 0 to 3 and a colour";
+  needs = "needs NAMEHEX:BODY:RRGGBB: the name's UTF-8 bytes in hexadecimal (up to " + std::to_string(MaxProfileNameBytes) +
+          "), a body 0 to 3 and a colour";
   const size_t a = v.find(':');
   const size_t b = a == std::string_view::npos ? a : v.find(':', a + 1);
   if (b == std::string_view::npos) return false;
   const std::string_view hex = v.substr(0, a), body = v.substr(a + 1, b - a - 1), colour = v.substr(b + 1);
-  if (hex.size() % 2 != 0 || hex.size() > 64 || body.size() != 1 || body[0] < '0' || body[0] > '3' || colour.size() != 6) {
+  if (hex.size() % 2 != 0 || hex.size() > 2 * MaxProfileNameBytes || body.size() != 1 || body[0] < '0' || body[0] > '3' || colour.size() != 6) {
     return false;
   }
   std::string name;

@@ -51,7 +51,8 @@ bool Parse(const std::vector<std::string>& args, TOptions& o, std::string& error
 // the child's command line holds exactly the options the game gave it.
 TEST(InputPipe, AnyNameIsOneValueOfTheChildsCommandLine) {
   const char* names[] = {"ミカ", "--host", "-h", "a b", "x; rm -rf /", "$(reboot)", "'\"`", "--practice 9",
-                         "1234567890123456789012345678901"};
+                         "1234567890123456789012345678901", "ｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎﾏﾐ",
+                         "爆弾の名人爆弾の名人爆弾の名人爆弾"};
   for (const char* name : names) {
     const std::string arg = LocalPlayerArgument(name, 2, 0x123456);
     TOptions o;
@@ -68,7 +69,7 @@ TEST(InputPipe, AnyNameIsOneValueOfTheChildsCommandLine) {
 }
 
 TEST(InputPipe, MalformedProfilesAreRefused) {
-  const std::string tooLong = std::string(66, 'A') + ":1:FF0000";
+  const std::string tooLong = std::string(2 * MaxProfileNameBytes + 2, 'A') + ":1:FF0000";
   const struct {
     const char* Value;
     const char* Why;
@@ -83,7 +84,7 @@ TEST(InputPipe, MalformedProfilesAreRefused) {
       {"4D", "nothing but a name"},
       {"+4D:1:FF0000", "a sign"},
       {"4D:1:-F0000", "a sign in the colour"},
-      {tooLong.c_str(), "a name longer than 32 bytes"},
+      {tooLong.c_str(), "a name longer than any the wire could hold"},
   };
   for (const auto& c : bad) {
     TOptions o;
