@@ -375,9 +375,12 @@ TEST_F(SofaPlay, ThreePlayersOfOneMachineAndARemoteBotPlayThreeRounds) {
   EXPECT_EQ(keysTrace, HostTrace);
 }
 
-// In the lobby the second set's bomb key adds a player for the practice and its back
-// key takes it away again; the practice, once hosted, starts it.
-TEST_F(SofaPlay, APlayerAddedInTheLobbyJoinsThePractice) {
+// In the lobby the second set's bomb key and the choose buttons of pads without a
+// player add players for the practice, and the back key takes one away again; the
+// practice, once hosted, starts them all, and leaving it ends them.
+TEST_F(SofaPlay, PlayersAddedInTheLobbyJoinThePractice) {
+  SDL_Joystick* third = AttachPad();
+  ASSERT_NE(third, nullptr) << SDL_GetError();
   Scene = scLobby;
   ScreenPhase = 0;
   LobbyCursor = 0;
@@ -387,25 +390,38 @@ TEST_F(SofaPlay, APlayerAddedInTheLobbyJoinsThePractice) {
   EXPECT_EQ(LocalPlayerProcesses(), std::vector<int>{-1}) << "no child before there is a battle";
   Tap(Keys2, btnB);
   EXPECT_TRUE(LocalPlayerLabels().empty());
+  Tap(Pad2, btnA);
+  SDL_JoystickSetVirtualButton(third, SDL_CONTROLLER_BUTTON_A, 1);
+  PumpMessages(0);
+  Frame();
+  SDL_JoystickSetVirtualButton(third, SDL_CONTROLLER_BUTTON_A, 0);
+  PumpMessages(0);
+  Frame();
   Tap(Keys2, btnA);
+  const std::vector<TLocalPlayerLabel> labels = LocalPlayerLabels();
+  ASSERT_EQ(labels.size(), 3u);
+  EXPECT_EQ(LocalPlayerLabelText(labels[0]), "パッド2：プレイヤー2");
+  EXPECT_EQ(LocalPlayerLabelText(labels[1]), "パッド3：プレイヤー3");
+  EXPECT_EQ(LocalPlayerLabelText(labels[2]), "キーボード２：プレイヤー4");
   Picture("sofa-lobby");
-  ASSERT_EQ(Scene, scLobby);
+  ASSERT_EQ(Scene, scLobby) << "the pads' choose buttons chose nothing in the lobby";
   KeysDown[keys::Z] = 1;  // the first set starts the practice
   Frame();
   KeysDown[keys::Z] = 0;
   ASSERT_TRUE(FramesUntil([] { return Scene == scBattle && RoundMenuLive(); }));
-  ASSERT_TRUE(FramesUntil([] { return ReadyClients() == 1; })) << "the player joins the practice";
-  ASSERT_EQ(LocalPlayerProcesses().size(), 1u);
-  const int child = LocalPlayerProcesses()[0];
-  EXPECT_GT(child, 0);
-  EXPECT_GE(SlotNamed("プレイヤー2"), 1);
+  ASSERT_TRUE(FramesUntil([] { return ReadyClients() == 3; })) << "the players join the practice";
+  Picture("sofa-round-buttons-three");
+  const std::vector<int> children = LocalPlayerProcesses();
+  ASSERT_EQ(children.size(), 3u);
+  for (const char* name : {"プレイヤー2", "プレイヤー3", "プレイヤー4"}) EXPECT_GE(SlotNamed(name), 1) << name;
   FormMouseMove(432, 240);
   FormClick();
   ASSERT_TRUE(FramesUntil([] { return Scene != scBattle; }));
   Frames(2);
   EXPECT_TRUE(LocalPlayerProcesses().empty());
-  EXPECT_TRUE(WaitEnded(child, 5000));
+  for (int child : children) EXPECT_TRUE(WaitEnded(child, 5000)) << "a player outlives the battle";
   PracticeRequested = false;
+  SDL_JoystickClose(third);
 }
 
 // The parent's half of the next test, run in a process of its own: it hosts, the second
