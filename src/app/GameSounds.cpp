@@ -11,6 +11,7 @@
 #include "scenes/BattleScene.h"
 #include "prefs/Settings.h"
 #include "screens/Lobby.h"
+#include "screens/ControlsPage.h"
 #include "screens/Match.h"
 #include "screens/Setting.h"
 #include "screens/Title.h"
@@ -40,7 +41,7 @@ int PlayingAtStart = 0;
 // What the front-end screens show, compared frame to frame.
 struct TScreenWatch {
   int32_t Scene = -1, Phase = 0, Title = 0, Setting = 0, Lobby = 0, Body = 0, Count = 0, Level = 0, Music = 0,
-          Effects = 0;
+          Effects = 0, Player = 0, Controls = 0;
   bool operator==(const TScreenWatch&) const = default;
 };
 TScreenWatch LastScreen;
@@ -133,8 +134,12 @@ bool FrontEndScene(int32_t scene) {
 
 void MenuSounds() {
   const TVolumes v = RememberedVolumes();
-  const TScreenWatch now{Scene,          ScreenPhase,   TitleCursor, SettingCursor, LobbyCursor,
-                         LocalPlayer.BodyType, PracticeCount, static_cast<int32_t>(PracticeLevel), v.Music, v.Effects};
+  // The Controls page's cursor and whether it waits for a key, in one number.
+  const int32_t controls = (ControlsPage.Open ? 1 : 0) | ControlsPage.Row << 1 | ControlsPage.Column << 5 |
+                           (ControlsPage.Waiting ? 1 : 0) << 6;
+  const TScreenWatch now{Scene,          ScreenPhase,   TitleCursor,   SettingCursor,
+                         LobbyCursor,    LocalPlayer.BodyType, PracticeCount, static_cast<int32_t>(PracticeLevel),
+                         v.Music,        v.Effects,     SettingPlayer, controls};
   const TScreenWatch last = LastScreen;
   LastScreen = now;
   if (last.Scene != now.Scene) return;

@@ -9,6 +9,7 @@
 #include "finder/Matchmaking.h"
 #include "platform/Sjis.h"
 #include "prefs/Settings.h"
+#include "screens/Setting.h"
 #include "screens/Lobby.h"
 #include "types/GameState.h"
 
@@ -86,5 +87,5 @@ bool PortMappingWanted(const TOptions& options, const TSettings& settings) {
 }
 
 void FinishPreferences() {
-  if (Scene == scSetting) RememberLook(LocalPlayer.BodyType, LocalPlayer.Colour);
+  if (Scene == scSetting) FinishSettingEdits();
 }

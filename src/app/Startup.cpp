@@ -101,6 +101,7 @@ void DXInit() {
   SetInitialDeviceState(Main->Device);
   OpenGameSound(!Main->Headless);
   AssignButtonKeys(Main->DI, RememberedControlBindings());
+  LocalKeyboard = &Main->DI;
   ClearLocalPlayer();
   ResetPlayers();
   LocalPlayerId = 0;

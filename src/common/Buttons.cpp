@@ -1,6 +1,7 @@
 #include "common/Buttons.h"
 
 uint16_t LocalPadPressed = 0, LocalPadHeld = 0;
+TKeyboard* LocalKeyboard = nullptr;
 
 void AssignButtonKeys(TKeyboard& keyboard, const TControlBindings& bindings) {
   for (int set = 0; set < KeyboardSetCount; ++set) {

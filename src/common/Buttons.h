@@ -26,3 +26,6 @@ void ReadButtons(TKeyboard& keyboard, uint16_t& pressed, uint16_t& held);
 void ReadPadButtons(const TKeyboard& keyboard, uint16_t& pressed, uint16_t& held);
 // The local player's pad buttons, read by the frame loop beside LocalPlayer's masks.
 extern uint16_t LocalPadPressed, LocalPadHeld;
+// The keyboard the frame loop reads, set at start-up (null before): a screen that
+// changes the keys reassigns them here.
+extern TKeyboard* LocalKeyboard;

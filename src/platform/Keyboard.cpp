@@ -40,6 +40,7 @@ void TKeyboard::Swallow(int scancode) {
 void TKeyboard::Poll() {
   Down.fill(false);
   PadDown.fill(false);
+  Pressed = 0;
   std::array<uint8_t, KeyCount> keys{};
   const bool ok = Source ? Source(keys) : ReadWindowKeys(keys);
   // Read even when the keys are not: the pads' taps belong to this poll alone.
@@ -63,6 +64,9 @@ void TKeyboard::Poll() {
     }
     if (WentDown[k]) keys[k] = 1;
     WentDown[k] = 0;
+  }
+  for (int k = 1; k < KeyCount && Pressed == 0; ++k) {
+    if (keys[k] && !Reported[k]) Pressed = k;
   }
   Reported = keys;
   for (int b = 0; b < ButtonCount; ++b) {

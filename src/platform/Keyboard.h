@@ -47,6 +47,9 @@ class TKeyboard {
   // Whether a pad input holds virtual button `button` in the last poll (whatever the
   // keys do): a screen can tell a pad's press from a key's.
   bool PadButton(int button) const;
+  // A key down in the last poll and not in the one before (the lowest such scancode),
+  // whatever button it holds, or none (0): for choosing a key.
+  int PressedKey() const { return Pressed; }
 
   // A key event from the window: a key going down is kept until the next poll.
   void NoteEvent(const SDL_Event& e);
@@ -71,6 +74,7 @@ class TKeyboard {
   std::array<uint8_t, KeyCount> WentDown{};  // since the last poll
   std::array<uint8_t, KeyCount> Reported{};  // the keys the last poll read down
   std::array<uint8_t, KeyCount> Swallowed{};  // taken, and not let go since
+  int Pressed = 0;
   TKeySource Source;
   TPadSource PadSource;
 };

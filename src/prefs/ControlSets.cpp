@@ -25,6 +25,9 @@ TReservedKey ReservedKeyUse(int scancode) {
     case keys::Return:
     case keys::KeypadEnter:
       return TReservedKey::Enter;
+    case keys::LeftAlt:
+    case keys::RightAlt:
+      return TReservedKey::Alt;
     case keys::M:
       return TReservedKey::Sound;
     case keys::LeftGui:

@@ -57,6 +57,7 @@ enum class TReservedKey {
   Leave,       // Escape: back on every screen, leave a battle
   FullScreen,  // F11
   Enter,       // Enter, keypad Enter: confirm on every screen, and Alt+Enter for full screen
+  Alt,         // Alt: held by one player, it would make another's Enter switch full screen
   Sound,       // M: all sound off and on
   Desktop,     // the Windows (Super) keys: the desktop's own
 };

@@ -5,30 +5,29 @@
 
 namespace {
 
-// Keys with a word on their cap, or an arrow.
 struct TNamedKey {
   int Scancode;
   const char* Label;
 };
-constexpr TNamedKey NamedKeys[] = {
-    {keys::Up, TrMark("↑")},
-    {keys::Down, TrMark("↓")},
-    {keys::Left, TrMark("←")},
-    {keys::Right, TrMark("→")},
-    {keys::Space, TrMark("スペース")},
-    {keys::LeftShift, TrMark("左シフト")},
-    {keys::RightShift, TrMark("右シフト")},
-    {keys::LeftCtrl, TrMark("左Ctrl")},
-    {keys::RightCtrl, TrMark("右Ctrl")},
-    {keys::LeftAlt, TrMark("左Alt")},
-    {keys::RightAlt, TrMark("右Alt")},
+// Keys whose cap reads the same in every language, better than SDL names them.
+constexpr TNamedKey SignedKeys[] = {
+    {keys::Up, "↑"}, {keys::Down, "↓"}, {keys::Left, "←"}, {keys::Right, "→"}, {keys::Return, "Enter"}, {keys::Escape, "Esc"},
+};
+// Keys with a word on their cap, in the screens' language.
+constexpr TNamedKey WordedKeys[] = {
+    {keys::Space, TrMark("スペース")},     {keys::LeftShift, TrMark("左シフト")}, {keys::RightShift, TrMark("右シフト")},
+    {keys::LeftCtrl, TrMark("左のCtrl")},  {keys::RightCtrl, TrMark("右のCtrl")}, {keys::LeftAlt, TrMark("左のAlt")},
+    {keys::RightAlt, TrMark("右のAlt")},
 };
 
 }  // namespace
 
 std::string KeyLabel(int scancode) {
-  if (scancode == 0) return Tr("なし");
-  for (const TNamedKey& k : NamedKeys) {
+  if (scancode == 0) return Tr("キーなし");
+  for (const TNamedKey& k : SignedKeys) {
+    if (k.Scancode == scancode) return k.Label;
+  }
+  for (const TNamedKey& k : WordedKeys) {
     if (k.Scancode == scancode) return Tr(k.Label);
   }
   const std::string name = KeyPositionName(scancode);
@@ -36,8 +35,8 @@ std::string KeyLabel(int scancode) {
 }
 
 const char* GameButtonLabel(TGameButton button) {
-  static const char* const labels[GameButtonCount] = {TrMark("上"),  TrMark("下"),   TrMark("左"),
-                                                      TrMark("右"),  TrMark("ボム"), TrMark("戻る")};
+  static const char* const labels[GameButtonCount] = {TrMark("上に動く"), TrMark("下に動く"),   TrMark("左に動く"),
+                                                      TrMark("右に動く"), TrMark("ボムを置く"), TrMark("戻る・やめる")};
   return button >= 0 && button < GameButtonCount ? Tr(labels[button]) : "";
 }
 
@@ -59,7 +58,7 @@ std::string RebindMessage(const TRebindResult& result, int scancode) {
       return result.OtherSet == 0 ? TrFill("%sはキーボード１が使っています", key)
                                   : TrFill("%sはキーボード２が使っています", key);
     case TRebind::NoKey:
-      return Tr("このキーは使えません");
+      return {};  // nobody presses a key SDL has no number for
     case TRebind::Reserved:
       break;
   }
@@ -70,6 +69,8 @@ std::string RebindMessage(const TRebindResult& result, int scancode) {
       return TrFill("%sは全画面の切り替えなので使えません", key);
     case TReservedKey::Enter:
       return TrFill("%sは決定と全画面（Alt+Enter）のキーなので使えません", key);
+    case TReservedKey::Alt:
+      return TrFill("%sはAlt+Enter（全画面）のキーなので使えません", key);
     case TReservedKey::Sound:
       return TrFill("%sは音のオン・オフなので使えません", key);
     case TReservedKey::Desktop:
@@ -77,5 +78,5 @@ std::string RebindMessage(const TRebindResult& result, int scancode) {
     case TReservedKey::None:
       break;
   }
-  return Tr("このキーは使えません");
+  return {};
 }

@@ -6,12 +6,13 @@
 
 #include "prefs/ControlSets.h"
 
-// A key as its cap reads, the few that have a word on it in the screens' language
-// ("左シフト", "Left Shift"), the others as the layout calls them; "なし" / "none" for 0.
+// A key as its cap reads: the arrows as arrows, Shift, Ctrl, Alt and Space in the
+// screens' language ("左シフト", "L Shift"), the others as the layout calls them
+// ("W", "Tab"); "キーなし" / "none" for 0.
 std::string KeyLabel(int scancode);
-// "上" / "Up" ... "戻る" / "Back".
+// "上に動く" / "Up" ... "戻る・やめる" / "Back".
 const char* GameButtonLabel(TGameButton button);
 // "キーボード１" / "Keyboard 1", "パッド２" / "Pad 2".
 std::string ControlSetLabel(TControlSet set);
-// What binding `scancode` gave: the new key, or why it was refused.
+// What binding `scancode` gave: the new key, or why it was refused (empty for NoKey).
 std::string RebindMessage(const TRebindResult& result, int scancode);

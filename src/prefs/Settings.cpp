@@ -96,8 +96,7 @@ bool PutAt(F field, const T& value) {
 }
 template <typename T>
 bool Put(std::optional<T> TSettings::*field, const T& value) {
-  return PutAt(
-      [field](TSettings& s) -> std::optional<T>& { return s.*field; }, value);
+  return PutAt([field](TSettings& s) -> std::optional<T>& { return s.*field; }, value);
 }
 
 bool SaveIf(bool changed) {
@@ -167,18 +166,16 @@ bool RememberLook(uint8_t bodyType, uint32_t rgb) {
 }
 
 bool RememberProfile(int player, std::string_view utf8, uint8_t bodyType, uint32_t rgb) {
-  if (player == 1) {
-    if (!ValidName(utf8) || bodyType > 3) return false;
-    const bool name = Put(&TSettings::Name, std::string(utf8));
-    const bool body = Put(&TSettings::BodyType, bodyType);
-    const bool colour = Put(&TSettings::Colour, rgb & 0xFFFFFFu);
-    return SaveIf(name || body || colour);
-  }
-  if (player < 2 || player > MaxLocalPlayers || !ValidName(utf8) || bodyType > 3) return false;
-  const auto at = static_cast<size_t>(player - 2);
-  const bool name = PutAt([at](TSettings& s) -> auto& { return s.OtherPlayers[at].Name; }, std::string(utf8));
-  const bool body = PutAt([at](TSettings& s) -> auto& { return s.OtherPlayers[at].BodyType; }, bodyType);
-  const bool colour = PutAt([at](TSettings& s) -> auto& { return s.OtherPlayers[at].Colour; }, rgb & 0xFFFFFFu);
+  if (player < 1 || player > MaxLocalPlayers || !ValidName(utf8) || bodyType > 3) return false;
+  // The first player's fields are the settings' own, the others' in OtherPlayers.
+  const auto at = static_cast<size_t>(player == 1 ? 0 : player - 2);
+  const bool first = player == 1;
+  const bool name = PutAt([=](TSettings& s) -> auto& { return first ? s.Name : s.OtherPlayers[at].Name; },
+                          std::string(utf8));
+  const bool body = PutAt([=](TSettings& s) -> auto& { return first ? s.BodyType : s.OtherPlayers[at].BodyType; },
+                          bodyType);
+  const bool colour = PutAt([=](TSettings& s) -> auto& { return first ? s.Colour : s.OtherPlayers[at].Colour; },
+                            rgb & 0xFFFFFFu);
   return SaveIf(name || body || colour);
 }
 

@@ -11,11 +11,13 @@
 #include "platform/Sjis.h"
 #include "prefs/Language.h"
 #include "prefs/Settings.h"
+#include "screens/ControlsPage.h"
 #include "screens/TextLayer.h"
 #include "screens/VolumeRows.h"
 #include "types/GameState.h"
 
-int32_t SettingCursor = 0;
+int32_t SettingCursor = srName;
+int32_t SettingPlayer = 1;
 const std::array<const char*, 4> BodyTypeNames = {TrMark("モナー"), TrMark("モララー"), TrMark("ギコ"),
                                                    TrMark("オニギリ")};
 uint8_t EditRed = 0, EditGreen = 0, EditBlue = 0;
@@ -34,6 +36,60 @@ void SetAlpha(uint32_t& colour, uint32_t alpha) { colour = (colour & 0x00FFFFFFu
 
 uint32_t WorkingColour() { return 0xFF000000u + EditRed * 0x10000u + EditGreen * 0x100u + EditBlue; }
 
+// The first player's character while another's is edited in LocalPlayer.
+struct TFirstPlayer {
+  bool Aside = false;
+  TNameBytes Name{};
+  uint8_t BodyType = 0;
+  uint32_t Colour = 0;
+} FirstPlayer;
+
+void LoadEditColour() {
+  EditRed = static_cast<uint8_t>(LocalPlayer.Colour >> 16);
+  EditGreen = static_cast<uint8_t>(LocalPlayer.Colour >> 8);
+  EditBlue = static_cast<uint8_t>(LocalPlayer.Colour);
+}
+
+// Keeps what LocalPlayer holds as SettingPlayer's character.
+void KeepEdited() {
+  if (SettingPlayer <= 1) {
+    RememberLook(LocalPlayer.BodyType, LocalPlayer.Colour);
+    return;
+  }
+  const TLocalProfile edited{NameToUtf8(LocalPlayer.Name), LocalPlayer.BodyType, LocalPlayer.Colour & 0xFFFFFFu};
+  // A character only looked at keeps its defaults unwritten: its name then follows the
+  // language of the run.
+  if (edited != LocalProfile(SettingPlayer)) RememberLocalProfile(SettingPlayer, edited);
+}
+
+// Puts SettingPlayer's character into LocalPlayer, the first player's aside when it is
+// another's; the alpha of LocalPlayer's colour stays as it is.
+void LoadEdited() {
+  const uint32_t alpha = LocalPlayer.Colour & 0xFF000000u;
+  if (SettingPlayer <= 1) {
+    if (!FirstPlayer.Aside) return;
+    std::copy(FirstPlayer.Name.begin(), FirstPlayer.Name.end(), LocalPlayer.Name);
+    LocalPlayer.BodyType = FirstPlayer.BodyType;
+    LocalPlayer.Colour = alpha | (FirstPlayer.Colour & 0xFFFFFFu);
+    FirstPlayer.Aside = false;
+  } else {
+    if (!FirstPlayer.Aside) {
+      std::copy(LocalPlayer.Name, LocalPlayer.Name + FirstPlayer.Name.size(), FirstPlayer.Name.begin());
+      FirstPlayer.BodyType = LocalPlayer.BodyType;
+      FirstPlayer.Colour = LocalPlayer.Colour;
+      FirstPlayer.Aside = true;
+    }
+    const TLocalProfile p = LocalProfile(SettingPlayer);
+    const TNameBytes name = StoreName(p.Name);
+    std::copy(name.begin(), name.end(), LocalPlayer.Name);
+    LocalPlayer.BodyType = p.BodyType;
+    LocalPlayer.Colour = alpha | p.Colour;
+  }
+  LoadEditColour();
+  InputBox.SetText(NameToUtf8(LocalPlayer.Name));
+}
+
+std::string PlayerValue() { return TrFill("＜ %s ＞", std::to_string(SettingPlayer)); }
 std::string NameValue() { return NameToUtf8(LocalPlayer.Name); }
 std::string BodyValue() {
   const uint8_t body = LocalPlayer.BodyType;
@@ -45,6 +101,24 @@ std::string GreenValue() { return std::to_string(EditGreen); }
 std::string BlueValue() { return std::to_string(EditBlue); }
 std::string MusicValue() { return VolumeRowValue(TVolumeRow::Music); }
 std::string EffectsValue() { return VolumeRowValue(TVolumeRow::Effects); }
+
+void PlayerKeys(const TMenuPress& press, uint16_t) {
+  if (!(press.Pressed & (btnLeft | btnRight))) return;
+  LocalPlayer.Colour = WorkingColour();
+  KeepEdited();
+  if (press.Pressed & btnLeft) {
+    SettingPlayer = SettingPlayer <= 1 ? MaxLocalPlayers : SettingPlayer - 1;
+  } else {
+    SettingPlayer = SettingPlayer >= MaxLocalPlayers ? 1 : SettingPlayer + 1;
+  }
+  LoadEdited();
+}
+
+void ControlsKeys(const TMenuPress& press, uint16_t) {
+  if (!(press.Pressed & btnA)) return;
+  OpenControlsPage();
+  bNameChange.SetVisible(false);
+}
 
 void NameKeys(const TMenuPress& press, uint16_t) {
   if (press.Pressed & btnA) OpenNameEntry((press.Pad & btnA) != 0);
@@ -98,12 +172,12 @@ void BackKeys(const TMenuPress& press, uint16_t) {
 void SetUp() {
   KeepMenuPresses();
   SetRectQuad(PreviewFloorQuad, PreviewX - 32, PreviewY - 64, PreviewX + 32, PreviewY + 32, 0, 0, 64, 96, 0xFFFFFFFFu);
-  EditRed = static_cast<uint8_t>(LocalPlayer.Colour >> 16);
-  EditGreen = static_cast<uint8_t>(LocalPlayer.Colour >> 8);
-  EditBlue = static_cast<uint8_t>(LocalPlayer.Colour);
+  LoadEditColour();
+  LoadEdited();
   LocalPlayer.X = PreviewX;
   LocalPlayer.Y = PreviewY;
-  SettingCursor = 0;
+  SettingCursor = srName;
+  ControlsPage.Open = false;
   SettingNameEntry = TNameEntry::None;
   ColourHeldFrames = 0;
   FadeCount = 0;
@@ -128,6 +202,14 @@ void Edit() {
     return;
   }
   if (InputBox.Visible()) return;  // the keys belong to the name being typed
+  if (ControlsPage.Open) {
+    ControlsPageKeys(press, LocalKeyboard != nullptr ? LocalKeyboard->PressedKey() : 0);
+    if (!ControlsPage.Open) {
+      SettingCursor = srControls;
+      bNameChange.SetVisible(true);
+    }
+    return;
+  }
   const int32_t last = SettingLastRow();
   if (press.Pressed & btnUp) {
     SettingCursor = SettingCursor <= 0 ? last : SettingCursor - 1;
@@ -150,10 +232,12 @@ void DrawPreview(TDevice& dx) {
   dx.BeginScene();
   dx.SetTexture(0, TexLogo);
   DrawQuad(dx, LogoQuad);
-  dx.SetTexture(0, TexFloor[0]);
-  DrawQuad(dx, PreviewFloorQuad);
-  DrawTintedSprite(dx, TexBody, LocalPlayer.BodyQuad);
-  DrawTintedSprite(dx, TexFace, LocalPlayer.FaceQuad);
+  if (!ControlsPage.Open) {
+    dx.SetTexture(0, TexFloor[0]);
+    DrawQuad(dx, PreviewFloorQuad);
+    DrawTintedSprite(dx, TexBody, LocalPlayer.BodyQuad);
+    DrawTintedSprite(dx, TexFace, LocalPlayer.FaceQuad);
+  }
   SetDrawMode(dx, dmSprite);
   dx.EndScene();
 }
@@ -180,6 +264,7 @@ void DrawReadyColours(int y) {
 }
 
 const char* HintLine() {
+  if (ControlsPage.Open) return ControlsPageHint();
   if (SettingNameEntry == TNameEntry::OnScreen) return Tr("十字：文字を選ぶ　Ａ：入力　Ｂ：やめる");
   if (InputBox.Visible()) return Tr("名前を入力して Enter：決定　Esc：やめる");
   if (SettingCursor == srName) return Tr("Z・Enter：名前を入力　パッドのＡ：文字盤で入力");
@@ -188,8 +273,13 @@ const char* HintLine() {
 
 void DrawTexts() {
   BeginText();
-  TextOut(2, 8, Tr("キャラセッティング"));
+  TextOut(2, 8, ControlsPage.Open ? Tr("操作の設定") : Tr("キャラセッティング"));
   TextOut(2, 24, HintLine());
+  if (ControlsPage.Open) {
+    DrawControlsPage();
+    EndText();
+    return;
+  }
   const int32_t last = SettingLastRow();
   for (int32_t i = 0; i <= last; ++i) {
     const int y = SettingRowY(i);
@@ -225,6 +315,7 @@ void ShowEntryControls(bool on) {
 }  // namespace
 
 const std::vector<TSettingRow> SettingRows = {
+    {TrMark("プレイヤー"), PlayerValue, PlayerKeys},
     {TrMark("中の人"), NameValue, NameKeys},
     {TrMark("ボディタイプ"), BodyValue, BodyKeys},
     {TrMark("色を選ぶ"), nullptr, ReadyColourKeys},
@@ -233,14 +324,17 @@ const std::vector<TSettingRow> SettingRows = {
     {TrMark("カラー(青)"), BlueValue, BlueKeys},
     {TrMark("音楽の音量"), MusicValue, MusicKeys},
     {TrMark("効果音の音量"), EffectsValue, EffectsKeys},
+    {TrMark("操作の設定"), nullptr, ControlsKeys},
 };
 
 int32_t SettingLastRow() { return static_cast<int32_t>(SettingRows.size()); }
 
 int32_t SettingRowY(int32_t row) {
-  // The name row stands over its controls; the last row a little apart.
-  if (row <= 0) return 64;
-  return 96 + 24 * (row - 1) + (row == SettingLastRow() ? 8 : 0);
+  // The name row stands over its controls, the player row just over it; the last row a
+  // little apart.
+  if (row <= srPlayer) return 42;
+  if (row == srName) return 64;
+  return 96 + 24 * (row - srBody) + (row == SettingLastRow() ? 8 : 0);
 }
 
 int32_t ReadyColourShown() {
@@ -274,7 +368,7 @@ void SettingFrame() {
     default:
       FadeOutStep({{&PreviewFloorQuad}, {&LocalPlayer.Colour}}, [] {
         Scene = scTitle;
-        RememberLook(LocalPlayer.BodyType, LocalPlayer.Colour);
+        FinishSettingEdits();
       });
       break;
   }
@@ -289,6 +383,14 @@ void SettingFrame() {
     SetAlpha(LocalPlayer.Colour, 255);
     ApplyPlayerColour(LocalPlayer);
   }
+}
+
+void FinishSettingEdits() {
+  KeepEdited();
+  const int32_t whose = SettingPlayer;
+  SettingPlayer = 1;
+  LoadEdited();
+  SettingPlayer = whose;
 }
 
 void OpenNameEntry(bool onScreen) {
@@ -310,7 +412,11 @@ void CloseNameEntry(bool keep) {
   if (keep) {
     const TNameBytes name = StoreName(InputBox.Text());
     std::copy(name.begin(), name.end(), LocalPlayer.Name);
-    RememberName(NameToUtf8(LocalPlayer.Name));
+    if (SettingPlayer <= 1) {
+      RememberName(NameToUtf8(LocalPlayer.Name));
+    } else {
+      KeepEdited();
+    }
   }
   ShowEntryControls(false);
   SettingNameEntry = TNameEntry::None;

@@ -1,7 +1,8 @@
-// The character setting screen: name, body type and colour of the user's own character,
-// edited in LocalPlayer in place, with a live preview on a patch of floor. Every row is
-// reached by the cursor; a row is an entry of SettingRows, so a new setting is one more
-// entry there.
+// The character setting screen: name, body type and colour of a character of this
+// machine's players (the first row chooses whose), edited in LocalPlayer in place, with a
+// live preview on a patch of floor; the volumes; and the Controls page (ControlsPage.h).
+// Every row is reached by the cursor; a row is an entry of SettingRows, so a new setting
+// is one more entry there.
 #pragma once
 
 #include <array>
@@ -24,11 +25,26 @@ struct TSettingRow {
 };
 extern const std::vector<TSettingRow> SettingRows;
 // Rows by their place in SettingRows.
-enum TSettingRowId : int32_t { srName, srBody, srReadyColour, srRed, srGreen, srBlue, srMusic, srEffects };
+enum TSettingRowId : int32_t {
+  srPlayer,
+  srName,
+  srBody,
+  srReadyColour,
+  srRed,
+  srGreen,
+  srBlue,
+  srMusic,
+  srEffects,
+  srControls,
+};
 int32_t SettingLastRow();  // back to the title
 
-// The selected row.
+// The selected row; the screen opens on the name.
 extern int32_t SettingCursor;
+// Whose character the rows edit: player 1 (LocalPlayer's own) .. MaxLocalPlayers. Kept
+// while the program runs; while another player's is edited, LocalPlayer holds that
+// one and the first player's waits aside.
+extern int32_t SettingPlayer;
 // The y of a row's text (and of the cursor mark on it).
 int32_t SettingRowY(int32_t row);
 extern const std::array<const char*, 4> BodyTypeNames;
@@ -56,6 +72,11 @@ constexpr int NameKeyboardLeft = 20, NameKeyboardTop = 316;
 
 // One frame of the screen: its step by ScreenPhase, the preview, the drawing.
 void SettingFrame();
+
+// Keeps the character being edited (RememberLook, or the other player's profile) and
+// puts the first player's back into LocalPlayer: when the screen is left, and when the
+// program ends on it.
+void FinishSettingEdits();
 
 // Starts entering the name: in the text box, or, for a pad, on the on-screen keyboard.
 void OpenNameEntry(bool onScreen);

@@ -19,7 +19,9 @@
 #include "common/Graphics.h"
 #include "platform/Png.h"
 #include "prefs/MessageCatalogue.h"
+#include "prefs/KeyNames.h"
 #include "screens/AddressLine.h"
+#include "screens/ControlsPage.h"
 #include "screens/Crowning.h"
 #include "screens/FastPlayMark.h"
 #include "screens/LocalPlayersLine.h"
@@ -133,6 +135,46 @@ class EnglishScreens : public FrontEndTest {
     });
   }
 
+  // The Controls page from the name row: the sets, a key being chosen, and what each
+  // kind of key chosen says; the sets are put back to their defaults on the way out.
+  static void ControlsTour(const std::string& prefix, std::vector<TShot>& shots) {
+    for (int i = 0; i < 20 && SettingCursor != srControls; ++i) Press(keys::Down);
+    EXPECT_EQ(SettingCursor, srControls);
+    Press(keys::Z);
+    EXPECT_TRUE(ControlsPage.Open);
+    shots.push_back(Shot(prefix, "controls"));
+    Press(keys::Z);
+    EXPECT_TRUE(ControlsPage.Waiting);
+    shots.push_back(Shot(prefix, "controls-waiting"));
+    Press(keys::Escape);
+    EXPECT_FALSE(ControlsPage.Waiting) << "Escape gives up";
+    // On the first set's Up: keys the game keeps, and one of the second set.
+    for (int key : {keys::F11, keys::Return, keys::M, keys::LeftGui, keys::W}) {
+      Press(keys::Z);
+      Press(key);
+      shots.push_back(Shot(prefix, ("controls-key-" + std::to_string(key)).c_str()));
+    }
+    // On the second set's Up: one of the first set, a swap, the same key again, and keys
+    // with names of their own.
+    Press(keys::Right);
+    for (int key : {keys::X, keys::Tab, keys::Tab, 400, keys::RightShift, keys::LeftCtrl, keys::RightCtrl,
+                    keys::LeftAlt, keys::RightAlt, keys::Space}) {
+      Press(keys::Z);
+      Press(key);
+      shots.push_back(Shot(prefix, ("controls-key2-" + std::to_string(key)).c_str()));
+    }
+    ControlsPage.Bindings.Keyboard[1][gbUp] = 0;  // as a file may hold it
+    ControlsPage.Message = RebindMessage({TRebind::Reserved, TReservedKey::Leave}, keys::Escape);
+    shots.push_back(Shot(prefix, "controls-escape"));
+    for (int i = 0; i < 20 && ControlsPage.Row != crDefaults; ++i) Press(keys::Down);
+    Press(keys::Z);
+    EXPECT_EQ(ControlsPage.Bindings, DefaultControlBindings());
+    shots.push_back(Shot(prefix, "controls-defaults"));
+    Press(keys::X);
+    EXPECT_FALSE(ControlsPage.Open);
+    EXPECT_EQ(SettingCursor, srControls);
+  }
+
   // One visit of every screen and every text they show.
   static std::vector<TShot> Tour(TLanguage language) {
     std::string error;
@@ -234,6 +276,7 @@ class EnglishScreens : public FrontEndTest {
     OpenNameEntry(true);
     shots.push_back(Shot(prefix, "setting-name-pad"));
     CloseNameEntry(false);
+    ControlsTour(prefix, shots);
     Press(keys::X);
     Frames(40);
 

@@ -16,6 +16,7 @@
 #include "scenes/LoopbackPeer.h"
 #include "scenes/SessionFixture.h"
 #include "screens/RoundButtons.h"
+#include "screens/ControlsPage.h"
 #include "screens/Setting.h"
 #include "screens/Title.h"
 #include "types/GameState.h"
@@ -153,7 +154,26 @@ TEST_F(PadPlay, TitleAndSettingScreen) {
   EXPECT_EQ(EditRed, red - 10) << "within the dead zone it rests";
   SDL_JoystickSetVirtualAxis(Pad, SDL_CONTROLLER_AXIS_LEFTX, 0);
 
-  for (int i = srRed; i < SettingLastRow(); ++i) TapButton(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  // The Controls page: the pad opens it and chooses a cell, but only a key is bound;
+  // its east button gives up the choosing, then leaves the page.
+  for (int i = srRed; i < srControls; ++i) TapButton(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  ASSERT_EQ(SettingCursor, srControls);
+  TapButton(SDL_CONTROLLER_BUTTON_A);
+  ASSERT_TRUE(ControlsPage.Open);
+  TapButton(SDL_CONTROLLER_BUTTON_A);
+  ASSERT_TRUE(ControlsPage.Waiting);
+  TapButton(SDL_CONTROLLER_BUTTON_A);
+  EXPECT_TRUE(ControlsPage.Waiting) << "a pad's button is no key";
+  TapButton(SDL_CONTROLLER_BUTTON_B);
+  EXPECT_FALSE(ControlsPage.Waiting);
+  EXPECT_TRUE(ControlsPage.Open);
+  EXPECT_EQ(ControlsPage.Bindings, DefaultControlBindings());
+  TapButton(SDL_CONTROLLER_BUTTON_B);
+  EXPECT_FALSE(ControlsPage.Open);
+  ASSERT_EQ(SettingCursor, srControls);
+  ASSERT_EQ(Scene, scSetting);
+
+  for (int i = srControls; i < SettingLastRow(); ++i) TapButton(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
   ASSERT_EQ(SettingCursor, SettingLastRow());
   TapButton(SDL_CONTROLLER_BUTTON_B);  // east: back
   EXPECT_TRUE(FramesUntil([] { return Scene == scTitle; }));

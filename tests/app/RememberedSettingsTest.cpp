@@ -15,11 +15,14 @@
 
 #include "FrontEndDriver.h"
 #include "app/Preferences.h"
+#include "common/Buttons.h"
 #include "common/Form.h"
 #include "platform/Sjis.h"
+#include "prefs/LocalProfiles.h"
 #include "prefs/Settings.h"
 #include "prefs/TempFolder.h"
 #include "screens/Lobby.h"
+#include "screens/ControlsPage.h"
 #include "screens/Setting.h"
 
 namespace {
@@ -87,7 +90,7 @@ TEST_F(SettingsAcrossRuns, AColourSetOnTheSettingScreenIsThereAtTheNextStart) {
       Frames(25, {keys::Left});       // 255 -> 185, faster once held
       if (LocalPlayer.Colour != 0xFFF5B9FFu) return "the screen made another colour";
       if (c.LeaveTheScreen) {
-        for (int i = 0; i < 4; ++i) Press(keys::Down);
+        for (int i = srGreen; i < SettingLastRow(); ++i) Press(keys::Down);
         Press(keys::Z);
         Frames(40);
         if (Scene != scTitle) return "not back on the title";
@@ -116,7 +119,7 @@ TEST_F(SettingsAcrossRuns, VolumesSetOnTheSettingScreenAreThereAtTheNextStart) {
               StartUp();
               if (RememberedVolumes().Music != 6 || RememberedVolumes().Effects != 8) return "not the defaults";
               if (!EnterSetting()) return "no setting screen";
-              for (int i = 0; i < srMusic; ++i) Press(keys::Down);
+              for (int i = srName; i < srMusic; ++i) Press(keys::Down);
               if (SettingCursor != srMusic) return "not on the music row";
               for (int i = 0; i < 6; ++i) Press(keys::Right);  // 6 up to 10, and it stays
               Press(keys::Down);
@@ -314,6 +317,131 @@ TEST(RememberedLobby, WhatTheCommandLineTakesIsRemembered) {
   }
   Options = TOptions{};
   OpenSettings("", false);
+}
+
+// The Controls page, driven by keys: a key chosen holds from the next frame, in the game
+// as on the screens, and is there at the next start; a key of the other set or of the
+// game is refused with the reason and changes nothing; Escape gives up choosing; the
+// defaults come back with their row.
+TEST_F(SettingsAcrossRuns, KeysChosenOnTheControlsPageHoldAtOnceAndAtTheNextStart) {
+  const std::string file = Config / "kerblam/settings.ini";
+  // Choose on the page: Enter, which always chooses, whatever the sets hold.
+  auto choose = [](int key) {
+    Press(keys::Return);
+    if (!ControlsPage.Waiting) return false;
+    Press(key);
+    return !ControlsPage.Waiting;
+  };
+  auto openPage = [] {
+    for (int i = srName; i < srControls; ++i) Press(keys::Down);
+    Press(keys::Return);
+    return ControlsPage.Open && ControlsPage.Row == gbUp && ControlsPage.Column == 0;
+  };
+  const int first = InOwnProcess([&]() -> std::string {
+    StartUp();
+    if (!EnterSetting()) return "no setting screen";
+    if (!openPage()) return "no Controls page";
+    Press(keys::Right);  // the second set's Up
+    if (!choose(keys::Space) || ControlsPage.Message != "スペースにしました") return "Space not taken: " + ControlsPage.Message;
+    Frame({keys::Space});
+    if (KeyboardSetButtons(Main->DI, 1) != btnUp) return "Space is not the second set's Up at once";
+    Frame({keys::W});
+    if (KeyboardSetButtons(Main->DI, 1) != 0) return "W still walks";
+    if (!choose(keys::Up) || ControlsPage.Message != "↑はキーボード１が使っています") return "↑ not refused: " + ControlsPage.Message;
+    if (!choose(keys::M) || ControlsPage.Message != "Mは音のオン・オフなので使えません") return "M not refused: " + ControlsPage.Message;
+    if (ControlsPage.Bindings.Keyboard[1][gbUp] != keys::Space) return "a refused key changed the set";
+    Press(keys::Return);
+    Press(keys::Escape);
+    if (ControlsPage.Waiting || !ControlsPage.Open || !ControlsPage.Message.empty()) return "Escape does not just give up";
+    // The first set's bomb on Left Ctrl: Z lays none any more, Enter still does.
+    Press(keys::Left);
+    for (int i = 0; i < gbBomb; ++i) Press(keys::Down);
+    if (!choose(keys::LeftCtrl)) return "Left Ctrl not taken";
+    Frame({keys::LeftCtrl});
+    if (LocalPlayer.Held != btnA || !ControlsPage.Waiting) return "Left Ctrl does not choose";
+    Press(keys::Escape);
+    Frame({keys::Z});
+    if (LocalPlayer.Held != 0 || ControlsPage.Waiting) return "Z still chooses";
+    const std::string text = TTempFolder::Read(file);
+    if (text.find("keys1=82 81 80 79 224 27\n") == std::string::npos) return "first set not written: " + text;
+    if (text.find("keys2=44 22 4 7 225 43\n") == std::string::npos) return "second set not written: " + text;
+    Press(keys::X);
+    if (ControlsPage.Open || SettingCursor != srControls || Scene != scSetting) return "X does not close the page alone";
+    FormDestroy();
+    return "";
+  });
+  ASSERT_EQ(first, 0);
+  const int second = InOwnProcess([&]() -> std::string {
+    StartUp();
+    Frame({keys::Space});
+    if (KeyboardSetButtons(Main->DI, 1) != btnUp) return "the second set not as chosen at the start";
+    if (RememberedControlBindings().Keyboard[0][gbBomb] != keys::LeftCtrl) return "the first set not as chosen";
+    // Into the setting screen with Enter, then back to the defaults.
+    Press(keys::Up);
+    Press(keys::Up);
+    Press(keys::Return);
+    Frames(40);
+    if (Scene != scSetting || !openPage()) return "no Controls page";
+    for (int i = 0; i < crDefaults; ++i) Press(keys::Down);
+    Press(keys::Return);
+    if (ControlsPage.Bindings != DefaultControlBindings() || ControlsPage.Message != "初期設定に戻しました") {
+      return "not the defaults";
+    }
+    Frame({keys::Z});
+    if (!(LocalPlayer.Held & btnA)) return "Z is not the bomb again";
+    if (TTempFolder::Read(file).find("keys1=82 81 80 79 29 27\n") == std::string::npos) return "defaults not written";
+    FormDestroy();
+    return "";
+  });
+  EXPECT_EQ(second, 0);
+}
+
+// The player row: each player's character is edited on its own, starts distinct, and is
+// remembered; the first player's is back in place when the screen is left.
+TEST_F(SettingsAcrossRuns, EachPlayersCharacterIsEditedOnItsOwnAndRemembered) {
+  const std::string file = Config / "kerblam/settings.ini";
+  const int first = InOwnProcess([&]() -> std::string {
+    StartUp();
+    if (!EnterSetting()) return "no setting screen";
+    const std::string name1 = NameToUtf8(LocalPlayer.Name);
+    const uint8_t body1 = LocalPlayer.BodyType;
+    Press(keys::Up);
+    if (SettingCursor != srPlayer) return "the player row is not over the name";
+    Press(keys::Right);
+    if (SettingPlayer != 2 || NameToUtf8(LocalPlayer.Name) != "プレイヤー2") return "not player 2's default name";
+    if ((LocalPlayer.Colour & 0xFFFFFFu) != (ReadyColours[0] & 0xFFFFFFu)) return "player 2 is not red";
+    Press(keys::Down);
+    Press(keys::Down);
+    Press(keys::Right);
+    const uint8_t body2 = LocalPlayer.BodyType;
+    Press(keys::Up);
+    Press(keys::Up);
+    Press(keys::Right);
+    if (NameToUtf8(LocalPlayer.Name) != "プレイヤー3") return "not player 3's default name";
+    if ((LocalPlayer.Colour & 0xFFFFFFu) != (ReadyColours[1] & 0xFFFFFFu)) return "player 3 is not the next colour";
+    Press(keys::Left);
+    if (LocalPlayer.BodyType != body2) return "player 2's body was not kept";
+    Press(keys::Left);
+    if (NameToUtf8(LocalPlayer.Name) != name1 || LocalPlayer.BodyType != body1) return "player 1 is not back";
+    Press(keys::Right);
+    Press(keys::X);
+    Frames(40);
+    if (Scene != scTitle || NameToUtf8(LocalPlayer.Name) != name1) return "player 1 is not back after the screen";
+    const std::string text = TTempFolder::Read(file);
+    if (text.find("player2_body=" + std::to_string(body2) + "\n") == std::string::npos) return "not written: " + text;
+    if (text.find("player3_") != std::string::npos) return "a character only looked at was written: " + text;
+    FormDestroy();
+    return "";
+  });
+  ASSERT_EQ(first, 0);
+  const int second = InOwnProcess([&]() -> std::string {
+    StartUp();
+    if (LocalProfile(2).BodyType != 2 || LocalProfile(2).Name != "プレイヤー2") return "player 2 not remembered";
+    if (!EnterSetting() || SettingPlayer != 1) return "a new run does not start on player 1";
+    FormDestroy();
+    return "";
+  });
+  EXPECT_EQ(second, 0);
 }
 
 }  // namespace

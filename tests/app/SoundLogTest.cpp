@@ -11,6 +11,8 @@
 #include "FrontEndDriver.h"
 #include "app/GameSounds.h"
 #include "prefs/TempFolder.h"
+#include "screens/ControlsPage.h"
+#include "screens/Setting.h"
 
 namespace {
 
@@ -51,6 +53,35 @@ TEST_F(SoundLog, TheMenusMovesAndChoicesAreHeard) {
   std::ostringstream want;
   want << at << " menu move\n" << at + 2 << " menu move\n" << at + 6 << " menu choose\n" << at + 48 << " menu back\n";
   EXPECT_EQ(Lines(), want.str());
+}
+
+// Every move on the Controls page and on the player row is heard as a move.
+TEST_F(SoundLog, TheControlsPageAndThePlayerRowAreHeard) {
+  Scene = scSetting;
+  ScreenPhase = 0;
+  FadeCount = 0;
+  Frames(17);
+  ASSERT_EQ(ScreenPhase, 2);
+  for (int i = srName; i < srControls; ++i) Press(keys::Down);
+  auto moves = [this] {
+    const std::string log = Lines();
+    int n = 0;
+    for (size_t at = 0; (at = log.find(" menu move\n", at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  const int before = moves();
+  Press(keys::Z);       // the page opens
+  Press(keys::Right);   // the second set
+  Press(keys::Z);       // waits for a key
+  Press(keys::Escape);  // and gives up
+  Press(keys::X);       // the page closes
+  ASSERT_FALSE(ControlsPage.Open);
+  for (int i = srPlayer; i < srControls; ++i) Press(keys::Up);
+  ASSERT_EQ(SettingCursor, srPlayer);
+  Press(keys::Right);  // player 2
+  Press(keys::Left);   // and back
+  EXPECT_EQ(SettingPlayer, 1);
+  EXPECT_EQ(moves() - before, 5 + (srControls - srPlayer) + 2) << Lines();
 }
 
 TEST_F(SoundLog, ABattleFrameSoundsOnceHoweverOftenItIsRun) {

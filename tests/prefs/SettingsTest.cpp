@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "prefs/LocalProfiles.h"
 #include "prefs/Settings.h"
 #include "prefs/TempFolder.h"
 
@@ -174,6 +175,71 @@ TEST_F(Settings, ABrokenFileCostsOneLineAndKeepsItsGoodKeys) {
   EXPECT_EQ(text.find("zzzzzz"), std::string::npos) << text;
   EXPECT_EQ(text.find("nonsense"), std::string::npos) << text;
   EXPECT_EQ(Open(Path), "") << "the rewritten file is clean";
+}
+
+// Both keyboard sets and the other players' characters are written and read back as
+// they were; a player never written has a character of its own by default.
+TEST_F(Settings, ControlSetsAndOtherPlayersGoRoundTheFile) {
+  Open(Path);
+  TControlBindings sets = DefaultControlBindings();
+  sets.Keyboard[0][gbBomb] = keys::LeftCtrl;
+  sets.Keyboard[1][gbUp] = keys::Space;
+  EXPECT_TRUE(RememberControlBindings(sets));
+  EXPECT_TRUE(RememberLook(1, 0xE82828u));  // player 1 takes the first ready colour
+  EXPECT_TRUE(RememberLocalProfile(2, {"ミカ", 3, 0x123456u}));
+  EXPECT_TRUE(RememberLocalProfile(10, {"ten", 0, 0x3060FFu}));
+  const std::string text = TTempFolder::Read(Path);
+  EXPECT_NE(text.find("keys1=82 81 80 79 224 27\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("keys2=44 22 4 7 225 43\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("player2_name=\"ミカ\"\nplayer2_body=3\nplayer2_colour=#123456\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("player10_colour=#3060ff\n"), std::string::npos) << text;
+
+  const TSettings written = RememberedSettings();
+  EXPECT_EQ(Open(Path), "");
+  EXPECT_EQ(RememberedSettings(), written);
+  EXPECT_EQ(RememberedControlBindings(), sets);
+  EXPECT_EQ(LocalProfile(2), (TLocalProfile{"ミカ", 3, 0x123456u}));
+  // Player 3 was never chosen: its name, and the first ready colour none before it has
+  // (red is player 1's, and player 2's is no ready colour).
+  EXPECT_EQ(LocalProfile(3), (TLocalProfile{"プレイヤー3", 2, ReadyColours[1] & 0xFFFFFFu}));
+  EXPECT_EQ(LocalProfile(4).Colour, ReadyColours[2] & 0xFFFFFFu);
+  // Nothing the file cannot hold is taken.
+  EXPECT_FALSE(RememberLocalProfile(1 + MaxLocalPlayers, {"eleven", 0, 0}));
+  EXPECT_FALSE(RememberLocalProfile(2, {"ok", 4, 0}));
+  sets.Keyboard[1][gbDown] = keys::Up;
+  EXPECT_FALSE(RememberControlBindings(sets)) << "a key of both sets";
+  EXPECT_EQ(RememberedSettings(), written);
+}
+
+// Bad control and player lines cost what they hold alone, in the one line the file's
+// problems take; two sets that share a key (by hand) give the second its defaults.
+TEST_F(Settings, BadControlAndPlayerLinesCostOnlyThemselves) {
+  TTempFolder::Write(Path,
+                     "keys1=82 81 80 79 224\n"                 // five keys
+                     "keys2=26 22 4 7 16 43\n"                 // M, the sound key
+                     "player2_name=\"ミカ\"\nplayer2_colour=#12345\n"
+                     "player3_body=9\nplayer11_name=\"x\"\n");
+  const std::string said = Open(Path);
+  EXPECT_EQ(Lines(said), 1) << said;
+  EXPECT_FALSE(RememberedSettings().KeyboardKeys[0]);
+  EXPECT_FALSE(RememberedSettings().KeyboardKeys[1]);
+  EXPECT_EQ(RememberedControlBindings(), DefaultControlBindings());
+  EXPECT_EQ(LocalProfile(2).Name, "ミカ");
+  EXPECT_EQ(LocalProfile(2).Colour, ReadyColours[0] & 0xFFFFFFu) << "the bad colour gives the default";
+  EXPECT_EQ(LocalProfile(3).BodyType, 2);
+  ASSERT_EQ(RememberedSettings().Others.size(), 1u) << "a player this version has no room for is kept as it was";
+
+  TTempFolder::Write(Path, "keys1=26 81 80 79 29 27\nkeys2=26 22 4 7 225 43\n");  // W in both
+  EXPECT_EQ(Open(Path), "");
+  TControlBindings expected = DefaultControlBindings();
+  expected.Keyboard[0][gbUp] = keys::W;
+  expected.Keyboard[1] = DefaultControlBindings().Keyboard[1];
+  EXPECT_FALSE(UsableControlBindings(expected));
+  EXPECT_EQ(RememberedControlBindings(), DefaultControlBindings()) << "nor can the second's defaults stand beside it";
+  TTempFolder::Write(Path, "keys1=44 81 80 79 29 27\nkeys2=44 22 4 7 225 43\n");  // Space in both
+  EXPECT_EQ(Open(Path), "");
+  expected.Keyboard[0][gbUp] = keys::Space;
+  EXPECT_EQ(RememberedControlBindings(), expected) << "the first set as written, the second by default";
 }
 
 // A large file of ours is read; a file too large to be one is neither read nor lost:

@@ -133,7 +133,7 @@ TEST_F(SettingScreen, SetUpAndFadeIn) {
   EXPECT_EQ((std::vector<int>{EditRed, EditGreen, EditBlue}), (std::vector<int>{0x12, 0x34, 0x56}));
   EXPECT_EQ(LocalPlayer.X, PreviewX);
   EXPECT_EQ(LocalPlayer.Y, PreviewY);
-  EXPECT_EQ(SettingCursor, 0);
+  EXPECT_EQ(SettingCursor, srName);
   EXPECT_EQ(LocalPlayer.Colour, 0x00123456u);
   EXPECT_EQ(PreviewFloorQuad.V[3].diffuse, 0x00FFFFFFu);
   EXPECT_EQ(LogoQuad.V[0].diffuse, 0x00FFFFFFu);
@@ -164,7 +164,7 @@ TEST_F(SettingScreen, SetUpAndFadeIn) {
   EXPECT_EQ(LocalPlayer.Colour, 0xFF123456u);
   EXPECT_TRUE(bNameChange.Visible());
   EXPECT_FALSE(InputBox.Visible());
-  EXPECT_EQ(SettingCursor, 0);
+  EXPECT_EQ(SettingCursor, srName);
 }
 
 struct TRowCase {
@@ -182,14 +182,16 @@ TEST_F(SettingScreen, RowsFollowTheButtons) {
   const uint16_t U = btnUp, D = btnDown, L = btnLeft, R = btnRight, Z = btnA, X = btnB;
   const int back = SettingLastRow();
   // Down to a row from the name row.
-  auto to = [](int row, std::vector<TKeys> then) { return Then(Frames(Press(btnDown), row), then); };
+  auto to = [](int row, std::vector<TKeys> then) { return Then(Frames(Press(btnDown), row - srName), then); };
   const std::vector<TRowCase> cases = {
       {"the name row is the first", 0, 0xFF000000u, {None}, srName, 0, 0xFF000000u, 2},
-      {"Up on the name row wraps to the last row", 0, 0xFF000000u, {Press(U)}, back, 0, 0xFF000000u, 2},
-      {"Down on the last row wraps to the name row", 0, 0xFF000000u, {Press(U), Press(D)}, 0, 0, 0xFF000000u, 2},
-      {"every row and round again", 0, 0xFF000000u, Frames(Press(D), back + 1), 0, 0, 0xFF000000u, 2},
-      {"Up wins over Down", 0, 0xFF000000u, {Press(U | D)}, back, 0, 0xFF000000u, 2},
-      {"held Down alone does not move", 0, 0xFF000000u, Frames(Hold(D), 3), 0, 0, 0xFF000000u, 2},
+      {"Up on the name row reaches the player row", 0, 0xFF000000u, {Press(U)}, srPlayer, 0, 0xFF000000u, 2},
+      {"Up on the player row wraps to the last row", 0, 0xFF000000u, {Press(U), Press(U)}, back, 0, 0xFF000000u, 2},
+      {"Down on the last row wraps to the player row", 0, 0xFF000000u, {Press(U), Press(U), Press(D)}, srPlayer, 0,
+       0xFF000000u, 2},
+      {"every row and round again", 0, 0xFF000000u, Frames(Press(D), back + 1), srName, 0, 0xFF000000u, 2},
+      {"Up wins over Down", 0, 0xFF000000u, {Press(U | D)}, srPlayer, 0, 0xFF000000u, 2},
+      {"held Down alone does not move", 0, 0xFF000000u, Frames(Hold(D), 3), srName, 0, 0xFF000000u, 2},
       {"Right on body type 3 gives 0", 3, 0xFF000000u, to(srBody, {Press(R)}), srBody, 0, 0xFF000000u, 2},
       {"Left on body type 0 gives 3", 0, 0xFF000000u, to(srBody, {Press(L)}), srBody, 3, 0xFF000000u, 2},
       {"holding Right steps the body type once", 1, 0xFF000000u, to(srBody, Then({Press(R)}, Frames(Hold(R), 10))),
@@ -222,13 +224,13 @@ TEST_F(SettingScreen, RowsFollowTheButtons) {
       {"a colour row leaves the body type alone", 1, 0xFF808080u, to(srRed, {Press(R)}), srRed, 1, 0xFF818080u, 2},
       {"Z on the rows does nothing", 0, 0xFF000000u, to(srBody, {Press(Z), Press(D), Press(D), Press(Z)}), srRed, 0,
        0xFF000000u, 2},
-      {"Z on the last row leaves", 0, 0xFF000000u, {Press(U), Press(Z)}, back, 0, 0xFF000000u, 3},
+      {"Z on the last row leaves", 0, 0xFF000000u, {Press(U), Press(U), Press(Z)}, back, 0, 0xFF000000u, 3},
       {"X leaves from any row", 0, 0xFF000000u, to(srGreen, {Press(X)}), srGreen, 0, 0xFF000000u, 3},
-      {"held Z on the last row does not leave", 0, 0xFF000000u, Then({Press(U)}, Frames(Hold(Z | X), 3)), back, 0,
+      {"held Z on the last row does not leave", 0, 0xFF000000u, Then({Press(U), Press(U)}, Frames(Hold(Z | X), 3)), back, 0,
        0xFF000000u, 2},
-      {"Left and Right on the last row change nothing", 2, 0xFF102030u, {Press(U), Press(L), Press(R), Hold(L)},
+      {"Left and Right on the last row change nothing", 2, 0xFF102030u, {Press(U), Press(U), Press(L), Press(R), Hold(L)},
        back, 2, 0xFF102030u, 2},
-      {"the colour is rebuilt opaque from the working bytes", 0, 0x00ABCDEFu, {None}, 0, 0, 0xFFABCDEFu, 2},
+      {"the colour is rebuilt opaque from the working bytes", 0, 0x00ABCDEFu, {None}, srName, 0, 0xFFABCDEFu, 2},
   };
   for (const TRowCase& c : cases) {
     SetUp();
@@ -251,7 +253,7 @@ TEST_F(SettingScreen, NoKeyActsWhileTheNameIsTyped) {
   LocalPlayer.BodyType = 1;
   LocalPlayer.Colour = 0xFF404040u;
   EnterEdit();
-  for (int i = 0; i < srRed; ++i) Frame(Press(btnDown));
+  for (int i = srName; i < srRed; ++i) Frame(Press(btnDown));
   Click(80, 70);  // the name button opens the box
   ASSERT_TRUE(InputBox.Visible());
   EXPECT_EQ(bNameChange.Caption, "決定");
@@ -338,6 +340,7 @@ TEST_F(SettingScreen, LeavingFadesOutAndKeepsAnOpaqueColour) {
   Frame(Press(btnRight));
   Frame(Press(btnUp));
   Frame(Press(btnUp));
+  Frame(Press(btnUp));
   Frame(Press(btnA));
   ASSERT_EQ(ScreenPhase, 3);
   EXPECT_FALSE(bNameChange.Visible());
@@ -366,7 +369,7 @@ TEST_F(SettingScreen, LeavingFadesOutAndKeepsAnOpaqueColour) {
 TEST_F(SettingScreen, DrawsTheTintedPreviewOnItsFloorAndTheCursorMark) {
   LocalPlayer.Colour = 0xFFFF8000u;
   EnterEdit();
-  for (int i = 0; i < srGreen; ++i) Frame(Press(btnDown));
+  for (int i = srName; i < srGreen; ++i) Frame(Press(btnDown));
   // Floor patch corners, clear of the character.
   EXPECT_EQ(Pixel(449, 81), 0xC0C0C0u);
   EXPECT_EQ(Pixel(511, 175), 0xC0C0C0u);
