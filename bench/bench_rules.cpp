@@ -1,5 +1,6 @@
 // Rule frames per second: an idle field as the baseline, and a busy battle of ten
-// characters driven by a seeded input stream, laying bombs and blasting each other.
+// characters driven by a seeded input stream, laying bombs and blasting each other; and
+// what a picture run ahead costs on top: the state saved, twelve frames, put back.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -12,6 +13,7 @@
 #include "battle/Random.h"
 #include "battle/RuleEvents.h"
 #include "battle/RuleFrame.h"
+#include "battle/RuleSnapshot.h"
 #include "types/GameState.h"
 
 namespace {
@@ -105,6 +107,26 @@ void BM_StateHash(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_StateHash);
+
+// A picture twelve frames ahead of the confirmed state of a busy battle, as a client
+// with a full window draws it in every frame.
+void BM_PictureTwelveFramesAhead(benchmark::State& state) {
+  StartBattle(MaxPlayers);
+  for (int i = 0; i < 200; ++i) RunRuleFrame(ApplyBenchInputs);
+  static TRuleState confirmed;
+  for (auto _ : state) {
+    SaveRuleState(confirmed);
+    for (int f = 0; f < 12; ++f) {
+      const TRuleSnapshot before = TakeRuleSnapshot();
+      RunRuleFrame(ApplyBenchInputs);
+      benchmark::DoNotOptimize(CollectRuleEvents(before, 1, 1));
+    }
+    RestoreRuleState(confirmed);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PictureTwelveFramesAhead);
 
 }  // namespace
 

@@ -122,6 +122,7 @@ int RunApplication(int argc, char** argv) {
     LocalPlayersStep();
     if (QuitRequested || ScriptedRunOver()) break;
     AppIdle(DefaultFrameSteps(), done);
+    ScriptedFrameShown();
     if (QuitRequested) break;
     if (Options.Frames != 0 && FramesPresented >= Options.Frames) break;
   }

@@ -65,7 +65,13 @@ bool ComputerPlayerInRound(bool computerPlayer) {
 }
 
 uint32_t NextFrameTimeAfter(uint32_t lastFrameTime, uint32_t now) {
-  if (!FastPlayOn || Scene != scBattle || !RoundRunning) return now + NormalFrameMs;
+  if (!FastPlayOn || Scene != scBattle || !RoundRunning) {
+    // Every 30 ms on the clock's own schedule: a present that waits for the display's
+    // refresh does not add its wait to the frame's 30 ms. A frame presented more than a
+    // frame late (a stall) starts the schedule anew from its present.
+    const uint32_t next = lastFrameTime + NormalFrameMs;
+    return MsUntil(next, now) > -static_cast<int32_t>(NormalFrameMs) ? next : now + NormalFrameMs;
+  }
   // Four frames in the time of one, 8 and 7 ms in turn, on a schedule of their own so
   // that the frames' own work does not slow them: the frames after a late one catch
   // up, unless it came later than an ordinary frame, which starts the schedule anew.

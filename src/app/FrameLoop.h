@@ -18,7 +18,8 @@ struct TFrameSteps {
 const TFrameSteps& DefaultFrameSteps();
 
 // When the next frame is due, given the time the one just presented was due and now:
-// 30 ms after its present, and while the host plays a practice round fast
+// 30 ms after the one before was due (not after its present, which may have waited for
+// the display's refresh), and while the host plays a practice round fast
 // (scenes/FastPractice.h) four frames in each 30 ms.
 inline constexpr uint32_t NormalFrameMs = 30;
 uint32_t NextFrameTimeAfter(uint32_t lastFrameTime, uint32_t now);

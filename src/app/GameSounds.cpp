@@ -9,6 +9,7 @@
 #include "app/MainForm.h"
 #include "common/Form.h"
 #include "scenes/BattleScene.h"
+#include "scenes/Prediction.h"
 #include "prefs/Settings.h"
 #include "screens/Lobby.h"
 #include "screens/ControlsPage.h"
@@ -71,9 +72,15 @@ void Cue(TSoundCue cue, const std::string& frame, int object = -1) {
 
 std::string ProgramFrame() { return std::to_string(FramesPresented + 1); }
 
+// What makes a sound the same sound, whether the frame was run ahead or confirmed: a
+// player lays one bomb a frame, whichever bomb slot a guess gave it, and a frame's
+// explosions are one sound, whichever bomb went off first.
 uint64_t Key(const TRuleEvents& e, const TRuleEvent& ev) {
+  int32_t object = ev.Object;
+  if (ev.Kind == TRuleEventKind::BombLaid) object = ev.Detail;
+  if (ev.Kind == TRuleEventKind::Explosion) object = 0;
   return (static_cast<uint64_t>(static_cast<uint32_t>(e.Frame)) << 24) | (static_cast<uint64_t>(ev.Kind) << 16) |
-         (static_cast<uint64_t>(ev.Object) & 0xFFFF);
+         (static_cast<uint64_t>(object) & 0xFFFF);
 }
 
 int CountPlaying() {
@@ -205,6 +212,7 @@ void LoadOne(const char* name, const TFolderList& folders, bool music, int id, c
 
 void OpenGameSound(bool audio) {
   OnBattleFrameEvents = PlayBattleEvents;
+  OnPredictedFrameEvents = PlayPredictedEvents;
   if (Main != nullptr) Main->DI.SetKey(MuteButton, 0, MuteKey);
   if (!audio || Main == nullptr) return;
   if (!Main->DS.Open()) {
@@ -226,6 +234,7 @@ void OpenGameSound(bool audio) {
 
 void CloseGameSound() {
   OnBattleFrameEvents = nullptr;
+  OnPredictedFrameEvents = nullptr;
   if (Mixer != nullptr) Mixer->Close();
   Mixer = nullptr;
   Heard.clear();
@@ -263,17 +272,28 @@ void UpdateGameSound() {
   Music();
 }
 
-void PlayBattleEvents(const TRuleEvents& e) {
+namespace {
+
+// The frame's events not heard yet; returns the frame as the log names it.
+std::string CueUnheard(const TRuleEvents& e) {
   if (e.Round != HeardRound) {
     Heard.clear();
     HeardRound = e.Round;
   }
   const std::string frame = std::to_string(e.Round) + ":" + std::to_string(e.Frame);
-  if (e.Frame == 1) PlayingAtStart = CountPlaying();
   for (int i = 0; i < e.Count; ++i) {
     const TRuleEvent& ev = e.List[static_cast<size_t>(i)];
     if (!Heard.insert(Key(e, ev)).second) continue;
     CueRuleEvent(e, ev, frame);
   }
-  PlayersComingAndGoing(frame);
+  return frame;
 }
+
+}  // namespace
+
+void PlayBattleEvents(const TRuleEvents& e) {
+  if (e.Frame == 1) PlayingAtStart = CountPlaying();
+  PlayersComingAndGoing(CueUnheard(e));
+}
+
+void PlayPredictedEvents(const TRuleEvents& e) { CueUnheard(e); }

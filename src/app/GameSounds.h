@@ -22,8 +22,10 @@ void SetSoundLog(FILE* log);
 // Once a frame, after the scene: the music for the scene, the volumes remembered, the
 // menus' sounds, and M turning all sound off and on (not while a text box is typed in).
 void UpdateGameSound();
-// One battle frame's events (the battle calls it every frame).
+// One battle frame's events (the battle calls it every confirmed frame).
 void PlayBattleEvents(const TRuleEvents& events);
+// The events heard at once of a frame the picture ran ahead (scenes/Prediction.h).
+void PlayPredictedEvents(const TRuleEvents& events);
 
 // All sound off (M); starts on.
 bool SoundMuted();

@@ -220,6 +220,10 @@ const TOptionRow Table[] = {
     {"--sound-log", "FILE", G::Diagnostics,
      "write FRAME EVENT for every sound the game plays (ROUND:FRAME in a battle), with or without audio",
      SetText<&TOptions::SoundLogPath>},
+    {"--shown-log", "FILE", G::Diagnostics,
+     "write ROUND FRAME AHEAD HELD X Y FACING for every frame shown while a round runs: the confirmed frame, the "
+     "frames the picture ran ahead of it, this machine's buttons held and its own character as shown",
+     SetText<&TOptions::ShownLogPath>},
     {"--screenshot", "N:FILE", G::Diagnostics, "write the picture of frame N as PNG (may be given several times)",
      SetScreenshot},
 };

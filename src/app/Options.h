@@ -42,6 +42,7 @@ struct TOptions {
   int ChoiceLimitS = 60;    // how long a player may leave its choice owed (session/HostSession.h)
   std::string TracePath;
   std::string SoundLogPath;  // one line per sound played
+  std::string ShownLogPath;  // one line per frame shown while a round runs
   std::vector<TScreenshotRequest> Screenshots;
   int Practice = 0;         // host with this many computer players (1..9); 0: none
   TAiLevel PracticeLevel = TAiLevel::Normal;

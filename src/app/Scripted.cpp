@@ -15,6 +15,7 @@
 #include "battle/Characters.h"
 #include "common/Form.h"
 #include "scenes/BattleScene.h"
+#include "scenes/Prediction.h"
 #include "session/HostSession.h"
 #include "session/Silence.h"
 #include "link/Sockets.h"
@@ -48,6 +49,7 @@ bool NotWritten = false;     // a file asked for could not be written
 FILE* Trace = nullptr;
 FILE* Results = nullptr;
 FILE* SoundLog = nullptr;
+FILE* ShownLog = nullptr;
 TAiPlayer Ai;
 
 const int DirectionKeys[5] = {0, keys::Up, keys::Down, keys::Left, keys::Right};
@@ -187,6 +189,10 @@ bool OpenOutputs() {
     if (Results == nullptr) return false;
     OnRoundEnded = WriteResultLine;
   }
+  if (!Options.ShownLogPath.empty()) {
+    ShownLog = OpenLines(Options.ShownLogPath, "shown log");
+    if (ShownLog == nullptr) return false;
+  }
   if (!Options.SoundLogPath.empty()) {
     SoundLog = OpenLines(Options.SoundLogPath, "sound log");
     if (SoundLog == nullptr) return false;
@@ -227,6 +233,13 @@ void StartScriptedRun() {
   }
   if (Options.Host) Scene = scHostStart;
   if (Options.Join) Scene = scJoin;
+}
+
+void ScriptedFrameShown() {
+  if (ShownLog == nullptr || Scene != scBattle || !RoundRunning) return;
+  const TShownFrame& f = LastShownFrame();
+  std::fprintf(ShownLog, "%d %d %d %u %d %d %u\n", f.Round, f.ConfirmedFrame, f.Ahead,
+               static_cast<unsigned>(LocalPlayer.Held), f.X, f.Y, static_cast<unsigned>(f.Facing));
 }
 
 void ScriptedStep() {
@@ -273,6 +286,7 @@ int FinishScriptedRun(unsigned framesPresented) {
   if (!CloseLines(Results, Options.ResultsPath, "results")) NotWritten = true;
   SetSoundLog(nullptr);
   if (!CloseLines(SoundLog, Options.SoundLogPath, "sound log")) NotWritten = true;
+  if (!CloseLines(ShownLog, Options.ShownLogPath, "shown log")) NotWritten = true;
   bool unreached = false;
   for (const TScreenshotRequest& s : Options.Screenshots) {
     if (s.Frame <= framesPresented) continue;

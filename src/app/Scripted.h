@@ -13,6 +13,8 @@ void StartScriptedRun();
 // Between frames, where window messages are handled: the bot's round-menu clicks and
 // the scripted join.
 void ScriptedStep();
+// After each frame presented: its line of the shown log, when one is written.
+void ScriptedFrameShown();
 // True once a --host or --join run's battle is over, however it ended.
 bool ScriptedRunOver();
 // Writes the screenshots asked for frame `number` from the finished w x h picture.

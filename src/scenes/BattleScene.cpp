@@ -18,6 +18,7 @@
 #include "platform/Sjis.h"
 #include "scenes/FastPractice.h"
 #include "scenes/HostStart.h"
+#include "scenes/Prediction.h"
 #include "screens/AddressLine.h"
 #include "screens/Crowning.h"
 #include "screens/ReachNotice.h"
@@ -235,13 +236,32 @@ void BattleFrame() {
   const int due = RuleFramesDue(startedNow);
   const bool rulesRun = due > 0 && RunUndrawnRuleFrames(due);
   const bool applied = rulesRun && RoundRunning;
-  const TRuleEvents events = rulesRun ? RunBattleRules() : TRuleEvents{};
+  // A frame without rules (a client whose next set has not come) has no events, in the
+  // round that runs: the sounds heard of it, some ahead of their frames, stay heard.
+  TRuleEvents events;
+  events.Round = BattleRoundsStarted;
+  if (rulesRun) events = RunBattleRules();
+  // The frame in which the round ends shows its last state, before the characters go
+  // back to their start cells; the countdown moves on after the rules in every other.
+  const bool roundOver = rulesRun && RoundRunning && RoundIsOver();
+  if (rulesRun && !roundOver && CountdownShown) TickCountdown();
 
   TDevice& dev = *DX;
   dev.BeginScene();
+  // While the round runs on, the picture is the confirmed state run ahead over the
+  // frames whose own input this machine knows; the confirmed state is back right after.
+  TPredictedPicture shown(RoundRunning && !roundOver, BattleRoundsStarted, RoundFrameNumber);
   DrawBattleField();
+  bool countdownUp = CountdownShown;
+  TQuad countdown = CountdownQuad;
+  shown.PutBack();
   if (RoundRunning) {
-    if (rulesRun) EndRoundIfOver();
+    if (roundOver) {
+      EndRoundIfOver();
+      if (CountdownShown) TickCountdown();
+      countdownUp = CountdownShown;
+      countdown = CountdownQuad;
+    }
   } else if (ScreenPhase == 0) {
     // While the host waits for players who have not chosen, its leave button stays.
     RoundMenuLeaveOnly = LocalPlayerId == 0 && !ready;
@@ -253,14 +273,12 @@ void BattleFrame() {
     RoundMenuShown = true;
   }
   UpdateFastPlay();
-  if (CountdownShown) {
-    if (rulesRun) TickCountdown();
-    // Never over the round buttons, which a round over at once brings back.
-    if (!RoundMenuShown) {
-      SetDrawMode(dev, dmSprite);
-      dev.SetTexture(0, TexLogo);
-      DrawQuad(dev, CountdownQuad);
-    }
+  // Never over the round buttons, which a round over at once brings back; while a
+  // round runs there are none (RoundMenuShown stays set from the break before it).
+  if (countdownUp && (RoundRunning || !RoundMenuShown)) {
+    SetDrawMode(dev, dmSprite);
+    dev.SetTexture(0, TexLogo);
+    DrawQuad(dev, countdown);
   }
   dev.EndScene();
   if (RoundRunning) {

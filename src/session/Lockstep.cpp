@@ -346,3 +346,47 @@ void ResetLockstep() {
   Window = 0;
   InputsSent = SetsReceived = 0;
 }
+
+int FramesKnownAhead(TFrameKnownAhead (&out)[MostFramesKnownAhead]) {
+  if (!RoundRunning) return 0;
+  int n = 0;
+  auto add = [&](bool whole) -> TFrameKnownAhead& {
+    TFrameKnownAhead& f = out[n++];
+    f.Whole = whole;
+    for (TInputEntry& e : f.Entries) e = {0, 0};
+    return f;
+  };
+  if (LocalPlayerId == 0) {
+    // The host's set of this frame is applied in the next: known whole once it is out,
+    // else the host's own entry once its buttons of the frame are read.
+    if (FrameReady) {
+      TFrameKnownAhead& f = add(true);
+      for (int k = 0; k < MaxPlayers; ++k) {
+        if (InputArrived[k][InputParity]) f.Entries[k] = InputTable[k][InputParity];
+      }
+    } else if (InputTaken) {
+      add(false).Entries[0] = {LocalPlayer.Pressed, LocalPlayer.Held};
+    }
+    return n;
+  }
+  if (!SendsAhead()) {
+    // A plain client: the host's next set carries the input it sent in this frame; in
+    // the frame its round starts it has sent none, and the next frame applies nothing.
+    if (InputsSent == 0) {
+      add(true);
+    } else {
+      add(false).Entries[LocalPlayerId] = SentInputs[(InputsSent - 1) % SentRoom];
+    }
+    return n;
+  }
+  for (int k = 0; k < Sets.Count && n < MostFramesKnownAhead; ++k) {
+    const TQueuedSet& set = Sets.Sets[(Sets.First + k) % SetRoom];
+    TFrameKnownAhead& f = add(true);
+    for (int i = 0; i < MaxPlayers; ++i) f.Entries[i] = set.Entries[i];
+  }
+  for (int32_t number = SetsReceived; number < InputsSent && n < MostFramesKnownAhead; ++number) {
+    if (InputsSent - number > SentRoom) continue;
+    add(false).Entries[LocalPlayerId] = SentInputs[number % SentRoom];
+  }
+  return n;
+}

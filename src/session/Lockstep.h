@@ -66,6 +66,18 @@ void ApplyPendingStateChanges();
 // Whether a scheduled change has not yet taken effect.
 bool StateChangesPending();
 
+// What this machine knows of the frames after the last one its rules applied, for the
+// picture that runs ahead of them: first the sets it holds and has not applied yet
+// (every player's entry known, `Whole`), then its own inputs that no set it holds
+// carries yet (only its own entry known). In frame order; returns how many, at most
+// MostFramesKnownAhead. Nothing while no round runs.
+constexpr int MostFramesKnownAhead = 2 * SendAheadWindow + 4;
+struct TFrameKnownAhead {
+  bool Whole;
+  TInputEntry Entries[MaxPlayers];  // when not whole, this machine's own entry alone
+};
+int FramesKnownAhead(TFrameKnownAhead (&out)[MostFramesKnownAhead]);
+
 // Forgets every table of the exchange: the sets, early inputs and state changes, scheduled
 // or bound, of a battle that is over. Part of the session's reset.
 void ResetLockstep();

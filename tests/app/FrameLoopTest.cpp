@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -86,8 +87,8 @@ TEST(FrameLoop, PacingWaitsForTheFrameTimeAcrossTheCountersWrap) {
 }
 
 // A practice round played fast: four frames in the time of one on the host, whatever
-// a frame's own work takes, in a running battle round only; the ordinary 30 ms after
-// each present everywhere else.
+// a frame's own work takes, in a running battle round only; the ordinary 30 ms from one
+// frame's due time to the next everywhere else.
 TEST(FrameLoop, AFastRoundPresentsFourFramesInTheTimeOfOne) {
   struct TCase {
     const char* What;
@@ -103,9 +104,9 @@ TEST(FrameLoop, AFastRoundPresentsFourFramesInTheTimeOfOne) {
       {"fast, the frames after a slow one catch up", true, scBattle, true, {2, 20, 2, 2, 2, 2, 2, 2}, 60},
       {"fast, a frame later than an ordinary one starts anew", true, scBattle, true, {2, 50, 2, 2, 2, 2, 2, 2}, 103},
       {"fast, frames longer than a fast frame", true, scBattle, true, {10, 10, 10, 10, 10, 10, 10, 10}, 80},
-      {"not asked", false, scBattle, true, {2, 2, 2, 2, 2, 2, 2, 2}, 8 * 32},
-      {"the round is over", true, scBattle, false, {2, 2, 2, 2, 2, 2, 2, 2}, 8 * 32},
-      {"another scene", true, scTitle, false, {2, 2, 2, 2, 2, 2, 2, 2}, 8 * 32},
+      {"not asked", false, scBattle, true, {2, 2, 2, 2, 2, 2, 2, 2}, 8 * 30},
+      {"the round is over", true, scBattle, false, {2, 2, 2, 2, 2, 2, 2, 2}, 8 * 30},
+      {"another scene", true, scTitle, false, {2, 2, 2, 2, 2, 2, 2, 2}, 8 * 30},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
@@ -123,6 +124,59 @@ TEST(FrameLoop, AFastRoundPresentsFourFramesInTheTimeOfOne) {
     EXPECT_EQ(now - first, c.EightFramesMs);
   }
   FastPlayOn = false;
+  Scene = scTitle;
+  RoundRunning = false;
+}
+
+// A window presents with the display's refresh: the present waits for the next one.
+// The 30 ms clock sets the pace all the same, on a 60 Hz display as on others: 33.3
+// frames a second, not the 30 that adding the wait to each frame's 30 ms would make.
+// A stall (a frame presented long after it was due) starts the schedule anew, without
+// a burst of frames to catch up.
+TEST(FrameLoop, TheClockSetsThePaceNotTheDisplaysRefresh) {
+  struct TCase {
+    const char* What;
+    double RefreshHz;  // 0: a present that waits for nothing
+    uint32_t StallMs;  // one frame's extra work, in the middle
+    uint32_t FramesMs;  // 300 frames, from the first frame's start to the last present, at least
+    uint32_t Slack;     // and at most this much more
+  };
+  const TCase cases[] = {
+      {"no refresh to wait for", 0, 0, 299 * 30, 1},
+      {"60 Hz", 60, 0, 299 * 30, 17},
+      {"50 Hz", 50, 0, 299 * 30, 20},
+      {"144 Hz", 144, 0, 299 * 30, 7},
+      {"60 Hz, one frame stalled 200 ms", 60, 200, 299 * 30 + 200, 47},
+  };
+  Scene = scBattle;
+  RoundRunning = true;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    // Microseconds, so that a refresh period need not be whole milliseconds.
+    const uint64_t start = 1000000;
+    uint64_t nowUs = start;
+    uint32_t due = static_cast<uint32_t>(nowUs / 1000);
+    uint32_t shortest = ~0u;
+    uint64_t lastPresent = 0;
+    for (int f = 0; f < 300; ++f) {
+      nowUs += 1000;  // the frame's own work
+      if (f == 150) nowUs += c.StallMs * 1000ull;
+      const uint32_t nowMs = static_cast<uint32_t>(nowUs / 1000);
+      if (MsUntil(due, nowMs) > 0) nowUs = due * 1000ull;  // the pacing wait
+      if (c.RefreshHz > 0) {
+        const auto period = static_cast<uint64_t>(1e6 / c.RefreshHz);
+        nowUs = (nowUs + period - 1) / period * period;  // the present waits for the refresh
+      }
+      if (f > 0) shortest = std::min(shortest, static_cast<uint32_t>((nowUs - lastPresent) / 1000));
+      lastPresent = nowUs;
+      due = NextFrameTimeAfter(due, static_cast<uint32_t>(nowUs / 1000));
+    }
+    const uint32_t tookMs = static_cast<uint32_t>((nowUs - start) / 1000);
+    EXPECT_GE(tookMs, c.FramesMs);
+    EXPECT_LE(tookMs, c.FramesMs + c.Slack);
+    // Never two frames at once, not even after the stall.
+    EXPECT_GE(shortest, c.RefreshHz > 0 ? static_cast<uint32_t>(1000 / c.RefreshHz) - 1 : 29u);
+  }
   Scene = scTitle;
   RoundRunning = false;
 }

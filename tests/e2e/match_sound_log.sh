@@ -26,14 +26,17 @@ awk 'prev != "" && /^match / {
      { prev = $0 }' "$WORK/host.res" || fail "malformed match line"
 
 # The battle's sounds (ROUND:FRAME lines, joins and leaves aside, as each machine sees
-# others come and go) are the same on every machine.
+# others come and go) are the same on every machine. Each machine hears its own bombs and
+# pick-ups as its picture shows them, ahead of their confirmed frames, so the lines are
+# compared as sets: the same sound of the same frame, once on every machine.
 battle_sounds() { grep -E '^[0-9]+:[0-9]+ ' "$1" | grep -Ev ' (join|leave) '; }
 battle_sounds "$WORK/host.snd" >"$WORK/host.events"
 [ -s "$WORK/host.events" ] || fail "no battle sounds logged"
+sort "$WORK/host.events" >"$WORK/host.sorted"
 for c in 1 2 3; do
-  battle_sounds "$WORK/c$c.snd" >"$WORK/c$c.events"
-  cmp -s "$WORK/host.events" "$WORK/c$c.events" ||
-    fail "sounds differ on c$c: $(diff "$WORK/host.events" "$WORK/c$c.events" | head -n 4)"
+  battle_sounds "$WORK/c$c.snd" | sort >"$WORK/c$c.sorted"
+  cmp -s "$WORK/host.sorted" "$WORK/c$c.sorted" ||
+    fail "sounds differ on c$c: $(diff "$WORK/host.sorted" "$WORK/c$c.sorted" | head -n 4)"
 done
 
 # Each round as the results tell it: its last sound is its winner's (win, crown, or draw)

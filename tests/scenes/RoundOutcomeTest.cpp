@@ -119,10 +119,22 @@ TEST(RoundOutcomeTest, ARoundPlayedAloneCountsNoWinAndNothingCoversTheButtons) {
     EXPECT_EQ(withSign, buttonsBand()) << "the sign at " << left << " drawn over the buttons";
   }
 
-  // The next round with two players taking part counts its win again.
+  // The next round with two players taking part counts its win again; it began at the
+  // buttons, and its sign is drawn all the same, the buttons gone.
   Players[0].State = psPlaying;
   ScreenPhase = 9;
   BattleFrame();
+  ASSERT_TRUE(RoundRunning);
+  auto signBand = [] {
+    std::vector<uint32_t> px;
+    for (int y = 224; y < 256; ++y)
+      for (int x = 304; x < 336; ++x) px.push_back(DX->Pixel(x, y));
+    return px;
+  };
+  const std::vector<uint32_t> withSign = signBand();
+  CountdownShown = false;
+  BattleFrame();
+  EXPECT_NE(withSign, signBand()) << "no sign in the round that followed the buttons";
   EndRoundWith({1});
   EXPECT_FALSE(LastRound.Alone);
   EXPECT_EQ(BattleMatch.Wins[1], 1);
