@@ -15,6 +15,7 @@
 #include "platform/RecordChannel.h"
 #include "prefs/LocalProfiles.h"
 #include "scenes/BattleScene.h"
+#include "scenes/Prediction.h"
 #include "screens/RoundButtons.h"
 #include "types/GameState.h"
 
@@ -271,6 +272,8 @@ std::string LocalPlayerArgument(const std::string& name, uint8_t body, uint32_t 
 
 void FeedLocalPlayers() {
   if (Main == nullptr) return;
+  // The picture that runs ahead shows these players' moves as soon as they are sent.
+  KnownLocalInput = LocalPlayerEntry;
   SetPadRoles();
   if (Scene == scBattle || Scene == scLobby) WatchFreeInputs();
   ReadReports();
@@ -327,6 +330,10 @@ bool LocalPlayerInput(int slot, int32_t round, int32_t input, uint16_t& pressed,
     }
   }
   return false;
+}
+
+bool LocalPlayerEntry(int slot, int32_t round, int32_t frame, TInputEntry& entry) {
+  return LocalPlayerInput(slot, round, frame - 2, entry.Pressed, entry.Held);
 }
 
 std::vector<int> LocalPlayerProcesses() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "screens/LocalPlayersLine.h"
+#include "types/Types.h"
 
 // Frame loop, once this machine's own buttons are read: the pads' and the second keys'
 // joining and leaving, then each running player's record of this frame.
@@ -33,6 +34,9 @@ std::vector<TLocalPlayerLabel> LocalPlayerLabels();
 // of each player are kept). A picture that runs ahead of the agreed frames can show
 // these players' own moves at once with them.
 bool LocalPlayerInput(int slot, int32_t round, int32_t input, uint16_t& pressed, uint16_t& held);
+// The same as the entry the rules apply for `slot` in frame `frame` of the round (the
+// input of number frame - 2): what the picture that runs ahead takes for these players.
+bool LocalPlayerEntry(int slot, int32_t round, int32_t frame, TInputEntry& entry);
 // The process ids of the players' children, in the order they joined (tests, the CPU's
 // measurement).
 std::vector<int> LocalPlayerProcesses();

@@ -75,16 +75,16 @@ std::vector<std::string> Lines(const std::string& path) {
 }
 
 // For every frame the rules applied: the other players' inputs of this machine as the
-// rules here took them, against what their children said they sent (the n-th input of
-// a round is sent in its frame n + 1 and applied in frame n + 2).
+// rules here took them, against what their children said they sent, as the picture that
+// runs ahead takes them.
 int InputsKnown = 0, InputsDiffering = 0;
 void CompareReportedInputs() {
   for (int s = 1; s < MaxPlayers; ++s) {
-    uint16_t pressed = 0, held = 0;
-    if (!LocalPlayerInput(s, BattleRoundsStarted, RoundFrameNumber - 2, pressed, held)) continue;
+    TInputEntry e;
+    if (!LocalPlayerEntry(s, BattleRoundsStarted, RoundFrameNumber, e)) continue;
     ++InputsKnown;
     const TPlayer& p = Players[static_cast<size_t>(s)];
-    if (p.Pressed != pressed || p.Held != held) ++InputsDiffering;
+    if (p.Pressed != e.Pressed || p.Held != e.Held) ++InputsDiffering;
   }
 }
 
