@@ -24,3 +24,5 @@ echo "== lockstep over a simulated network: frame rate against the round trip"
 bench/latency.sh "$BUILD/bin/kerblam"
 echo "== the matchmaking server's relay: 100 relayed battles of 4 players on loopback, against the same games idle"
 bench/relay_load.sh "$BUILD/bin/kerblam" 100 4 20 10
+echo "== a player of this machine: its child's CPU while paced, against a computer player's"
+bench/local_player_cpu.sh "$BUILD/bin/kerblam" 10

@@ -8,6 +8,7 @@
 #include "app/ExitStatus.h"
 #include "app/FindGames.h"
 #include "app/FrameLoop.h"
+#include "app/LocalPlayers.h"
 #include "app/MainForm.h"
 #include "app/Options.h"
 #include "app/Preferences.h"
@@ -120,6 +121,7 @@ int RunApplication(int argc, char** argv) {
     LobbyDiscoveryStep(TickMs());
     ScriptedStep();
     ComputerPlayersStep();
+    LocalPlayersStep();
     if (QuitRequested || ScriptedRunOver()) break;
     AppIdle(DefaultFrameSteps(), done);
     ScriptedFrameShown();
@@ -129,6 +131,7 @@ int RunApplication(int argc, char** argv) {
   FormDestroy();
   StopPortMapping();
   StopComputerPlayers();
+  StopLocalPlayers();
   DXDestroy();
   const int status = FinishScriptedRun(FramesPresented);
   form.Pads.Close();

@@ -1,6 +1,8 @@
 #include "app/FrameLoop.h"
 
 #include "app/GameSounds.h"
+#include "app/InputPipe.h"
+#include "app/LocalPlayers.h"
 #include "app/MainForm.h"
 #include "app/Options.h"
 #include "scenes/FastPractice.h"
@@ -17,8 +19,15 @@ unsigned FramesPresented = 0;
 namespace {
 
 void ReadLocalButtons() {
+  if (PipedButtonsOn()) {
+    ReadPipedButtons(LocalPlayer.Pressed, LocalPlayer.Held);
+    LocalPadPressed = LocalPadHeld = 0;
+    return;
+  }
   ReadButtons(Main->DI, LocalPlayer.Pressed, LocalPlayer.Held);
   ReadPadButtons(Main->DI, LocalPadPressed, LocalPadHeld);
+  // The other players of this machine, each a child fed its record of this frame.
+  FeedLocalPlayers();
 }
 
 void ClearBackBuffer() {
@@ -35,6 +44,8 @@ void WaitForFrameTime() {
   // A computer player in a running round waits for the host's input sets alone, so
   // that it keeps up when the host plays a practice fast.
   if (ComputerPlayerInRound(Options.AiLevel.has_value())) return;
+  // A local player's frames come one a record, at its parent's pace.
+  if (PipedButtonsOn()) return;
   for (int32_t left = MsUntil(NextFrameTime, TickMs()); left > 0; left = MsUntil(NextFrameTime, TickMs())) {
     PumpMessages(left);
   }

@@ -124,6 +124,36 @@ bool SetLanguage(TOptions& o, std::string_view v, std::string& needs) {
   return true;
 }
 
+// NAMEHEX:BODY:RRGGBB: the name's UTF-8 bytes in hexadecimal (so that no name can look
+// like an option or hold a byte a command line cannot), a body type 0..3, a colour.
+bool SetLocalProfile(TOptions& o, std::string_view v, std::string& needs) {
+  needs = "needs NAMEHEX:BODY:RRGGBB: the name's UTF-8 bytes in hexadecimal (up to " + std::to_string(MaxProfileNameBytes) +
+          "), a body 0 to 3 and a colour";
+  const size_t a = v.find(':');
+  const size_t b = a == std::string_view::npos ? a : v.find(':', a + 1);
+  if (b == std::string_view::npos) return false;
+  const std::string_view hex = v.substr(0, a), body = v.substr(a + 1, b - a - 1), colour = v.substr(b + 1);
+  if (hex.size() % 2 != 0 || hex.size() > 2 * MaxProfileNameBytes || body.size() != 1 || body[0] < '0' || body[0] > '3' || colour.size() != 6) {
+    return false;
+  }
+  std::string name;
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    unsigned byte = 0;
+    const auto [end, ec] = std::from_chars(hex.data() + i, hex.data() + i + 2, byte, 16);
+    if (ec != std::errc() || end != hex.data() + i + 2 || byte == 0) return false;
+    name.push_back(static_cast<char>(byte));
+  }
+  uint32_t rgb = 0;
+  const auto [end, ec] = std::from_chars(colour.data(), colour.data() + colour.size(), rgb, 16);
+  if (ec != std::errc() || end != colour.data() + colour.size()) return false;
+  o.LocalPlayer = true;
+  o.LocalName = name;
+  o.LocalBody = static_cast<uint8_t>(body[0] - '0');
+  o.LocalColour = 0xFF000000u | rgb;
+  o.Headless = true;
+  return true;
+}
+
 using G = TOptionGroup;
 
 // Every option, in the order --help lists them within each group. A new option is one
@@ -165,6 +195,9 @@ const TOptionRow Table[] = {
      "a computer player (easy, normal or hard) presses this machine's battle buttons and always takes part; "
      "seeded by --bot, 1 without it",
      SetAi},
+    {"--local-player", "NAMEHEX:BODY:RRGGBB", G::Scripted,
+     "a player of another game's window: no window, buttons from standard input, this name, body and colour",
+     SetLocalProfile, "--join", "--bot --ai"},
     {"--clients", "N", G::Scripted, "host: make the first round choice only once N clients have joined and are ready",
      SetNumber<&TOptions::Clients, 0, 9>, "--bot --ai"},
     {"--rounds", "N", G::Scripted, "leave the battle at the round buttons once N rounds have ended",

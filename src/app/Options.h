@@ -15,6 +15,10 @@ struct TScreenshotRequest {
   std::string Path;
 };
 
+// The longest UTF-8 name --local-player takes: what 32 bytes on the wire can hold in the
+// widest case (a half-width katakana is one byte there, three in UTF-8), with room.
+constexpr size_t MaxProfileNameBytes = 128;
+
 struct TOptions {
   bool Headless = false;
   bool Host = false;
@@ -47,6 +51,12 @@ struct TOptions {
   bool Version = false;     // print the version and exit
   std::string ConfigPath;   // the settings file to read and write; empty: the person's own, or none
   std::string Language;     // "ja" or "en"; empty: the locale's choice
+  // A local player of another game's window: its buttons come from standard input, one
+  // numbered record a frame (app/InputPipe.h), and it plays as this profile.
+  bool LocalPlayer = false;
+  std::string LocalName;        // UTF-8, at most MaxProfileNameBytes
+  uint8_t LocalBody = 0;        // 0..3
+  uint32_t LocalColour = 0;     // 0xAARRGGBB
   // An option of the Scripted or Diagnostics groups was given, or one that starts a
   // battle at once (--host, --join, --practice).
   bool Scripted = false;

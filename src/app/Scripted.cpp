@@ -9,8 +9,10 @@
 #include "app/ComputerPlayers.h"
 #include "app/ExitStatus.h"
 #include "app/GameSounds.h"
+#include "app/InputPipe.h"
 #include "app/MainForm.h"
 #include "app/Options.h"
+#include "battle/Characters.h"
 #include "common/Form.h"
 #include "scenes/BattleScene.h"
 #include "scenes/Prediction.h"
@@ -20,6 +22,7 @@
 #include "link/Sockets.h"
 #include "platform/Clock.h"
 #include "platform/Png.h"
+#include "platform/Sjis.h"
 #include "screens/Lobby.h"
 #include "screens/RoundButtons.h"
 #include "types/GameState.h"
@@ -134,8 +137,9 @@ void BotRoundMenu() {
     ClickButton(0);
     return;
   }
-  // A computer player always takes part; the random bot now and then sits out.
-  ClickButton(Options.AiLevel || Bot.Below(5) != 0 ? 0 : 1);
+  // A computer player or a local player always takes part; the random bot now and then
+  // sits out.
+  ClickButton(Options.AiLevel || Options.LocalPlayer || Bot.Below(5) != 0 ? 0 : 1);
 }
 
 void WriteTraceLine() {
@@ -212,6 +216,12 @@ void StartScriptedRun() {
     if (Options.Headless && Options.Screenshots.empty()) Main->Device.SetDiscard(true);
     Bot.State = seed * 2654435761ull + 1;
     Main->DI.SetSource(AiKeys);
+  } else if (Options.LocalPlayer) {
+    const TNameBytes name = StoreName(Options.LocalName);
+    SetLocalPlayer(name.data(), Options.LocalBody, Options.LocalColour);
+    // The parent draws; this process draws only what a screenshot asks for.
+    if (Options.Screenshots.empty()) Main->Device.SetDiscard(true);
+    StartPipedButtons(0);
   } else if (Options.Bot) {
     Bot.State = Options.BotSeed * 2654435761ull + 1;
     Main->DI.SetSource(BotKeys);
@@ -246,7 +256,7 @@ void ScriptedStep() {
       Failed = true;
     }
   }
-  if ((Options.Bot || Options.AiLevel) && Scene == scBattle) BotRoundMenu();
+  if ((Options.Bot || Options.AiLevel || Options.LocalPlayer) && Scene == scBattle) BotRoundMenu();
 }
 
 bool ScriptedRunOver() {

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 
 #include "link/Abilities.h"
 #include "platform/ClientSocket.h"
@@ -21,6 +22,7 @@ namespace {
 TServerSocket SSock;
 TClientSocket CSock;
 int ClientPort = 0;
+std::string ClientAddress;  // as given to OpenClient
 
 // What the host sends: the session's, and the ability channel's cue. Its slot given,
 // the host has this connection: the time to ask it what it can do.
@@ -112,7 +114,13 @@ void OpenClient(const char* address, int port) {
   ClientStream.Reset();
   ForgetHostAbilities();
   ClientPort = port;
+  ClientAddress = address;
   CSock.Open(address, port);
+}
+
+void ClientTarget(std::string& address, int& port) {
+  address = ClientAddress;
+  port = ClientPort;
 }
 
 void CloseClient() { CSock.Close(); }

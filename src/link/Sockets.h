@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The TCP port of both sides (8931 unless an option says otherwise).
 extern int SessionPort;
@@ -28,4 +29,7 @@ bool AdoptServerConnection(int fd);
 
 // Client side.
 void OpenClient(const char* address, int port);
+// The host the client was last opened to, as given (other players of this machine join
+// it too).
+void ClientTarget(std::string& address, int& port);
 void CloseClient();

@@ -39,7 +39,8 @@ std::string OwnProgramPath() {
   return path;
 }
 
-int StartChildProcess(const std::string& program, const std::vector<std::string>& args, std::string& error) {
+int StartChildProcess(const std::string& program, const std::vector<std::string>& args, std::string& error,
+                      int stdinFd) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -56,6 +57,8 @@ int StartChildProcess(const std::string& program, const std::vector<std::string>
     if (getppid() != parent) _exit(127);  // the game died before the line above
     const int null = open("/dev/null", O_WRONLY);
     if (null >= 0) dup2(null, STDOUT_FILENO);
+    // dup2 leaves the copy open across exec, whatever the original's flags.
+    if (stdinFd >= 0 && stdinFd != STDIN_FILENO) dup2(stdinFd, STDIN_FILENO);
     CloseInheritedDescriptors();
     execv(program.c_str(), argv.data());
     _exit(127);

@@ -60,8 +60,6 @@ bool TGamepads::Open() {
 void TGamepads::Close() {
   for (const TPad& p : Pads) SDL_GameControllerClose(p.Controller);
   Pads.clear();
-  WentDown = 0;
-  LastRead = 0;
   if (Started) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   Started = false;
 }
@@ -78,7 +76,7 @@ void TGamepads::HandleEvent(const SDL_Event& e) {
         SDL_GameControllerClose(c);  // SDL counts opens: this one only drops the extra
         return;
       }
-      Pads.push_back({c, id, 0});
+      Pads.push_back({c, id, 0, 0, 0, false});
       return;
     }
     case SDL_CONTROLLERDEVICEREMOVED:
@@ -91,7 +89,9 @@ void TGamepads::HandleEvent(const SDL_Event& e) {
       }
       return;
     case SDL_CONTROLLERBUTTONDOWN:
-      WentDown |= ButtonInput(e.cbutton.button);
+      for (TPad& p : Pads) {
+        if (p.Id == e.cbutton.which) p.WentDown |= ButtonInput(e.cbutton.button);
+      }
       return;
     case SDL_CONTROLLERAXISMOTION: {
       // The stick sends moves all the time it leans: only a lean past the dead zone
@@ -100,7 +100,7 @@ void TGamepads::HandleEvent(const SDL_Event& e) {
       for (TPad& p : Pads) {
         if (p.Id != e.caxis.which) continue;
         const uint32_t now = StickInput(e.caxis.axis, e.caxis.value);
-        WentDown |= now & ~p.Stick;
+        p.WentDown |= now & ~p.Stick;
         p.Stick = (p.Stick & ~mask) | now;
       }
       return;
@@ -110,22 +110,47 @@ void TGamepads::HandleEvent(const SDL_Event& e) {
   }
 }
 
-uint32_t TGamepads::Read() {
+uint32_t TGamepads::ReadOne(TPad& p) {
   uint32_t now = 0;
-  for (const TPad& p : Pads) {
-    for (int b : {SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_LEFT,
-                  SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B,
-                  SDL_CONTROLLER_BUTTON_BACK}) {
-      if (SDL_GameControllerGetButton(p.Controller, static_cast<SDL_GameControllerButton>(b))) now |= ButtonInput(b);
-    }
-    for (int a : {SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY}) {
-      now |= StickInput(a, SDL_GameControllerGetAxis(p.Controller, static_cast<SDL_GameControllerAxis>(a)));
-    }
+  for (int b : {SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_LEFT,
+                SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B,
+                SDL_CONTROLLER_BUTTON_BACK}) {
+    if (SDL_GameControllerGetButton(p.Controller, static_cast<SDL_GameControllerButton>(b))) now |= ButtonInput(b);
+  }
+  for (int a : {SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY}) {
+    now |= StickInput(a, SDL_GameControllerGetAxis(p.Controller, static_cast<SDL_GameControllerAxis>(a)));
   }
   // Down again since a read that found it down: up in this read, down in the next.
-  const uint32_t again = WentDown & LastRead;
-  now = (now | WentDown) & ~again;
-  WentDown = again;
-  LastRead = now;
+  const uint32_t again = p.WentDown & p.LastRead;
+  now = (now | p.WentDown) & ~again;
+  p.WentDown = again;
+  p.LastRead = now;
   return now;
+}
+
+uint32_t TGamepads::Read() {
+  uint32_t now = 0;
+  for (TPad& p : Pads) {
+    if (!p.Apart) now |= ReadOne(p);
+  }
+  return now;
+}
+
+std::vector<int32_t> TGamepads::Ids() const {
+  std::vector<int32_t> ids;
+  for (const TPad& p : Pads) ids.push_back(p.Id);
+  return ids;
+}
+
+void TGamepads::SetApart(int32_t id, bool apart) {
+  for (TPad& p : Pads) {
+    if (p.Id == id) p.Apart = apart;
+  }
+}
+
+uint32_t TGamepads::ReadPad(int32_t id) {
+  for (TPad& p : Pads) {
+    if (p.Id == id) return ReadOne(p);
+  }
+  return 0;
 }

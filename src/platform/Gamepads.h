@@ -37,18 +37,28 @@ class TGamepads {
   void Close();
   // Plugging in and out, and inputs going down (kept for the next read).
   void HandleEvent(const SDL_Event& e);
-  // The inputs of every pad now, with those that went down since the last read.
+  // The inputs of every pad not set apart now, with those that went down since the last
+  // read.
   uint32_t Read();
   int Count() const { return static_cast<int>(Pads.size()); }
+
+  // Pads one by one, for several players on one machine: the instance ids of the pads
+  // plugged in, in the order they came; a pad set apart reads only through ReadPad.
+  std::vector<int32_t> Ids() const;
+  void SetApart(int32_t id, bool apart);
+  // One pad's inputs as Read reads them; 0 for a pad not plugged in (any more).
+  uint32_t ReadPad(int32_t id);
 
  private:
   struct TPad {
     _SDL_GameController* Controller;
     int32_t Id;      // SDL's instance id
     uint32_t Stick;  // the directions its stick leant in at its last move
+    uint32_t WentDown = 0;  // since the last read
+    uint32_t LastRead = 0;
+    bool Apart = false;
   };
+  static uint32_t ReadOne(TPad& p);
   std::vector<TPad> Pads;
-  uint32_t WentDown = 0;   // since the last read
-  uint32_t LastRead = 0;
   bool Started = false;
 };

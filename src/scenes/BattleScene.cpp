@@ -24,6 +24,7 @@
 #include "screens/Crowning.h"
 #include "screens/DesyncNotice.h"
 #include "screens/ReachNotice.h"
+#include "screens/LocalPlayersLine.h"
 #include "screens/RoundButtons.h"
 #include "screens/RoundOutcome.h"
 #include "screens/TextLayer.h"
@@ -142,6 +143,7 @@ void DrawOutcomeTexts(bool hostReady) {
       const TPlayer& p = Players[static_cast<size_t>(pace)];
       DrawPaceSetterLine(NameToUtf8(p.Name).c_str(), PlayerTextColour(p.Colour));
     }
+    DrawLocalPlayersLine(LocalPlayersShown);
   }
   DrawWaiting(hostReady);
   EndText();

@@ -11,6 +11,7 @@
 void (*OnPredictedFrameEvents)(const TRuleEvents& events) = nullptr;
 bool PictureRunsAhead = true;
 void (*OnPictureReady)() = nullptr;
+bool (*KnownLocalInput)(int slot, int32_t round, int32_t frame, TInputEntry& entry) = nullptr;
 
 namespace {
 
@@ -21,6 +22,7 @@ TFrameKnownAhead Known[MostFramesKnownAhead];
 // The others' guessed buttons: held as in the last frame known whole.
 uint16_t GuessedHeld[MaxPlayers];
 const TFrameKnownAhead* Current = nullptr;
+int32_t CurrentRound = 0, CurrentFrame = 0;  // of the frame run ahead
 
 void ApplyPredictedInputs() {
   for (int i = 0; i < MaxPlayers; ++i) {
@@ -30,10 +32,13 @@ void ApplyPredictedInputs() {
       continue;
     }
     TInputEntry e = Current->Entries[i];
-    if (!Current->Whole && i != LocalPlayerId) e = {0, GuessedHeld[i]};
+    const bool known = Current->Whole || i == LocalPlayerId ||
+                       (KnownLocalInput != nullptr && KnownLocalInput(i, CurrentRound, CurrentFrame, e));
+    if (!known) e = {0, GuessedHeld[i]};
     p.Pressed = e.Pressed;
     p.Held = e.Held;
-    if (Current->Whole) GuessedHeld[i] = e.Held;
+    // What is known of a frame is the guess for the frames after it that are not.
+    if (known && i != LocalPlayerId) GuessedHeld[i] = e.Held;
   }
 }
 
@@ -93,9 +98,11 @@ TPredictedPicture::TPredictedPicture(bool run, int32_t round, int32_t confirmedF
     for (int i = 0; i < MaxPlayers; ++i) GuessedHeld[i] = Players[static_cast<size_t>(i)].Held;
     for (int k = 0; k < known && !RoundIsOver(); ++k) {
       Current = &Known[k];
+      const int32_t frame = confirmedFrame + k + 1;
+      CurrentRound = round;
+      CurrentFrame = frame;
       const TRuleSnapshot before = TakeRuleSnapshot();
       RunRuleFrame(ApplyPredictedInputs);
-      const int32_t frame = confirmedFrame + k + 1;
       const TRuleEvents heard = HeardAhead(CollectRuleEvents(before, round, frame), LocalPlayerId);
       if (CountdownShown) TickCountdown();
       if (OnPredictedFrameEvents != nullptr && heard.Count > 0) OnPredictedFrameEvents(heard);

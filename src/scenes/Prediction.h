@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "battle/RuleEvents.h"
+#include "types/Types.h"
 
 // What the last picture showed: how many frames it ran ahead of the confirmed state,
 // and this machine's own character in it.
@@ -33,6 +34,11 @@ const TShownFrame& LastShownFrame();
 extern bool PictureRunsAhead;
 // Called once a picture's state is in place, run ahead or not, before it is drawn.
 extern void (*OnPictureReady)();
+
+// The buttons of another player of this machine (a child it feeds) that the rules apply
+// in frame `frame` of round `round`, when this machine knows them already: the picture
+// runs them ahead as it runs its own, instead of guessing. Null: none.
+extern bool (*KnownLocalInput)(int slot, int32_t round, int32_t frame, TInputEntry& entry);
 
 // Called for every frame run ahead with the events it may be heard by: this machine's
 // own bombs and pick-ups, the explosions and the countdown.

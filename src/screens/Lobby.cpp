@@ -4,8 +4,10 @@
 #include <string>
 
 #include "common/Graphics.h"
+#include "prefs/KeyNames.h"
 #include "prefs/Language.h"
 #include "prefs/Settings.h"
+#include "screens/LocalPlayersLine.h"
 #include "screens/MenuInput.h"
 #include "screens/TextLayer.h"
 #include "types/GameState.h"
@@ -22,6 +24,7 @@ namespace {
 const std::array<const char*, 3> LevelNames = {TrMark("よわい"), TrMark("ふつう"), TrMark("つよい")};
 const std::array<const char*, 10> WideDigits = {"０", "１", "２", "３", "４", "５", "６", "７", "８", "９"};
 constexpr int32_t RowY[LobbyPracticeRows] = {48, 64, 80};
+constexpr int LocalPlayersRowY = 96;  // not a row of the cursor: pads and keys join there themselves
 constexpr int GamesHeadingY = 112;
 constexpr int GamesFirstY = 148;
 const std::array<const char*, 3> StateNames = {TrMark("募集中"), TrMark("対戦中"), TrMark("いっぱい")};
@@ -136,6 +139,18 @@ void DrawGames() {
   }
 }
 
+// The practice's other players of this machine, or how to add one.
+void DrawLocalPlayersRow() {
+  if (LocalPlayersShown.empty()) {
+    const int bomb = RememberedControlBindings().Keyboard[1][gbBomb];
+    TextOut(32, LocalPlayersRowY, TrFill("ほかのパッドの決定か%sで、プレイヤーが増えます", KeyLabel(bomb)).c_str());
+    return;
+  }
+  const char* also = Tr("このマシンの仲間：");
+  TextOut(32, LocalPlayersRowY, also);
+  DrawLocalPlayerLabels(32 + TextWidth(also), LocalPlayersRowY, LocalPlayersShown);
+}
+
 int CursorY() {
   if (LobbyCursor < LobbyPracticeRows) return RowY[LobbyCursor];
   return GamesFirstY + 16 * static_cast<int>(static_cast<size_t>(LobbyCursor - LobbyPracticeRows) - FirstGameShown());
@@ -156,6 +171,7 @@ void Draw() {
   TextOut(32, RowY[1], TrFill("コンピュータの数　＜ %s人 ＞", digit).c_str());
   const std::string level = TrFill("強さ　　　　　　　＜ %s ＞", Tr(LevelNames[static_cast<size_t>(PracticeLevel)]));
   TextOut(32, RowY[2], level.c_str());
+  DrawLocalPlayersRow();
   DrawGames();
   if (LobbyCursor >= RowCount()) LobbyCursor = RowCount() - 1;
   TextOut(LobbyCursor == 0 ? 2 : 18, CursorY(), "●");

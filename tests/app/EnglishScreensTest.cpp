@@ -24,6 +24,7 @@
 #include "screens/ControlsPage.h"
 #include "screens/Crowning.h"
 #include "screens/FastPlayMark.h"
+#include "screens/LocalPlayersLine.h"
 #include "screens/Lobby.h"
 #include "screens/DesyncNotice.h"
 #include "screens/ReachNotice.h"
@@ -258,6 +259,10 @@ class EnglishScreens : public FrontEndTest {
     }
     shots.push_back(Shot(prefix, "lobby-games-reach"));
     LobbyGames.clear();
+    // The practice's other players of this machine, on a pad and the second keys.
+    LocalPlayersShown = {{2, OtherName, 0xFF3060FFu}, {0, PlayerName, 0xFFE82828u}};
+    shots.push_back(Shot(prefix, "lobby-local-players"));
+    LocalPlayersShown.clear();
     Press(keys::X);
     Frames(40);
 

@@ -254,7 +254,7 @@ TEST(SettingsFileFor, APersonsRunUsesTheDesktopsFolderAndScriptedRunsNone) {
 TEST(SettingsFileFor, EveryScriptedOptionKeepsThePersonsFileAlone) {
   const std::map<std::string, std::string> examples = {
       {"N", "1"}, {"SEED", "1"}, {"FILE", "x.txt"}, {"N:FILE", "1:x.png"}, {"ADDR", "127.0.0.1"}, {"N[:LEVEL]", "1"},
-      {"LEVEL", "easy"},   {"SECONDS", "5"}};
+      {"LEVEL", "easy"},   {"SECONDS", "5"}, {"NAMEHEX:BODY:RRGGBB", "41:0:FF0000"}};
   for (const TOptionRow& row : OptionTable()) {
     const std::string name = row.Name;
     const bool startsABattle = name == "--host" || name == "--join" || name == "--practice";
@@ -268,6 +268,7 @@ TEST(SettingsFileFor, EveryScriptedOptionKeepsThePersonsFileAlone) {
       const std::string needs = row.Needs;
       args.push_back(needs.substr(0, needs.find(' ')));
       if (args.back() == "--bot") args.push_back("1");
+      if (args.back() == "--join") args.push_back("127.0.0.1");
     }
     const TOptions o = Parsed(args);
     bool ownFolder = true;

@@ -37,10 +37,11 @@ void RecordPicture() {
 TInputEntry Applied(int slot, int32_t frame) { return frame >= 3 ? Scripted(slot, frame - 3) : TInputEntry{0, 0}; }
 
 // Whether the others' buttons of the frames after `confirmed` up to `ahead` of them are
-// what the picture guesses: held as in the confirmed frame, nothing newly pressed.
-bool GuessHolds(int self, int32_t confirmed, int ahead) {
+// what the picture guesses: held as in the confirmed frame, nothing newly pressed; the
+// slot `known` (another player of the machine, whose buttons it knows) aside.
+bool GuessHolds(int self, int32_t confirmed, int ahead, int known = -1) {
   for (int s = 0; s < 4; ++s) {
-    if (s == self) continue;
+    if (s == self || s == known) continue;
     for (int32_t f = confirmed + 1; f <= confirmed + ahead; ++f) {
       const TInputEntry e = Applied(s, f);
       if (e.Pressed != 0 || e.Held != Applied(s, confirmed).Held) return false;
@@ -135,6 +136,39 @@ TEST_F(PredictionTest, APictureGuessedWrongIsRightAgainOnceTheSetsCome) {
       EXPECT_GE(mostAhead, burst == 1 ? 2 : Ahead - 1);
     }
   }
+}
+
+// Another player of the client's machine (slot 3, a child the client feeds, whose inputs
+// it learns as they are sent) answers at once too: with its buttons known, every picture
+// of a plain client (one frame ahead) is the true frame wherever the guess of the
+// remaining players holds, also where the guess of that player would have been wrong.
+TEST_F(PredictionTest, TheOtherPlayersOfTheMachineAnswerAtOnceToo) {
+  const THostRun hosted = Host({Ahead, Plain, Ahead});
+  std::map<std::pair<int32_t, int32_t>, TFrameRecord> truth;
+  for (const TFrameRecord& r : hosted.Frames) truth[{r.Round, r.Frame}] = r;
+  Pictures.clear();
+  OnPictureReady = RecordPicture;
+  KnownLocalInput = [](int slot, int32_t, int32_t frame, TInputEntry& e) {
+    if (slot != 3) return false;
+    e = Applied(3, frame);
+    return true;
+  };
+  const TClientRun run = Replay(hosted.PacketsTo[0], 1, 0, 1);
+  KnownLocalInput = nullptr;
+  OnPictureReady = nullptr;
+  EXPECT_TRUE(SameFrames(run.Trace, hosted.Trace));
+  int madeRight = 0;
+  for (const TPicture& p : Pictures) {
+    if (p.Round == 0 || p.Over) continue;
+    const auto it = truth.find({p.Round, p.Confirmed + p.Ahead});
+    const auto confirmed = truth.find({p.Round, p.Confirmed});
+    if (it == truth.end() || confirmed == truth.end() || confirmed->second.Present != it->second.Present) continue;
+    if (!GuessHolds(1, p.Confirmed, p.Ahead, 3)) continue;
+    SCOPED_TRACE(testing::Message() << "round " << p.Round << " confirmed " << p.Confirmed << " ahead " << p.Ahead);
+    EXPECT_EQ(p.Hash, it->second.Hash);
+    if (!GuessHolds(1, p.Confirmed, p.Ahead)) madeRight += p.Hash == it->second.Hash;
+  }
+  EXPECT_GT(madeRight, 0) << "no picture was right only because slot 3's buttons were known";
 }
 
 // The host's own character answers in the frame its key is read, before the clients'
