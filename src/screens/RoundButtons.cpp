@@ -116,8 +116,9 @@ void RoundMenuKeys(uint16_t pressed) {
 }
 
 void DrawPaceSetterLine(const char* name, uint32_t colour) {
-  // Above the winner's line (y 184), below the host's addresses (three lines at most).
-  constexpr int LineY = 152;
+  // Above the line of this machine's players (y 160) and the winner's (y 184), below
+  // the host's addresses (three lines at most).
+  constexpr int LineY = 132;
   const std::string line = TrFill("%sの回線がこのラウンドの速さを決めていました", name);
   const int w = TextWidth(line.c_str());
   const int x = (TDevice::Width - w) / 2;
