@@ -215,10 +215,10 @@ TEST(FoundGames, AGameHeardBothWaysIsOneRowJoinedOnTheLocalNetwork) {
        {"192.168.1.5 direct", "198.18.7.1:40002 mapped"}},
       {"a host of before says nothing of its listing",
        {{true, ServerEntry(8931, TRoute::Mapped, 'a')}, {false, LocalAnswer(HomeHost, 0, 'a')}},
-       {"198.18.7.1 mapped", "192.168.1.5 direct"}},
+       {"192.168.1.5 direct", "198.18.7.1 mapped"}},
       {"another host's name at that listing",
        {{true, ServerEntry(8931, TRoute::Mapped, 'a')}, {false, LocalAnswer(HomeHost, 8931, 'z')}},
-       {"198.18.7.1 mapped", "192.168.1.5 direct"}},
+       {"192.168.1.5 direct", "198.18.7.1 mapped"}},
   };
   for (const Case& c : cases) {
     TFoundGames list;
