@@ -13,6 +13,10 @@ bool OneGame(const TGameRecord& answer, const TGameRecord& entry) {
 
 }  // namespace
 
+bool SameGame(const TGameRecord& a, const TGameRecord& b) {
+  return (a.Address == b.Address && a.Port == b.Port) || OneGame(a, b) || OneGame(b, a);
+}
+
 void TFoundGames::Heard(const TGameRecord& game, bool internet, uint32_t now, const std::array<uint8_t, 16>& relay) {
   size_t ofKind = 0;
   size_t local = 0;
@@ -23,7 +27,7 @@ void TFoundGames::Heard(const TGameRecord& game, bool internet, uint32_t now, co
     local += g.Internet ? 0 : 1;
     if (g.Game.Address == game.Address && g.Game.Port == game.Port) row = &g;
     if (g.Internet != internet) {
-      if (both == nullptr && (internet ? OneGame(g.Game, game) : OneGame(game, g.Game))) both = &g;
+      if (both == nullptr && SameGame(g.Game, game)) both = &g;
       continue;
     }
     ++ofKind;

@@ -35,6 +35,10 @@ struct TGameWay {
 };
 TGameWay BestWay(const TFoundGame& found);
 
+// Whether two records tell of one game: at one address and port, or a local network's
+// answer whose host says the server lists it where the other, a list entry, is.
+bool SameGame(const TGameRecord& a, const TGameRecord& b);
+
 // The games found, in the order they were first heard, so that a cursor on the list
 // stays on its game while others come and go.
 class TFoundGames {
