@@ -16,7 +16,7 @@ std::string Describe(const TGameRecord& g) { return AddressText(g.Address) + " "
 
 bool Listed(const std::vector<TFoundGame>& list, const TFoundGame& g) {
   for (const TFoundGame& other : list) {
-    if (other.Game.Address == g.Game.Address && other.Game.Port == g.Game.Port) return true;
+    if (SameGame(other.Game, g.Game)) return true;  // a game heard the other way too is the same
   }
   return false;
 }

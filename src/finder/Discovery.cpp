@@ -156,8 +156,15 @@ THostedGameSource HostedGameSource = nullptr;
 TAbilitySource AbilitySource = nullptr;
 TStateReportSink ReportSink;
 TDiscoveryResponder Responder;
+std::array<uint8_t, 16> ListedAddress{};
+uint16_t ListedPort = 0;
 
 }  // namespace
+
+void SetListedAt(const std::array<uint8_t, 16>& address, uint16_t port) {
+  ListedAddress = address;
+  ListedPort = port;
+}
 
 void SetHostedGameSource(THostedGameSource source) { HostedGameSource = source; }
 void SetAbilitySource(TAbilitySource source) { AbilitySource = source; }
@@ -197,6 +204,8 @@ std::optional<TGameRecordBytes> TDiscoveryResponder::AnswerTo(const uint8_t* dat
   answer.Kind = TRecordKind::Answer;
   answer.Token = query.Token;
   answer.Address = {};
+  answer.ListedAddress = ListedAddress;
+  answer.ListedPort = ListedPort;
   return EncodeGameRecord(answer);
 }
 

@@ -150,6 +150,11 @@ std::optional<TGameRecordBytes> AnswerChannelDatagram(const uint8_t* data, size_
 // the responder is closed or the system refused it.
 bool SendFromResponder(const TDatagramPeer& to, const TGameRecordBytes& bytes);
 
+// Where the matchmaking server lists this machine's game (its address as the server
+// hears the host, and the port announced), which the answers to the lobbies' queries
+// carry; 0 and 0: nowhere known. The announcer sets it.
+void SetListedAt(const std::array<uint8_t, 16>& address, uint16_t port);
+
 // This machine's game as it is described to others (port, players, state, name), or
 // nothing while it hosts none. Whoever hosts sets the source; without one, none.
 using THostedGameSource = std::optional<TGameRecord> (*)();

@@ -2,20 +2,53 @@
 
 #include <algorithm>
 
+namespace {
+
+// Whether a local network's answer and a server's list entry tell of one game: the host
+// says the server lists it at the entry's address and port, and both name one host.
+bool OneGame(const TGameRecord& answer, const TGameRecord& entry) {
+  return answer.ListedPort != 0 && answer.ListedAddress == entry.Address && answer.ListedPort == entry.Port &&
+         answer.Name == entry.Name;
+}
+
+}  // namespace
+
+bool SameGame(const TGameRecord& a, const TGameRecord& b) {
+  return (a.Address == b.Address && a.Port == b.Port) || OneGame(a, b) || OneGame(b, a);
+}
+
 void TFoundGames::Heard(const TGameRecord& game, bool internet, uint32_t now, const std::array<uint8_t, 16>& relay) {
   size_t ofKind = 0;
+  size_t local = 0;
   TFoundGame* stalest = nullptr;
+  TFoundGame* row = nullptr;
+  TFoundGame* both = nullptr;  // the same game heard the other way
   for (TFoundGame& g : Games) {
-    if (g.Game.Address == game.Address && g.Game.Port == game.Port) {
-      g.Game = game;
-      if (internet) g.RelayAddress = relay;
-      g.Internet = g.Internet && internet;
-      g.HeardMs = now;
-      return;
+    local += g.Internet ? 0 : 1;
+    if (g.Game.Address == game.Address && g.Game.Port == game.Port) row = &g;
+    if (g.Internet != internet) {
+      if (both == nullptr && SameGame(g.Game, game)) both = &g;
+      continue;
     }
-    if (g.Internet != internet) continue;
     ++ofKind;
     if (stalest == nullptr || now - g.HeardMs > now - stalest->HeardMs) stalest = &g;
+  }
+  if (row == nullptr) row = both;
+  if (row != nullptr) {
+    // The local network's way is the better: the server's word on a game heard there
+    // changes nothing, and leaves it to be forgotten when the local network goes quiet
+    // (the server's next word lists it anew then).
+    if (internet && !row->Internet) return;
+    if (!internet && row->Internet) {
+      if (local >= MaxLocal) return;
+      row->RelayAddress = {};
+      row->RoundTripMs = -1;  // measured the other way
+    }
+    row->Game = game;
+    if (internet) row->RelayAddress = relay;
+    row->Internet = internet;
+    row->HeardMs = now;
+    return;
   }
   if (ofKind >= (internet ? MaxInternet : MaxLocal)) {
     if (!internet || stalest == nullptr || stalest->HeardMs == now) return;

@@ -15,7 +15,7 @@
 // when and how.
 struct TFoundGame {
   TGameRecord Game;
-  bool Internet = false;  // known only from the matchmaking server
+  bool Internet = false;  // known only from the matchmaking server, and joined by its word
   uint32_t HeardMs = 0;
   // A game the server relays (Game.Route Relayed): the relay, at the server's address
   // as the lobby reached it, on the port the entry's token names.
@@ -35,6 +35,10 @@ struct TGameWay {
 };
 TGameWay BestWay(const TFoundGame& found);
 
+// Whether two records tell of one game: at one address and port, or a local network's
+// answer whose host says the server lists it where the other, a list entry, is.
+bool SameGame(const TGameRecord& a, const TGameRecord& b);
+
 // The games found, in the order they were first heard, so that a cursor on the list
 // stays on its game while others come and go.
 class TFoundGames {
@@ -46,10 +50,13 @@ class TFoundGames {
   static constexpr size_t MaxGames = MaxLocal + MaxInternet;
   static constexpr uint32_t ForgetMs = 5000;
 
-  // A game heard of at `now` at `game.Address`: added, or brought up to date (a game
-  // heard on the local network stays marked local). A full share of local games takes
-  // no new one; a new internet game takes the place of the internet game heard of least
-  // recently, since the server's list has moved on.
+  // A game heard of at `now` at `game.Address`: added, or brought up to date. A game is
+  // one row however it is heard: at one address and port, or as a local answer whose
+  // host says the server lists it at an internet game's address and port. Heard on the
+  // local network, it is local (joined there) until the local network has been quiet on
+  // it for ForgetMs. A full share of local games takes no new one; a new internet game
+  // takes the place of the internet game heard of least recently, since the server's
+  // list has moved on.
   // `relay`: for an internet game, the server's address, where its relay is.
   void Heard(const TGameRecord& game, bool internet, uint32_t now, const std::array<uint8_t, 16>& relay = {});
   // A round trip measured to the game at that address and port (its record's).

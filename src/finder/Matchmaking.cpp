@@ -102,7 +102,11 @@ void TAnnouncer::Heard(const TGameRecord& r) {
     std::fprintf(stderr, "kerblam: the lobby server %s lists this game again\n", ServerText.c_str());
   }
   Refused = refused;
+  if (refused) SetListedAt({}, 0);
   if (r.Kind != TRecordKind::Reach) return;
+  // Where the server lists the game, for the answers to the lobbies on the local
+  // networks: a lobby that hears of the game both ways lists it once.
+  SetListedAt(r.Address, r.Port);
   // A router whose outside address is not the one the server hears: another
   // translation further out, which no mapping passes.
   uint32_t seen = 0;
@@ -136,6 +140,7 @@ void TAnnouncer::Forget() {
   EarlyAnnouncements = 0;
   WantsRelay = false;
   Relay.Stop();
+  SetListedAt({}, 0);
 }
 
 void TAnnouncer::Poll(uint32_t now) {

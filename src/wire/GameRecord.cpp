@@ -60,6 +60,14 @@ TGameRecordBytes EncodeGameRecord(const TGameRecord& r) {
   b[14] = r.Players;
   b[15] = static_cast<uint8_t>(r.State);
   std::memcpy(b.data() + 16, r.Name.data(), 32);
+  if (r.Kind == TRecordKind::Answer) {
+    uint32_t listed = 0;
+    if (r.ListedPort != 0 && IsMappedIpv4(r.ListedAddress, listed) && listed != 0) {
+      std::memcpy(b.data() + 48, r.ListedAddress.data(), 16);
+      Put16(b.data() + 48, r.ListedPort);
+    }
+    return b;
+  }
   std::memcpy(b.data() + 48, r.Address.data(), 16);
   return b;
 }
@@ -104,6 +112,21 @@ bool DecodeGameRecord(const uint8_t* data, size_t size, TGameRecord& out) {
   if (HasGame(r.Kind) && (r.Port == 0 || r.Players < 1 || r.Players > 10 || state > 2)) return false;
   r.State = HasGame(r.Kind) ? static_cast<TGameState>(state) : TGameState::Open;
   std::memcpy(r.Name.data(), data + 16, 32);
+  if (r.Kind == TRecordKind::Answer) {
+    // Where the server lists the game, or nothing that reads as such. The answer's own
+    // address is filled in by whoever hears it.
+    std::array<uint8_t, 16> listed{};
+    std::memcpy(listed.data(), data + 48, 16);
+    const uint16_t port = Get16(data + 48);
+    listed[0] = listed[1] = 0;
+    uint32_t v4 = 0;
+    if (port != 0 && IsMappedIpv4(listed, v4) && v4 != 0) {
+      r.ListedAddress = listed;
+      r.ListedPort = port;
+    }
+    out = r;
+    return true;
+  }
   std::memcpy(r.Address.data(), data + 48, 16);
   out = r;
   return true;

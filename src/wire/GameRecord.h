@@ -21,7 +21,12 @@
 //               server's list entries, 0 elsewhere (a game is always listed at the
 //               address its datagram or announcement came from); in reach records
 //               the address the server heard the announcement from (0: a server that
-//               does not say)
+//               does not say); in answers where the matchmaking server lists the game,
+//               when the host knows and it is IPv4: bytes 48..49 the port it is listed
+//               at, then the address in its IPv4 form ::ffff:a.b.c.d (bytes 50..57 0);
+//               0 from hosts that know none (and from hosts of before, whose answers'
+//               address was always 0; lobbies of before put in its place the address
+//               the answer came from)
 //
 // The relay's records (a host the server cannot reach keeps a control connection open
 // to it, kinds 9 to 13) use the same fields; a datagram record is followed on the
@@ -123,6 +128,11 @@ struct TGameRecord {
   std::array<uint8_t, 32> Name{};
   std::array<uint8_t, 16> Address{};
   uint8_t Abilities = 0;  // the hint, in a game's records
+  // Answers only: where the matchmaking server lists the game (its list entry's address
+  // and port), so that a lobby that hears it both ways lists it once; 0 and 0: nowhere
+  // known. An address other than IPv4 is not carried.
+  std::array<uint8_t, 16> ListedAddress{};
+  uint16_t ListedPort = 0;
   // Ability records only.
   uint8_t Window = 0;
   uint32_t Battle = 0;

@@ -4,6 +4,7 @@
 # a client on the internet side finds the game listed once, relayed, with a round trip
 # measured through the relay, joins it at the relay's address and port, and plays three
 # rounds with an identical trace, the ability channel answered through the relay too.
+# At home, where the game is heard on the local network as well, it is listed once there.
 # Skipped (with success) without root or nftables.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/lib_router.sh"
@@ -30,6 +31,13 @@ ip netns exec "$NET_NS" "$GAME" --find-games 3 --port 1 --lobby "25.0.0.2:$LOBBY
 [ "$(wc -l <"$WORK/found.txt")" = 1 ] || fail "the game is not listed once: $(cat "$WORK/found.txt")"
 grep -Eq "^25\.0\.0\.2 $RELAY 1 open unreachable relayed [0-9]+ms .+" "$WORK/found.txt" ||
   fail "not listed relayed with a round trip: $(cat "$WORK/found.txt")"
+
+# At home the same game is heard on the local network too, and is listed once, there.
+ip netns exec "$HOME_NS" "$GAME" --find-games 3 --port "$PORT" --lobby "25.0.0.2:$LOBBY" >"$WORK/home.txt" 2>/dev/null ||
+  fail "--find-games at home failed"
+[ "$(wc -l <"$WORK/home.txt")" = 1 ] || fail "the game is not listed once at home: $(cat "$WORK/home.txt")"
+grep -Eq "^127\.0\.0\.1 $PORT 1 open lan direct ([0-9]+ms|-) .+" "$WORK/home.txt" ||
+  fail "not listed on the local network at home: $(cat "$WORK/home.txt")"
 
 ip netns exec "$NET_NS" "$GAME" --headless --no-pacing --port "$RELAY" --join 25.0.0.2 --bot 41 --trace "$WORK/c.trace" \
   >"$WORK/c.log" 2>&1 &

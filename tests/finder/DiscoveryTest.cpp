@@ -128,6 +128,19 @@ TEST(DiscoveryResponder, AnswersAQueryWithItsTokenAndTheGameAndNothingElse) {
   const TGameRecordBytes notQuery = EncodeGameRecord(a);
   EXPECT_FALSE(responder.AnswerTo(notQuery.data(), notQuery.size(), 8, 0));
   EXPECT_FALSE(responder.AnswerTo(query.data(), query.size() - 1, 9, 0));
+  EXPECT_EQ(a.ListedPort, 0);  // the server lists it nowhere known
+  // Listed by the server: the answers say where, for a lobby that hears of it both ways.
+  SetListedAt(MappedIpv4(0xC6120701), 40001);
+  std::optional<TGameRecordBytes> listed = responder.AnswerTo(query.data(), query.size(), 10, 0);
+  ASSERT_TRUE(listed);
+  ASSERT_TRUE(DecodeGameRecord(listed->data(), listed->size(), a));
+  EXPECT_EQ(a.ListedAddress, MappedIpv4(0xC6120701));
+  EXPECT_EQ(a.ListedPort, 40001);
+  SetListedAt({}, 0);
+  listed = responder.AnswerTo(query.data(), query.size(), 11, 0);
+  ASSERT_TRUE(listed);
+  ASSERT_TRUE(DecodeGameRecord(listed->data(), listed->size(), a));
+  EXPECT_EQ(a.ListedPort, 0);
   SetHostedGameSource(nullptr);
 }
 

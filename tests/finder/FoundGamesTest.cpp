@@ -1,6 +1,10 @@
 // The one list of found games, fed by the local networks and the matchmaking server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "finder/FoundGames.h"
 
 namespace {
@@ -144,3 +148,103 @@ TEST(FoundGames, ARoundTripIsKeptByTheGameItWasMeasuredTo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A home game's two ways: the local network's answer from its own address, telling where
+// the server lists it, and the server's entry at the router's address.
+constexpr uint32_t HomeHost = 0xC0A80105;    // 192.168.1.5
+constexpr uint32_t OtherHost = 0xC0A80106;   // 192.168.1.6, behind the same router
+constexpr uint32_t Router = 0xC6120701;      // 198.18.7.1, as the server hears them
+constexpr uint32_t ServerAddress = 0x19000002;
+
+TGameRecord LocalAnswer(uint32_t host, uint16_t listedPort, char name) {
+  TGameRecord g = Found(host, 8931);
+  g.Name[0] = static_cast<uint8_t>(name);
+  g.ListedAddress = MappedIpv4(Router);
+  g.ListedPort = listedPort;
+  return g;
+}
+
+TGameRecord ServerEntry(uint16_t port, TRoute route, char name) {
+  TGameRecord g = Found(Router, port);
+  g.Kind = TRecordKind::ListEntry;
+  g.Name[0] = static_cast<uint8_t>(name);
+  g.Route = route;
+  g.Reach = route == TRoute::Relayed ? TReach::Unreachable : TReach::Reachable;
+  g.Token = route == TRoute::Relayed ? 8940 : 0;
+  return g;
+}
+
+}  // namespace
+
+// A game heard on the local network and listed by the server is one row, joined on the
+// local network, whichever was heard first; games the host does not tell as its own stay
+// rows of their own.
+TEST(FoundGames, AGameHeardBothWaysIsOneRowJoinedOnTheLocalNetwork) {
+  struct THearing {
+    bool Internet;
+    TGameRecord Game;
+  };
+  struct Case {
+    const char* What;
+    std::vector<THearing> Heard;
+    std::vector<std::string> Rows;  // each row's way to join, in order
+  };
+  const Case cases[] = {
+      {"local only", {{false, LocalAnswer(HomeHost, 8931, 'a')}}, {"192.168.1.5 direct"}},
+      {"server only", {{true, ServerEntry(8931, TRoute::Mapped, 'a')}}, {"198.18.7.1 mapped"}},
+      {"local, then the server", {{false, LocalAnswer(HomeHost, 8931, 'a')}, {true, ServerEntry(8931, TRoute::Mapped, 'a')}},
+       {"192.168.1.5 direct"}},
+      {"the server, then local", {{true, ServerEntry(8931, TRoute::Mapped, 'a')}, {false, LocalAnswer(HomeHost, 8931, 'a')},
+        {true, ServerEntry(8931, TRoute::Mapped, 'a')}},
+       {"192.168.1.5 direct"}},
+      {"forwarded at another port", {{true, ServerEntry(40001, TRoute::Mapped, 'a')}, {false, LocalAnswer(HomeHost, 40001, 'a')}},
+       {"192.168.1.5 direct"}},
+      {"relayed, then local", {{true, ServerEntry(8931, TRoute::Relayed, 'a')}, {false, LocalAnswer(HomeHost, 8931, 'a')}},
+       {"192.168.1.5 direct"}},
+      {"local, then relayed", {{false, LocalAnswer(HomeHost, 8931, 'a')}, {true, ServerEntry(8931, TRoute::Relayed, 'a')}},
+       {"192.168.1.5 direct"}},
+      {"relayed only", {{true, ServerEntry(8931, TRoute::Relayed, 'a')}}, {"25.0.0.2:8940 relayed"}},
+      {"two games behind one router",
+       {{true, ServerEntry(40001, TRoute::Mapped, 'a')}, {true, ServerEntry(40002, TRoute::Mapped, 'b')},
+        {false, LocalAnswer(OtherHost, 40002, 'b')}, {false, LocalAnswer(HomeHost, 40001, 'a')}},
+       {"192.168.1.5 direct", "192.168.1.6 direct"}},
+      {"the other game behind the router stays the server's",
+       {{false, LocalAnswer(HomeHost, 40001, 'a')}, {true, ServerEntry(40002, TRoute::Mapped, 'b')}},
+       {"192.168.1.5 direct", "198.18.7.1:40002 mapped"}},
+      {"a host of before says nothing of its listing",
+       {{true, ServerEntry(8931, TRoute::Mapped, 'a')}, {false, LocalAnswer(HomeHost, 0, 'a')}},
+       {"192.168.1.5 direct", "198.18.7.1 mapped"}},
+      {"another host's name at that listing",
+       {{true, ServerEntry(8931, TRoute::Mapped, 'a')}, {false, LocalAnswer(HomeHost, 8931, 'z')}},
+       {"192.168.1.5 direct", "198.18.7.1 mapped"}},
+  };
+  for (const Case& c : cases) {
+    TFoundGames list;
+    uint32_t now = 1000;
+    for (const THearing& h : c.Heard) list.Heard(h.Game, h.Internet, now += 100, MappedIpv4(ServerAddress));
+    std::vector<std::string> rows;
+    for (const TFoundGame& g : list.List()) rows.push_back(JoinText(g, 8931) + " " + RouteWord(BestWay(g).Route));
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, c.Rows) << c.What;
+  }
+}
+
+// Joined on the local network while it answers there; when it falls quiet there, the
+// server's next word lists it again by the server's way.
+TEST(FoundGames, AGameHeardBothWaysFallsBackToTheServersWayWhenTheLocalNetworkIsQuiet) {
+  TFoundGames list;
+  list.Heard(ServerEntry(8931, TRoute::Relayed, 'a'), true, 1000, MappedIpv4(ServerAddress));
+  list.Measured(MappedIpv4(Router), 8931, 90);
+  list.Heard(LocalAnswer(HomeHost, 8931, 'a'), false, 1100);
+  ASSERT_EQ(list.List().size(), 1u);
+  EXPECT_FALSE(list.List()[0].Internet);
+  EXPECT_EQ(list.List()[0].RoundTripMs, -1);  // the relay's, not the local network's
+  for (uint32_t now = 2000; now <= 10000; now += 2000) {
+    list.Heard(ServerEntry(8931, TRoute::Relayed, 'a'), true, now, MappedIpv4(ServerAddress));
+    list.Expire(now);
+  }
+  ASSERT_EQ(list.List().size(), 1u);
+  EXPECT_EQ(JoinText(list.List()[0], 8931), "25.0.0.2:8940");
+}

@@ -1,8 +1,11 @@
 // The discovery and matchmaking record: its bytes at their offsets, and what is dropped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "wire/GameRecord.h"
@@ -131,6 +134,55 @@ TEST(GameRecord, RouteLiesInByteSevenAndARelayedEntryNamesItsPortInTheToken) {
   r.Token = 8940;
   r.Kind = TRecordKind::Answer;
   EXPECT_EQ(RelayPortOf(r), 0);
+}
+
+// An answer tells where the server lists its game (an IPv4 address and a port) in the
+// bytes where list entries carry the address: the port in the two bytes the IPv4 form
+// leaves 0. Hosts of before write 0 there, and what does not read as such a place is none.
+TEST(GameRecord, AnAnswerTellsWhereTheServerListsItsGame) {
+  TGameRecord r = Game(TRecordKind::Answer, 8931);
+  r.ListedAddress = MappedIpv4(0xC6120701);
+  r.ListedPort = 40001;
+  r.Address = MappedIpv4(0x7F000001);  // an answer's own address is the hearer's to fill in
+  TGameRecordBytes b = EncodeGameRecord(r);
+  const uint8_t listed[16] = {0x41, 0x9C, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 198, 18, 7, 1};
+  EXPECT_EQ(std::memcmp(b.data() + 48, listed, 16), 0);
+  TGameRecord out;
+  ASSERT_TRUE(DecodeGameRecord(b.data(), b.size(), out));
+  EXPECT_EQ(out.ListedAddress, MappedIpv4(0xC6120701));
+  EXPECT_EQ(out.ListedPort, 40001);
+  EXPECT_EQ(out.Address, (std::array<uint8_t, 16>{}));
+  EXPECT_EQ(out.Port, 8931);
+  EXPECT_EQ(out.Name, r.Name);
+  // Nowhere known, or not IPv4: nothing is carried.
+  const std::array<uint8_t, 16> v6 = {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  for (const auto& [address, port] : {std::pair{MappedIpv4(0xC6120701), uint16_t{0}},
+                                      std::pair{MappedIpv4(0), uint16_t{8931}}, std::pair{v6, uint16_t{8931}}}) {
+    r.ListedAddress = address;
+    r.ListedPort = port;
+    b = EncodeGameRecord(r);
+    EXPECT_TRUE(std::all_of(b.begin() + 48, b.end(), [](uint8_t v) { return v == 0; }));
+    ASSERT_TRUE(DecodeGameRecord(b.data(), b.size(), out));
+    EXPECT_EQ(out.ListedPort, 0);
+  }
+  // Bytes that are no such place are taken as none, and the answer still counts.
+  for (const size_t at : {50u, 57u, 58u}) {
+    b = EncodeGameRecord(Game(TRecordKind::Answer, 8931));
+    std::memcpy(b.data() + 48, listed, 16);
+    b[at] ^= 0x10;
+    ASSERT_TRUE(DecodeGameRecord(b.data(), b.size(), out)) << at;
+    EXPECT_EQ(out.ListedPort, 0) << at;
+    EXPECT_EQ(out.ListedAddress, (std::array<uint8_t, 16>{})) << at;
+  }
+  // Other records keep their address there, and carry no listing.
+  TGameRecord entry = Game(TRecordKind::ListEntry, 8931);
+  entry.Address = MappedIpv4(0xC6120701);
+  entry.ListedPort = 40001;
+  entry.ListedAddress = MappedIpv4(0x01020304);
+  b = EncodeGameRecord(entry);
+  ASSERT_TRUE(DecodeGameRecord(b.data(), b.size(), out));
+  EXPECT_EQ(out.Address, MappedIpv4(0xC6120701));
+  EXPECT_EQ(out.ListedPort, 0);
 }
 
 }  // namespace
