@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -13,6 +14,25 @@
 #include "app/Options.h"
 #include "screens/Title.h"
 #include "types/GameState.h"
+
+// The program's form, headless, as the game's main would make it: assets from the build,
+// the frames unpaced unless `paced`.
+inline void StartHeadless(TMain& form, bool paced = false) {
+  form.Headless = true;
+  Main = &form;
+  AssetDirectory = KERBLAM_BIN_DIR;
+  if (!paced) Options.NoPacing = true;
+  DXInit();
+}
+
+// Runs `frame` until `done`, at most `limit` times; whether it is done.
+inline bool RunFramesUntil(const std::function<void()>& frame, const std::function<bool()>& done, int limit) {
+  for (int i = 0; i < limit; ++i) {
+    if (done()) return true;
+    frame();
+  }
+  return done();
+}
 
 class FrontEndTest : public ::testing::Test {
  protected:
@@ -23,11 +43,7 @@ class FrontEndTest : public ::testing::Test {
 
   static void SetUpTestSuite() {
     static TMain form;
-    form.Headless = true;
-    Main = &form;
-    AssetDirectory = KERBLAM_BIN_DIR;
-    Options.NoPacing = true;
-    DXInit();
+    StartHeadless(form);
     TitleCursor = 0;  // as at the program's start
     form.DI.SetSource([](std::array<uint8_t, TKeyboard::KeyCount>& keys) {
       for (int k : KeysDown()) keys[k] = 1;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
+#include "FrontEndDriver.h"
 #include "app/FrameLoop.h"
 #include "app/MainForm.h"
 #include "app/Options.h"
@@ -13,6 +15,7 @@
 #include "link/Sockets.h"
 #include "scenes/HostStart.h"
 #include "platform/Sjis.h"
+#include "platform/VirtualPad.h"
 #include "scenes/LoopbackPeer.h"
 #include "scenes/SessionFixture.h"
 #include "screens/RoundButtons.h"
@@ -23,7 +26,7 @@
 
 namespace {
 
-SDL_Joystick* Pad = nullptr;
+std::unique_ptr<TVirtualPad> Pad;
 int PeerSlot = -1;  // the client of the battle, once admitted
 
 // The client's input, sent once the host has read its own buttons of the frame.
@@ -42,34 +45,21 @@ class PadPlay : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     static TMain form;
-    form.Headless = true;
-    Main = &form;
-    AssetDirectory = KERBLAM_BIN_DIR;
-    Options.NoPacing = true;
-    DXInit();
+    StartHeadless(form);
     SessionPort = 0;  // the system picks the host's port
     // The keyboard is there and idle: the pad alone plays.
     form.DI.SetSource([](std::array<uint8_t, TKeyboard::KeyCount>&) { return true; });
     ASSERT_TRUE(form.Pads.Open()) << SDL_GetError();
     form.DI.SetPadSource([] { return Main->Pads.Read(); });
     SetWindowEventHandler([](const SDL_Event& e) { Main->Pads.HandleEvent(e); });
-    SDL_VirtualJoystickDesc d{};
-    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    d.naxes = SDL_CONTROLLER_AXIS_MAX;
-    d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    d.name = "test pad";
-    const int index = SDL_JoystickAttachVirtualEx(&d);
-    ASSERT_GE(index, 0) << SDL_GetError();
-    Pad = SDL_JoystickOpen(index);
-    ASSERT_NE(Pad, nullptr);
+    Pad = std::make_unique<TVirtualPad>();
+    ASSERT_TRUE(Pad->Plugged()) << SDL_GetError();
   }
 
   // What the other tests of this program take as a fresh start.
   static void TearDownTestSuite() {
     SetWindowEventHandler(nullptr);
-    if (Pad != nullptr) SDL_JoystickClose(Pad);
-    Pad = nullptr;
+    Pad.reset();
     Main->Pads.Close();
     CloseHosting();
     SessionPort = GamePort;
@@ -86,28 +76,24 @@ class PadPlay : public ::testing::Test {
     AppIdle(Steps(), done);
   }
   static bool FramesUntil(const std::function<bool()>& done, int limit = 300) {
-    for (int i = 0; i < limit; ++i) {
-      if (done()) return true;
-      Frame();
-    }
-    return done();
+    return RunFramesUntil(Frame, done, limit);
   }
   // Pressed and released again 5 ms later, both between two frames; then the frame
   // that sees it and the one that sees it released.
   static void TapButton(int button) {
-    SDL_JoystickSetVirtualButton(Pad, button, 1);
+    Pad->Button(button, true);
     PumpMessages(0);
     SDL_Delay(5);
-    SDL_JoystickSetVirtualButton(Pad, button, 0);
+    Pad->Button(button, false);
     PumpMessages(0);
     Frame();
     Frame();
   }
   static void TapStick(int axis, int value) {
-    SDL_JoystickSetVirtualAxis(Pad, axis, static_cast<Sint16>(value));
+    Pad->Axis(axis, value);
     PumpMessages(0);
     SDL_Delay(5);
-    SDL_JoystickSetVirtualAxis(Pad, axis, 0);
+    Pad->Axis(axis, 0);
     PumpMessages(0);
     Frame();
     Frame();
@@ -145,14 +131,14 @@ TEST_F(PadPlay, TitleAndSettingScreen) {
   TapStick(SDL_CONTROLLER_AXIS_LEFTY, 32767);
   ASSERT_EQ(SettingCursor, srRed);
   const int red = EditRed;
-  SDL_JoystickSetVirtualAxis(Pad, SDL_CONTROLLER_AXIS_LEFTX, -20000);
+  Pad->Axis(SDL_CONTROLLER_AXIS_LEFTX, -20000);
   for (int i = 0; i < 10; ++i) Frame();
-  SDL_JoystickSetVirtualAxis(Pad, SDL_CONTROLLER_AXIS_LEFTX, pad::StickDeadZone);  // let go, not quite centred
+  Pad->Axis(SDL_CONTROLLER_AXIS_LEFTX, pad::StickDeadZone);  // let go, not quite centred
   Frame();
   EXPECT_EQ(EditRed, red - 10) << "the stick held left for ten frames";
   Frame();
   EXPECT_EQ(EditRed, red - 10) << "within the dead zone it rests";
-  SDL_JoystickSetVirtualAxis(Pad, SDL_CONTROLLER_AXIS_LEFTX, 0);
+  Pad->Axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
 
   // The Controls page: the pad opens it and chooses a cell, but only a key is bound;
   // its east button gives up the choosing, then leaves the page.
@@ -208,9 +194,9 @@ TEST_F(PadPlay, HostsABattleChoosesAtTheRoundButtonsWalksAndLaysABomb) {
   for (const TBomb& b : Bombs) EXPECT_FALSE(b.Active) << "the south button that chose lays no bomb";
 
   const int32_t x = Players[0].X;
-  SDL_JoystickSetVirtualButton(Pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 1);
+  Pad->Button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
   for (int i = 0; i < 16; ++i) Frame();
-  SDL_JoystickSetVirtualButton(Pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 0);
+  Pad->Button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
   Frame();
   EXPECT_GT(Players[0].X, x) << "walked right";
 

@@ -14,10 +14,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "FrontEndDriver.h"
 #include "app/FrameLoop.h"
 #include "app/LocalPlayers.h"
 #include "app/MainForm.h"
@@ -29,6 +31,7 @@
 #include "platform/Clock.h"
 #include "platform/MessagePump.h"
 #include "platform/Sjis.h"
+#include "platform/VirtualPad.h"
 #include "prefs/ControlSets.h"
 #include "prefs/Settings.h"
 #include "scenes/BattleScene.h"
@@ -116,30 +119,12 @@ int ReadyClients() {
 
 class SofaPlay : public ::testing::Test {
  protected:
-  static inline SDL_Joystick* Pads[2] = {nullptr, nullptr};
-  static inline int PadIndex[2] = {-1, -1};
+  static inline std::unique_ptr<TVirtualPad> Pads[2];
   static inline std::string Dir;
-
-  static SDL_Joystick* AttachPad() {
-    SDL_VirtualJoystickDesc d{};
-    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    d.naxes = SDL_CONTROLLER_AXIS_MAX;
-    d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    d.name = "test pad";
-    const int index = SDL_JoystickAttachVirtualEx(&d);
-    if (index < 0) return nullptr;
-    PadIndex[Pads[0] == nullptr ? 0 : 1] = index;
-    return SDL_JoystickOpen(index);
-  }
 
   static void SetUpTestSuite() {
     static TMain form;
-    form.Headless = true;
-    Main = &form;
-    AssetDirectory = KERBLAM_BIN_DIR;
-    Options.NoPacing = true;
-    DXInit();
+    StartHeadless(form);
     SessionPort = 0;  // the system picks the host's port
     char dir[] = "/tmp/kerblam-sofa-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
@@ -154,9 +139,9 @@ class SofaPlay : public ::testing::Test {
     ASSERT_TRUE(form.Pads.Open()) << SDL_GetError();
     form.DI.SetPadSource([] { return Main->Pads.Read(); });
     SetWindowEventHandler([](const SDL_Event& e) { Main->Pads.HandleEvent(e); });
-    for (SDL_Joystick*& p : Pads) {
-      p = AttachPad();
-      ASSERT_NE(p, nullptr) << SDL_GetError();
+    for (std::unique_ptr<TVirtualPad>& p : Pads) {
+      p = std::make_unique<TVirtualPad>();
+      ASSERT_TRUE(p->Plugged()) << SDL_GetError();
     }
     const TNameBytes name = StoreName("ホスト");
     SetLocalPlayer(name.data(), 0, 0xFFFFFFFFu);
@@ -165,10 +150,7 @@ class SofaPlay : public ::testing::Test {
   static void TearDownTestSuite() {
     StopLocalPlayers();
     SetWindowEventHandler(nullptr);
-    for (SDL_Joystick*& p : Pads) {
-      if (p != nullptr) SDL_JoystickClose(p);
-      p = nullptr;
-    }
+    for (std::unique_ptr<TVirtualPad>& p : Pads) p.reset();
     Main->Pads.Close();
     CloseHosting();
     OnRuleFrameApplied = nullptr;
@@ -185,11 +167,7 @@ class SofaPlay : public ::testing::Test {
     AppIdle(DefaultFrameSteps(), done);
   }
   static bool FramesUntil(const std::function<bool()>& done, int limit = 3000) {
-    for (int i = 0; i < limit; ++i) {
-      if (done()) return true;
-      Frame();
-    }
-    return done();
+    return RunFramesUntil(Frame, done, limit);
   }
   static void Frames(int n) {
     for (int i = 0; i < n; ++i) Frame();
@@ -212,7 +190,7 @@ class SofaPlay : public ::testing::Test {
                  {btnLeft, SDL_CONTROLLER_BUTTON_DPAD_LEFT}, {btnRight, SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
                  {btnA, SDL_CONTROLLER_BUTTON_A},            {btnB, SDL_CONTROLLER_BUTTON_B}};
     for (const auto& p : padOf) {
-      if (p.Button == button) SDL_JoystickSetVirtualButton(Pads[input == Pad1 ? 0 : 1], p.Pad, down ? 1 : 0);
+      if (p.Button == button) Pads[input == Pad1 ? 0 : 1]->Button(p.Pad, down);
     }
     PumpMessages(0);
   }
@@ -252,9 +230,7 @@ class SofaPlay : public ::testing::Test {
       // Walking right when its pad goes: from then on it stands still, and stays.
       Hold(Pad2, btnRight, true);
       Frames(2);
-      SDL_JoystickClose(Pads[1]);
-      Pads[1] = nullptr;
-      ASSERT_EQ(SDL_JoystickDetachVirtual(PadIndex[1]), 0) << SDL_GetError();
+      Pads[1]->Unplug();
       PumpMessages(0);
       Frames(3);
       const TPos still = At(slot);
@@ -332,8 +308,8 @@ TEST_F(SofaPlay, ThreePlayersOfOneMachineAndARemoteBotPlayThreeRounds) {
 
   // A pad plugged in again takes the padless player over (no third player), and its
   // back button at the round buttons removes that player.
-  Pads[1] = AttachPad();
-  ASSERT_NE(Pads[1], nullptr) << SDL_GetError();
+  Pads[1] = std::make_unique<TVirtualPad>();
+  ASSERT_TRUE(Pads[1]->Plugged()) << SDL_GetError();
   PumpMessages(0);
   Frame();
   Tap(Pad2, btnA);
@@ -379,8 +355,8 @@ TEST_F(SofaPlay, ThreePlayersOfOneMachineAndARemoteBotPlayThreeRounds) {
 // player add players for the practice, and the back key takes one away again; the
 // practice, once hosted, starts them all, and leaving it ends them.
 TEST_F(SofaPlay, PlayersAddedInTheLobbyJoinThePractice) {
-  SDL_Joystick* third = AttachPad();
-  ASSERT_NE(third, nullptr) << SDL_GetError();
+  TVirtualPad third;
+  ASSERT_TRUE(third.Plugged()) << SDL_GetError();
   Scene = scLobby;
   ScreenPhase = 0;
   LobbyCursor = 0;
@@ -391,10 +367,10 @@ TEST_F(SofaPlay, PlayersAddedInTheLobbyJoinThePractice) {
   Tap(Keys2, btnB);
   EXPECT_TRUE(LocalPlayerLabels().empty());
   Tap(Pad2, btnA);
-  SDL_JoystickSetVirtualButton(third, SDL_CONTROLLER_BUTTON_A, 1);
+  third.Button(SDL_CONTROLLER_BUTTON_A, true);
   PumpMessages(0);
   Frame();
-  SDL_JoystickSetVirtualButton(third, SDL_CONTROLLER_BUTTON_A, 0);
+  third.Button(SDL_CONTROLLER_BUTTON_A, false);
   PumpMessages(0);
   Frame();
   Tap(Keys2, btnA);
@@ -421,7 +397,6 @@ TEST_F(SofaPlay, PlayersAddedInTheLobbyJoinThePractice) {
   EXPECT_TRUE(LocalPlayerProcesses().empty());
   for (int child : children) EXPECT_TRUE(WaitEnded(child, 5000)) << "a player outlives the battle";
   PracticeRequested = false;
-  SDL_JoystickClose(third);
 }
 
 // The parent's half of the next test, run in a process of its own: it hosts, the second
@@ -431,10 +406,7 @@ TEST(SofaParent, HostsWithAPlayerUntilKilled) {
   const char* out = std::getenv("KERBLAM_SOFA_PARENT");
   if (out == nullptr) GTEST_SKIP() << "run by SofaKill alone";
   static TMain form;
-  form.Headless = true;
-  Main = &form;
-  AssetDirectory = KERBLAM_BIN_DIR;
-  DXInit();
+  StartHeadless(form, true);
   SessionPort = 0;
   SetLocalPlayerProgram(Game);
   form.DI.SetSource([](std::array<uint8_t, TKeyboard::KeyCount>& k) {
@@ -448,13 +420,12 @@ TEST(SofaParent, HostsWithAPlayerUntilKilled) {
     AppIdle(DefaultFrameSteps(), done);
   };
   Scene = scHostStart;
-  for (int i = 0; i < 3000 && !(Scene == scBattle && RoundMenuLive()); ++i) frame();
-  ASSERT_TRUE(RoundMenuLive());
+  ASSERT_TRUE(RunFramesUntil(frame, [] { return Scene == scBattle && RoundMenuLive(); }, 3000));
   KeysDown[static_cast<size_t>(SecondSet()[gbBomb])] = 1;
   frame();
   KeysDown[static_cast<size_t>(SecondSet()[gbBomb])] = 0;
   ASSERT_EQ(LocalPlayerProcesses().size(), 1u);
-  for (int i = 0; i < 3000 && ReadyClients() < 1; ++i) frame();
+  ASSERT_TRUE(RunFramesUntil(frame, [] { return ReadyClients() >= 1; }, 3000));
   ASSERT_EQ(ReadyClients(), 1);
   {
     std::ofstream f(out);

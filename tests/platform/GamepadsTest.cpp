@@ -10,43 +10,9 @@
 
 #include "platform/Gamepads.h"
 #include "platform/MessagePump.h"
+#include "platform/VirtualPad.h"
 
 namespace {
-
-// One virtual pad with every button and axis of SDL's standard layout.
-class TVirtualPad {
- public:
-  TVirtualPad() {
-    SDL_VirtualJoystickDesc d{};
-    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    d.naxes = SDL_CONTROLLER_AXIS_MAX;
-    d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    d.name = "test pad";
-    const int index = SDL_JoystickAttachVirtualEx(&d);
-    EXPECT_GE(index, 0) << SDL_GetError();
-    Id = SDL_JoystickGetDeviceInstanceID(index);
-    Joystick = SDL_JoystickOpen(index);
-  }
-  ~TVirtualPad() { Unplug(); }
-  TVirtualPad(const TVirtualPad&) = delete;
-  TVirtualPad& operator=(const TVirtualPad&) = delete;
-
-  void Button(int b, bool down) { SDL_JoystickSetVirtualButton(Joystick, b, down ? 1 : 0); }
-  void Axis(int a, int value) { SDL_JoystickSetVirtualAxis(Joystick, a, static_cast<Sint16>(value)); }
-  void Unplug() {
-    if (Joystick == nullptr) return;
-    SDL_JoystickClose(Joystick);
-    Joystick = nullptr;
-    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-      if (SDL_JoystickGetDeviceInstanceID(i) == Id) SDL_JoystickDetachVirtual(i);
-    }
-  }
-
- private:
-  SDL_JoystickID Id = -1;
-  SDL_Joystick* Joystick = nullptr;
-};
 
 class Gamepads : public ::testing::Test {
  protected:
