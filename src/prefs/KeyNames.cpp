@@ -20,14 +20,13 @@ constexpr TNamedKey WordedKeys[] = {
     {keys::RightAlt, TrMark("右のAlt")},
 };
 
-// Pad buttons by raw number; those without a name here go by their number.
+// Pad buttons by raw number (the sticks pressed in as L3 and R3, as pads print them);
+// those without a name here go by their number.
 constexpr TNamedKey PadButtons[] = {
-    {pad::RawSouth, TrMark("Ａ（下）")},     {pad::RawEast, TrMark("Ｂ（右）")},
-    {pad::RawWest, TrMark("Ｘ（左）")},      {pad::RawNorth, TrMark("Ｙ（上）")},
-    {pad::RawBack, "Back"},                  {pad::RawGuide, "Guide"},
-    {pad::RawStart, "Start"},                {pad::RawLeftStick, TrMark("左スティック押し込み")},
-    {pad::RawRightStick, TrMark("右スティック押し込み")}, {pad::RawLeftShoulder, TrMark("Ｌ")},
-    {pad::RawRightShoulder, TrMark("Ｒ")},   {pad::RawTouchpad, TrMark("タッチパッド")},
+    {pad::RawSouth, TrMark("Ａ（下）")},   {pad::RawEast, TrMark("Ｂ（右）")},  {pad::RawWest, TrMark("Ｘ（左）")},
+    {pad::RawNorth, TrMark("Ｙ（上）")},   {pad::RawBack, "Back"},              {pad::RawGuide, "Guide"},
+    {pad::RawStart, "Start"},              {pad::RawLeftStick, TrMark("Ｌ３")}, {pad::RawRightStick, TrMark("Ｒ３")},
+    {pad::RawLeftShoulder, TrMark("Ｌ")}, {pad::RawRightShoulder, TrMark("Ｒ")}, {pad::RawTouchpad, TrMark("タッチパッド")},
 };
 
 }  // namespace
