@@ -230,7 +230,8 @@ void SendRecords() {
   for (auto it = Seats.begin(); it != Seats.end();) {
     TSeat& s = *it;
     // A pad unplugged reads as released: its player stands still, and stays.
-    const uint16_t held = s.Pad == KeysSeat ? SecondKeyButtons() : PadSetButtons(RememberedControlBindings().Pad, Main->Pads.ReadPad(s.Pad));
+    const uint16_t held = s.Pad == KeysSeat ? SecondKeyButtons()
+                                            : PadSetButtons(RememberedControlBindings().Pad, Main->Pads.ReadPad(s.Pad));
     const uint16_t pressed = static_cast<uint16_t>((held & ~s.Held) | s.Owed);
     s.Held = held;
     if (menu && (pressed & btnB)) {

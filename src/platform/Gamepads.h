@@ -29,7 +29,6 @@ constexpr int RawButtonCount = 21;
 constexpr bool SingleButton(int raw) { return raw >= 0 && raw < RawButtonCount && (raw < RawDpadFirst || raw > RawDpadLast); }
 // The input bit of a button read on its own; 0 for any other number.
 constexpr uint32_t Button(int raw) { return SingleButton(raw) ? 1u << (4 + raw) : 0; }
-constexpr uint32_t Directions = Up | Down | Left | Right;
 // The lowest button (raw number) among `inputs`, directions left out; -1 for none.
 int LowestButton(uint32_t inputs);
 constexpr uint32_t South = Button(RawSouth);

@@ -1,8 +1,8 @@
 // The control sets of this machine: the ways a person here drives a character. The
 // keyboard holds two sets, each one key per game button, that the player may change;
 // every game pad is a set of its own, all pads with one layout whose bomb and back
-// buttons the player may change (the directions are the D-pad's and the stick's). The first player
-// plays with the keyboard's first set and the first pad together.
+// buttons the player may change (the directions are the D-pad's and the stick's). The
+// first player plays with the keyboard's first set and the first pad together.
 //
 // Keys are SDL scancodes, read by position (USB HID usage ids), so that a set keeps its
 // place on the keyboard whatever the layout prints on the keys. This file knows nothing

@@ -21,7 +21,7 @@ constexpr TNamedKey WordedKeys[] = {
 };
 
 // Pad buttons by raw number (the sticks pressed in as L3 and R3, as pads print them);
-// those without a name here go by their number.
+// those without a name here go by their number. (TNamedKey.Scancode holds the number.)
 constexpr TNamedKey PadButtons[] = {
     {pad::RawSouth, TrMark("Ａ（下）")},   {pad::RawEast, TrMark("Ｂ（右）")},  {pad::RawWest, TrMark("Ｘ（左）")},
     {pad::RawNorth, TrMark("Ｙ（上）")},   {pad::RawBack, "Back"},              {pad::RawGuide, "Guide"},

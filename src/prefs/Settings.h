@@ -29,7 +29,8 @@ bool RememberLook(uint8_t bodyType, uint32_t rgb);
 // The character of player `player` of this machine: 1 is the one RememberName and
 // RememberLook keep, 2 .. MaxLocalPlayers the others; name, body and colour together.
 bool RememberProfile(int player, std::string_view utf8, uint8_t bodyType, uint32_t rgb);
-// Both keyboard sets and the pads' layout; refused (false) unless UsableControlBindings takes them.
+// Both keyboard sets and the pads' layout; refused (false) unless UsableControlBindings
+// takes them.
 bool RememberControlBindings(const TControlBindings& bindings);
 bool RememberJoinAddress(std::string_view utf8);
 bool RememberWindow(int scale, bool fullScreen);

@@ -46,7 +46,7 @@ void TakePadButton(int raw) {
 std::string PadLabel(const TPadButtons& pads, int32_t row) {
   if (row <= gbRight) return Tr("十字・スティック");
   std::string text = PadButtonLabel(PadButtonOf(pads, static_cast<TGameButton>(row)));
-  if (row == gbBack) text += Tr("・") + PadButtonLabel(FixedPadBackButton);
+  if (row == gbBack && pads.Back != FixedPadBackButton) text += Tr("・") + PadButtonLabel(FixedPadBackButton);
   return text;
 }
 
