@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/RecordChannel.h"
 #include "prefs/LocalProfiles.h"
+#include "prefs/Settings.h"
 #include "scenes/BattleScene.h"
 #include "scenes/Prediction.h"
 #include "screens/RoundButtons.h"
@@ -186,7 +187,7 @@ void WatchFreeInputs() {
       first = false;
       continue;
     }
-    const uint16_t now = PadSetButtons(Main->Pads.ReadPad(id));
+    const uint16_t now = PadSetButtons(RememberedControlBindings().Pad, Main->Pads.ReadPad(id));
     const uint16_t pressed = FreePadPressed(id, now);
     if ((pressed & btnA) == 0) continue;
     if (TSeat* padless = PadlessSeat(ids)) {
@@ -229,7 +230,8 @@ void SendRecords() {
   for (auto it = Seats.begin(); it != Seats.end();) {
     TSeat& s = *it;
     // A pad unplugged reads as released: its player stands still, and stays.
-    const uint16_t held = s.Pad == KeysSeat ? SecondKeyButtons() : PadSetButtons(Main->Pads.ReadPad(s.Pad));
+    const uint16_t held = s.Pad == KeysSeat ? SecondKeyButtons()
+                                            : PadSetButtons(RememberedControlBindings().Pad, Main->Pads.ReadPad(s.Pad));
     const uint16_t pressed = static_cast<uint16_t>((held & ~s.Held) | s.Owed);
     s.Held = held;
     if (menu && (pressed & btnB)) {

@@ -10,7 +10,7 @@ void AssignButtonKeys(TKeyboard& keyboard, const TControlBindings& bindings) {
       keyboard.SetKey(button, 0, bindings.Keyboard[set][b]);
       keyboard.SetKey(button, 1, FixedSecondKey(set, static_cast<TGameButton>(b)));
       // The pads all drive the first set's buttons, with the keyboard's first set.
-      keyboard.SetPadInputs(button, set == 0 ? PadInputsOf(static_cast<TGameButton>(b)) : 0);
+      keyboard.SetPadInputs(button, set == 0 ? PadInputsOf(bindings.Pad, static_cast<TGameButton>(b)) : 0);
     }
   }
 }

@@ -4,6 +4,18 @@
 
 #include <algorithm>
 
+static_assert(pad::RawSouth == SDL_CONTROLLER_BUTTON_A && pad::RawEast == SDL_CONTROLLER_BUTTON_B &&
+              pad::RawBack == SDL_CONTROLLER_BUTTON_BACK && pad::RawDpadFirst == SDL_CONTROLLER_BUTTON_DPAD_UP &&
+              pad::RawDpadLast == SDL_CONTROLLER_BUTTON_DPAD_RIGHT && pad::RawTouchpad == SDL_CONTROLLER_BUTTON_TOUCHPAD &&
+              pad::RawButtonCount == SDL_CONTROLLER_BUTTON_MAX);
+
+int pad::LowestButton(uint32_t inputs) {
+  for (int raw = 0; raw < RawButtonCount; ++raw) {
+    if ((inputs & Button(raw)) != 0) return raw;
+  }
+  return -1;
+}
+
 namespace {
 
 uint32_t ButtonInput(int button) {
@@ -16,14 +28,8 @@ uint32_t ButtonInput(int button) {
       return pad::Left;
     case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
       return pad::Right;
-    case SDL_CONTROLLER_BUTTON_A:
-      return pad::South;
-    case SDL_CONTROLLER_BUTTON_B:
-      return pad::East;
-    case SDL_CONTROLLER_BUTTON_BACK:
-      return pad::Back;
     default:
-      return 0;
+      return pad::Button(button);
   }
 }
 
@@ -112,9 +118,7 @@ void TGamepads::HandleEvent(const SDL_Event& e) {
 
 uint32_t TGamepads::ReadOne(TPad& p) {
   uint32_t now = 0;
-  for (int b : {SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_LEFT,
-                SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B,
-                SDL_CONTROLLER_BUTTON_BACK}) {
+  for (int b = 0; b < pad::RawButtonCount; ++b) {
     if (SDL_GameControllerGetButton(p.Controller, static_cast<SDL_GameControllerButton>(b))) now |= ButtonInput(b);
   }
   for (int a : {SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY}) {

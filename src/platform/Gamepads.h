@@ -1,7 +1,7 @@
 // Game pads through SDL's game controller interface, plugged in or out while the
 // program runs. All pads together read as one set of inputs: the four directions (the
-// D-pad, or the left stick past its dead zone), the south and east face buttons, by
-// position whatever their labels, and the back button. An input that went down between two reads counts in
+// D-pad, or the left stick past its dead zone) and every other button SDL knows, the
+// face buttons by position whatever their labels. An input that went down between two reads counts in
 // the next read, so a short tap is never lost; one released and pressed again between
 // two reads that both find it down reads up in the next read and down in the one after.
 #pragma once
@@ -17,9 +17,23 @@ constexpr uint32_t Up = 0x01;
 constexpr uint32_t Down = 0x02;
 constexpr uint32_t Left = 0x04;
 constexpr uint32_t Right = 0x08;
-constexpr uint32_t South = 0x10;
-constexpr uint32_t East = 0x20;
-constexpr uint32_t Back = 0x40;  // the small button left of the middle (Back, Select, View)
+// The buttons other than the D-pad by SDL's game controller numbers (stable in SDL 2).
+constexpr int RawSouth = 0, RawEast = 1, RawWest = 2, RawNorth = 3;
+constexpr int RawBack = 4;  // the small button left of the middle (Back, Select, View)
+constexpr int RawGuide = 5, RawStart = 6, RawLeftStick = 7, RawRightStick = 8;
+constexpr int RawLeftShoulder = 9, RawRightShoulder = 10;
+constexpr int RawDpadFirst = 11, RawDpadLast = 14;  // read as the directions, never alone
+constexpr int RawMisc = 15, RawFirstPaddle = 16, RawTouchpad = 20;
+constexpr int RawButtonCount = 21;
+// Whether a raw number is a button read on its own (not the D-pad, not out of range).
+constexpr bool SingleButton(int raw) { return raw >= 0 && raw < RawButtonCount && (raw < RawDpadFirst || raw > RawDpadLast); }
+// The input bit of a button read on its own; 0 for any other number.
+constexpr uint32_t Button(int raw) { return SingleButton(raw) ? 1u << (4 + raw) : 0; }
+// The lowest button (raw number) among `inputs`, directions left out; -1 for none.
+int LowestButton(uint32_t inputs);
+constexpr uint32_t South = Button(RawSouth);
+constexpr uint32_t East = Button(RawEast);
+constexpr uint32_t Back = Button(RawBack);
 // How far the stick must lean (of 32767) before it counts as a direction.
 constexpr int StickDeadZone = 8000;
 }  // namespace pad

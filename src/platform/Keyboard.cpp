@@ -44,7 +44,11 @@ void TKeyboard::Poll() {
   std::array<uint8_t, KeyCount> keys{};
   const bool ok = Source ? Source(keys) : ReadWindowKeys(keys);
   // Read even when the keys are not: the pads' taps belong to this poll alone.
-  const uint32_t pads = PadSource ? PadSource() : 0;
+  uint32_t pads = PadSource ? PadSource() : 0;
+  SwallowedPad &= pads;  // let go: no longer taken
+  pads &= ~SwallowedPad;
+  PadPressed = ok ? pads & ~LastPads : 0;
+  LastPads = ok ? pads : 0;
   if (!ok) {
     WentDown.fill(0);
     Reported.fill(0);

@@ -50,12 +50,17 @@ class TKeyboard {
   // A key down in the last poll and not in the one before (the lowest such scancode),
   // whatever button it holds, or none (0): for choosing a key.
   int PressedKey() const { return Pressed; }
+  // The pad inputs down in the last poll and not in the one before: for choosing a pad
+  // button.
+  uint32_t PressedPadInputs() const { return PadPressed; }
 
   // A key event from the window: a key going down is kept until the next poll.
   void NoteEvent(const SDL_Event& e);
   // A key taken by something else (a text box typing with it): it reads as released
   // until it has been let go.
   void Swallow(int scancode);
+  // The same for pad inputs (a mask of TGamepads' bits).
+  void SwallowPad(uint32_t padMask) { SwallowedPad |= padMask; }
 
   // Where the key state comes from: by default the window's keyboard while it has the
   // focus. A scripted source (a bot, a test) replaces it; it fills `keys` (1 = down) and
@@ -75,6 +80,7 @@ class TKeyboard {
   std::array<uint8_t, KeyCount> Reported{};  // the keys the last poll read down
   std::array<uint8_t, KeyCount> Swallowed{};  // taken, and not let go since
   int Pressed = 0;
+  uint32_t SwallowedPad = 0, LastPads = 0, PadPressed = 0;
   TKeySource Source;
   TPadSource PadSource;
 };

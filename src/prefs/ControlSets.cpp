@@ -98,7 +98,32 @@ bool UsableKeyBindings(const TKeyBindings& keys) {
   return true;
 }
 
+int PadButtonOf(const TPadButtons& pads, TGameButton button) {
+  if (button == gbBomb) return pads.Bomb;
+  return button == gbBack ? pads.Back : -1;
+}
+
+TRebindResult RebindPad(TControlBindings& bindings, TGameButton button, int raw) {
+  if (!pad::SingleButton(raw) || (button != gbBomb && button != gbBack)) return {TRebind::NoKey};
+  const TGameButton other = button == gbBomb ? gbBack : gbBomb;
+  if (raw == PadButtonOf(bindings.Pad, other) || (button == gbBomb && raw == FixedPadBackButton)) {
+    TRebindResult r{TRebind::UsedByOtherButton};
+    r.OtherButton = other;
+    return r;
+  }
+  int& at = button == gbBomb ? bindings.Pad.Bomb : bindings.Pad.Back;
+  if (at == raw) return {TRebind::Unchanged};
+  at = raw;
+  return {TRebind::Bound};
+}
+
+bool UsablePadButtons(const TPadButtons& pads) {
+  return pad::SingleButton(pads.Bomb) && pad::SingleButton(pads.Back) && pads.Bomb != pads.Back &&
+         pads.Bomb != FixedPadBackButton;
+}
+
 bool UsableControlBindings(const TControlBindings& bindings) {
+  if (!UsablePadButtons(bindings.Pad)) return false;
   for (int s = 0; s < KeyboardSetCount; ++s) {
     if (!UsableKeyBindings(bindings.Keyboard[s])) return false;
     for (const int k : bindings.Keyboard[s]) {
@@ -108,7 +133,7 @@ bool UsableControlBindings(const TControlBindings& bindings) {
   return true;
 }
 
-uint32_t PadInputsOf(TGameButton button) {
+uint32_t PadInputsOf(const TPadButtons& pads, TGameButton button) {
   switch (button) {
     case gbUp:
       return pad::Up;
@@ -119,18 +144,18 @@ uint32_t PadInputsOf(TGameButton button) {
     case gbRight:
       return pad::Right;
     case gbBomb:
-      return pad::South;
+      return pad::Button(pads.Bomb);
     case gbBack:
-      return pad::East | pad::Back;
+      return pad::Button(pads.Back) | pad::Button(FixedPadBackButton);
   }
   return 0;
 }
 
-uint16_t PadSetButtons(uint32_t padInputs) {
+uint16_t PadSetButtons(const TPadButtons& pads, uint32_t padInputs) {
   uint16_t mask = 0;
   for (int b = 0; b < GameButtonCount; ++b) {
     const auto button = static_cast<TGameButton>(b);
-    if ((PadInputsOf(button) & padInputs) != 0) mask = static_cast<uint16_t>(mask | GameButtonBit(button));
+    if ((PadInputsOf(pads, button) & padInputs) != 0) mask = static_cast<uint16_t>(mask | GameButtonBit(button));
   }
   return mask;
 }

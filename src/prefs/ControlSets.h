@@ -1,7 +1,8 @@
 // The control sets of this machine: the ways a person here drives a character. The
 // keyboard holds two sets, each one key per game button, that the player may change;
-// every game pad is a set of its own, with the pads' fixed layout. The first player
-// plays with the keyboard's first set and the first pad together.
+// every game pad is a set of its own, all pads with one layout whose bomb and back
+// buttons the player may change (the directions are the D-pad's and the stick's). The
+// first player plays with the keyboard's first set and the first pad together.
 //
 // Keys are SDL scancodes, read by position (USB HID usage ids), so that a set keeps its
 // place on the keyboard whatever the layout prints on the keys. This file knows nothing
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/Gamepads.h"
 #include "platform/Keyboard.h"
 
 // The game buttons, in the order of their bits in a button mask (btnUp .. btnB).
@@ -36,9 +38,20 @@ constexpr TControlSet PadSet(int n) { return {TControlSet::Pad, n}; }
 // One keyboard set: a scancode per game button (0: none).
 using TKeyBindings = std::array<int, GameButtonCount>;
 
-// What can be changed: both keyboard sets.
+// The pads' bomb and back buttons, by raw number (pad::RawSouth ...): one layout for
+// every pad. Beside them the Back button always goes back, as Escape on the keyboard,
+// so that a pad always has a way out of a screen.
+struct TPadButtons {
+  int Bomb = pad::RawSouth;
+  int Back = pad::RawEast;
+  bool operator==(const TPadButtons&) const = default;
+};
+constexpr int FixedPadBackButton = pad::RawBack;
+
+// What can be changed: both keyboard sets and the pads' layout.
 struct TControlBindings {
   std::array<TKeyBindings, KeyboardSetCount> Keyboard{};
+  TPadButtons Pad;
   bool operator==(const TControlBindings&) const = default;
 };
 
@@ -79,30 +92,42 @@ enum class TRebind {
   Swapped,        // another button of the same set had it: the two swapped keys
   Reserved,       // the game takes the key: refused
   UsedByOtherSet, // the other keyboard set has it (or it is a fixed key of it): refused
-  NoKey,          // not a key (0, or out of SDL's range): refused
+  NoKey,          // not a key (0, or out of SDL's range; for a pad a D-pad button): refused
+  UsedByOtherButton,  // a pad's: the other of bomb and back has it: refused
 };
 struct TRebindResult {
   TRebind Outcome;
   TReservedKey Reserved = TReservedKey::None;  // for Reserved: why
   int OtherSet = -1;                           // for UsedByOtherSet: which
+  TGameButton OtherButton = gbUp;              // for UsedByOtherButton: which
   bool Accepted() const { return Outcome == TRebind::Bound || Outcome == TRebind::Unchanged || Outcome == TRebind::Swapped; }
 };
 // Binds `scancode` to `button` of keyboard set `set` when allowed; `bindings` is changed
 // only when the result is accepted.
 TRebindResult Rebind(TControlBindings& bindings, int set, TGameButton button, int scancode);
 
+// Binds the pads' button `raw` to `button` (bomb or back; the directions are fixed)
+// when allowed: Bound, Unchanged, UsedByOtherButton or NoKey. `bindings` is changed
+// only when the result is Bound.
+TRebindResult RebindPad(TControlBindings& bindings, TGameButton button, int raw);
+// The pad button (raw number) `button` has, or -1 for the directions.
+int PadButtonOf(const TPadButtons& pads, TGameButton button);
+// Whether a layout read from a file can be used: two single buttons, different, and
+// the bomb not on the fixed Back button.
+bool UsablePadButtons(const TPadButtons& pads);
+
 // Whether a set read from a file can be used as it is: every key a real one, none
 // reserved, none twice (0, no key, is allowed).
 bool UsableKeyBindings(const TKeyBindings& keys);
 // Whether the two sets together can be used: each usable, and no key in both (nor a
-// fixed second key of the first in the second).
+// fixed second key of the first in the second); and the pads' layout usable.
 bool UsableControlBindings(const TControlBindings& bindings);
 
-// The pads' fixed layout, by the pad input bits of platform/Gamepads.h: the D-pad and
-// stick walk, the south button lays a bomb, the east and back buttons go back.
-uint32_t PadInputsOf(TGameButton button);
+// The pads' layout, by the pad input bits of platform/Gamepads.h: the D-pad and stick
+// walk, the bomb button lays a bomb, the back button and the fixed Back go back.
+uint32_t PadInputsOf(const TPadButtons& pads, TGameButton button);
 // The game buttons one pad's inputs hold.
-uint16_t PadSetButtons(uint32_t padInputs);
+uint16_t PadSetButtons(const TPadButtons& pads, uint32_t padInputs);
 
 // TKeyboard's virtual buttons (platform/Keyboard.h) that read keyboard set `set`: game
 // button b of set s is virtual button KeyboardSetFirstButton(s) + b. 6 and 7 are free

@@ -20,7 +20,42 @@ constexpr TNamedKey WordedKeys[] = {
     {keys::RightAlt, TrMark("右のAlt")},
 };
 
+// Pad buttons by raw number (the sticks pressed in as L3 and R3, as pads print them);
+// those without a name here go by their number. (TNamedKey.Scancode holds the number.)
+constexpr TNamedKey PadButtons[] = {
+    {pad::RawSouth, TrMark("Ａ（下）")},   {pad::RawEast, TrMark("Ｂ（右）")},  {pad::RawWest, TrMark("Ｘ（左）")},
+    {pad::RawNorth, TrMark("Ｙ（上）")},   {pad::RawBack, "Back"},              {pad::RawGuide, "Guide"},
+    {pad::RawStart, "Start"},              {pad::RawLeftStick, TrMark("Ｌ３")}, {pad::RawRightStick, TrMark("Ｒ３")},
+    {pad::RawLeftShoulder, TrMark("Ｌ")}, {pad::RawRightShoulder, TrMark("Ｒ")}, {pad::RawTouchpad, TrMark("タッチパッド")},
+};
+
 }  // namespace
+
+std::string PadButtonLabel(int raw) {
+  for (const TNamedKey& b : PadButtons) {
+    if (b.Scancode == raw) return Tr(b.Label);
+  }
+  return TrFill("ボタン %s", std::to_string(raw));
+}
+
+std::string PadRebindMessage(const TRebindResult& result, int raw) {
+  const std::string button = PadButtonLabel(raw);
+  switch (result.Outcome) {
+    case TRebind::Bound:
+      return TrFill("%sにしました", button);
+    case TRebind::Unchanged:
+      return TrFill("%sのままです", button);
+    case TRebind::UsedByOtherButton:
+      return result.OtherButton == gbBomb ? TrFill("%sはボムを置くのに使っています", button)
+                                          : TrFill("%sは戻るに使っています", button);
+    case TRebind::Swapped:  // keys only
+    case TRebind::Reserved:
+    case TRebind::UsedByOtherSet:
+    case TRebind::NoKey:
+      break;
+  }
+  return {};
+}
 
 std::string KeyLabel(int scancode) {
   if (scancode == 0) return Tr("キーなし");
@@ -58,6 +93,7 @@ std::string RebindMessage(const TRebindResult& result, int scancode) {
       return result.OtherSet == 0 ? TrFill("%sはキーボード１が使っています", key)
                                   : TrFill("%sはキーボード２が使っています", key);
     case TRebind::NoKey:
+    case TRebind::UsedByOtherButton:  // a pad's only
       return {};  // nobody presses a key SDL has no number for
     case TRebind::Reserved:
       break;

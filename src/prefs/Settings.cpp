@@ -36,6 +36,7 @@ void Overlay(TSettings& base, const TSettings& over) {
     put(base.OtherPlayers[i].Colour, over.OtherPlayers[i].Colour);
   }
   for (size_t set = 0; set < base.KeyboardKeys.size(); ++set) put(base.KeyboardKeys[set], over.KeyboardKeys[set]);
+  put(base.PadButtons, over.PadButtons);
 }
 
 // Under the lock, reads the file as it is now and writes this run's unsaved changes over
@@ -185,6 +186,7 @@ bool RememberControlBindings(const TControlBindings& bindings) {
   for (size_t set = 0; set < KeyboardSetCount; ++set) {
     changed |= PutAt([set](TSettings& s) -> auto& { return s.KeyboardKeys[set]; }, bindings.Keyboard[set]);
   }
+  changed |= Put(&TSettings::PadButtons, bindings.Pad);
   return SaveIf(changed);
 }
 
@@ -194,11 +196,17 @@ TControlBindings RememberedControlBindings() {
   for (size_t set = 0; set < KeyboardSetCount; ++set) {
     if (Current.KeyboardKeys[set]) b.Keyboard[set] = *Current.KeyboardKeys[set];
   }
+  // The file's layout is checked as it is read; the pads share nothing with the keys.
+  if (Current.PadButtons) b.Pad = *Current.PadButtons;
+  const TPadButtons pads = b.Pad;
   if (UsableControlBindings(b)) return b;
   // Two sets that share a key (a file edited by hand): the first set as remembered and
   // the second by default, else both by default.
   b.Keyboard[1] = defaults.Keyboard[1];
-  return UsableControlBindings(b) ? b : defaults;
+  if (UsableControlBindings(b)) return b;
+  b = defaults;
+  b.Pad = pads;
+  return b;
 }
 
 bool RememberJoinAddress(std::string_view utf8) {

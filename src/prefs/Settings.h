@@ -1,5 +1,5 @@
 // The settings the game remembers from one run to the next: the character (name, body
-// type, colour) of each player of this machine, the keyboard's control sets, the address last tried on the join screen, the window, the practice
+// type, colour) of each player of this machine, the keyboard's control sets and the pads' buttons, the address last tried on the join screen, the window, the practice
 // choices, the matchmaking server and the volumes. A run opens one file for them, or none; each
 // Remember call that changes something rewrites the file at once.
 #pragma once
@@ -29,7 +29,8 @@ bool RememberLook(uint8_t bodyType, uint32_t rgb);
 // The character of player `player` of this machine: 1 is the one RememberName and
 // RememberLook keep, 2 .. MaxLocalPlayers the others; name, body and colour together.
 bool RememberProfile(int player, std::string_view utf8, uint8_t bodyType, uint32_t rgb);
-// Both keyboard sets; refused (false) unless UsableControlBindings takes them.
+// Both keyboard sets and the pads' layout; refused (false) unless UsableControlBindings
+// takes them.
 bool RememberControlBindings(const TControlBindings& bindings);
 bool RememberJoinAddress(std::string_view utf8);
 bool RememberWindow(int scale, bool fullScreen);
@@ -37,8 +38,8 @@ bool RememberPractice(int count, TAiLevel level);
 bool RememberLobby(std::string_view hostPort);
 bool RememberVolumes(int music, int effects);
 
-// The keyboard sets as remembered, each by default where none is (or where the two
-// remembered share a key: then the second, or both).
+// The keyboard sets and the pads' layout as remembered, each by default where none is
+// (or where the two keyboard sets remembered share a key: then the second, or both).
 TControlBindings RememberedControlBindings();
 
 // The music and effects volumes, 0 to 10 each, remembered or by default (6 and 8).

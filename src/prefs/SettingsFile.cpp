@@ -158,24 +158,46 @@ std::optional<std::string> WriteColour(const std::optional<uint32_t>& from) {
   return std::string(text);
 }
 
+// Exactly `numbers.size()` whole numbers in [0, limit) by spaces.
+template <size_t N>
+bool ReadNumbers(std::string_view v, int limit, std::array<int, N>& numbers) {
+  for (int& n : numbers) {
+    v = Trim(v);
+    const size_t end = std::min(v.find(' '), v.size());
+    if (!ParseInt(v.substr(0, end), 0, limit - 1, n)) return false;
+    v.remove_prefix(end);
+  }
+  return Trim(v).empty();
+}
+template <size_t N>
+std::string WriteNumbers(const std::array<int, N>& numbers) {
+  std::string text;
+  for (const int k : numbers) text += (text.empty() ? "" : " ") + std::to_string(k);
+  return text;
+}
+
 // Six scancodes by spaces, a set UsableKeyBindings takes.
 bool ReadKeyBindings(std::string_view v, std::optional<TKeyBindings>& to) {
   TKeyBindings keys{};
-  for (int b = 0; b < GameButtonCount; ++b) {
-    v = Trim(v);
-    const size_t end = std::min(v.find(' '), v.size());
-    if (!ParseInt(v.substr(0, end), 0, TKeyboard::KeyCount - 1, keys[static_cast<size_t>(b)])) return false;
-    v.remove_prefix(end);
-  }
-  if (!Trim(v).empty() || !UsableKeyBindings(keys)) return false;
+  if (!ReadNumbers(v, TKeyboard::KeyCount, keys) || !UsableKeyBindings(keys)) return false;
   to = keys;
   return true;
 }
 std::optional<std::string> WriteKeyBindings(const std::optional<TKeyBindings>& from) {
-  if (!from) return std::nullopt;
-  std::string text;
-  for (const int k : *from) text += (text.empty() ? "" : " ") + std::to_string(k);
-  return text;
+  return from ? std::optional(WriteNumbers(*from)) : std::nullopt;
+}
+
+// The bomb and back buttons' raw numbers by a space, a layout UsablePadButtons takes.
+bool ReadPadButtons(std::string_view v, std::optional<TPadButtons>& to) {
+  std::array<int, 2> raw{};
+  if (!ReadNumbers(v, pad::RawButtonCount, raw)) return false;
+  const TPadButtons pads{raw[0], raw[1]};
+  if (!UsablePadButtons(pads)) return false;
+  to = pads;
+  return true;
+}
+std::optional<std::string> WritePadButtons(const std::optional<TPadButtons>& from) {
+  return from ? std::optional(WriteNumbers(std::array<int, 2>{from->Bomb, from->Back})) : std::nullopt;
 }
 
 // The entry of a field of type T, `field(s)` (a lambda taking the settings, const or not).
@@ -226,6 +248,9 @@ std::vector<TKey> MakeKeys() {
         "keys" + std::to_string(set + 1), "keys (six different scancodes, none the game keeps for itself)",
         ReadKeyBindings, WriteKeyBindings, [set](auto& s) -> auto& { return s.KeyboardKeys[set]; }));
   }
+  keys.push_back(FieldKey<TPadButtons>("pad_buttons",
+                                        "pad buttons (two different button numbers, 0 to 20, not of the D-pad)",
+                                        ReadPadButtons, WritePadButtons, [](auto& s) -> auto& { return s.PadButtons; }));
   for (size_t i = 0; i + 1 < MaxLocalPlayers; ++i) {
     const std::string player = "player" + std::to_string(i + 2) + "_";
     keys.push_back(FieldKey<std::string>(player + "name", NameWhat, ReadText<ValidName>, WriteText,

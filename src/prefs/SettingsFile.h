@@ -43,6 +43,8 @@ struct TSettings {
   // The keyboard's sets (keys keys1 and keys2: the scancodes of up, down, left, right,
   // bomb and back, by spaces); each usable on its own, the two together not checked.
   std::array<std::optional<TKeyBindings>, KeyboardSetCount> KeyboardKeys;
+  // The pads' layout (key pad_buttons: the raw numbers of the bomb and back buttons).
+  std::optional<TPadButtons> PadButtons;
   // Keys this version does not know, kept as they were read, in their order.
   std::vector<std::pair<std::string, std::string>> Others;
 

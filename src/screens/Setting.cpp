@@ -203,7 +203,8 @@ void Edit() {
   }
   if (InputBox.Visible()) return;  // the keys belong to the name being typed
   if (ControlsPage.Open) {
-    ControlsPageKeys(press, LocalKeyboard != nullptr ? LocalKeyboard->PressedKey() : 0);
+    ControlsPageKeys(press, LocalKeyboard != nullptr ? LocalKeyboard->PressedKey() : 0,
+                     LocalKeyboard != nullptr ? pad::LowestButton(LocalKeyboard->PressedPadInputs()) : -1);
     if (!ControlsPage.Open) {
       SettingCursor = srControls;
       bNameChange.SetVisible(true);

@@ -168,6 +168,23 @@ class EnglishScreens : public FrontEndTest {
     ControlsPage.Bindings.Keyboard[1][gbUp] = 0;  // as a file may hold it
     ControlsPage.Message = RebindMessage({TRebind::Reserved, TReservedKey::Leave}, keys::Escape);
     shots.push_back(Shot(prefix, "controls-escape"));
+    // The pads' column: a button being chosen, every button by its name, and what the
+    // page says of each kind of button chosen.
+    ControlsPage.Column = PadColumn;
+    ControlsPage.Row = gbBomb;
+    ControlsPage.Waiting = true;
+    shots.push_back(Shot(prefix, "controls-pad-waiting"));
+    ControlsPage.Waiting = false;
+    ControlsPage.Message = Tr("パッドの方向はいつも十字とスティックです");
+    shots.push_back(Shot(prefix, "controls-pad-directions"));
+    for (int raw = 0; raw < pad::RawButtonCount; ++raw) {
+      if (!pad::SingleButton(raw)) continue;
+      TControlBindings b = DefaultControlBindings();
+      const TGameButton button = raw == pad::RawEast ? gbBomb : gbBack;
+      ControlsPage.Message = PadRebindMessage(RebindPad(b, button, raw), raw);
+      ControlsPage.Bindings.Pad.Back = raw;
+      shots.push_back(Shot(prefix, ("controls-pad-" + std::to_string(raw)).c_str()));
+    }
     for (int i = 0; i < 20 && ControlsPage.Row != crDefaults; ++i) Press(keys::Down);
     Press(keys::Z);
     EXPECT_EQ(ControlsPage.Bindings, DefaultControlBindings());

@@ -22,6 +22,7 @@
 #include "screens/ControlsPage.h"
 #include "screens/Setting.h"
 #include "screens/Title.h"
+#include "prefs/Settings.h"
 #include "types/GameState.h"
 
 namespace {
@@ -154,6 +155,45 @@ TEST_F(PadPlay, TitleAndSettingScreen) {
   EXPECT_FALSE(ControlsPage.Waiting);
   EXPECT_TRUE(ControlsPage.Open);
   EXPECT_EQ(ControlsPage.Bindings, DefaultControlBindings());
+
+  // The pads' column, left of the first set round the row: the directions stay; the
+  // bomb takes the button pressed, refusing the back ones; the new button chooses at
+  // once and the old one no more; the defaults row puts the pads back too.
+  TapButton(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+  ASSERT_EQ(ControlsPage.Column, PadColumn);
+  ASSERT_EQ(ControlsPage.Row, gbUp);
+  TapButton(SDL_CONTROLLER_BUTTON_A);
+  EXPECT_FALSE(ControlsPage.Waiting);
+  EXPECT_EQ(ControlsPage.Message, "パッドの方向はいつも十字とスティックです");
+  for (int i = gbUp; i < gbBomb; ++i) TapButton(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  TapButton(SDL_CONTROLLER_BUTTON_A);
+  ASSERT_TRUE(ControlsPage.Waiting);
+  TapButton(SDL_CONTROLLER_BUTTON_B);
+  EXPECT_FALSE(ControlsPage.Waiting);
+  EXPECT_TRUE(ControlsPage.Open) << "B, the back button, was offered, not pressed as back";
+  EXPECT_EQ(ControlsPage.Message, "Ｂ（右）は戻るに使っています");
+  EXPECT_EQ(ControlsPage.Bindings, DefaultControlBindings());
+  TapButton(SDL_CONTROLLER_BUTTON_A);
+  ASSERT_TRUE(ControlsPage.Waiting);
+  TapButton(SDL_CONTROLLER_BUTTON_X);
+  EXPECT_FALSE(ControlsPage.Waiting) << "X, just bound, does not choose the cell again";
+  EXPECT_EQ(ControlsPage.Message, "Ｘ（左）にしました");
+  EXPECT_EQ(RememberedControlBindings().Pad, (TPadButtons{pad::RawWest, pad::RawEast}));
+  EXPECT_NE(FormatSettings(RememberedSettings()).find("pad_buttons=2 1\n"), std::string::npos) << "for the file";
+  TapButton(SDL_CONTROLLER_BUTTON_A);
+  EXPECT_FALSE(ControlsPage.Waiting) << "A chooses no more";
+  TapButton(SDL_CONTROLLER_BUTTON_X);
+  ASSERT_TRUE(ControlsPage.Waiting) << "X chooses";
+  TapButton(SDL_CONTROLLER_BUTTON_BACK);
+  EXPECT_EQ(ControlsPage.Message, "Backは戻るに使っています");
+  EXPECT_TRUE(ControlsPage.Open);
+  for (int i = gbBomb; i < crDefaults; ++i) TapButton(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  TapButton(SDL_CONTROLLER_BUTTON_X);
+  EXPECT_EQ(ControlsPage.Message, "初期設定に戻しました");
+  EXPECT_EQ(RememberedControlBindings(), DefaultControlBindings());
+  TapButton(SDL_CONTROLLER_BUTTON_X);
+  EXPECT_TRUE(ControlsPage.Open) << "X is nothing again";
+
   TapButton(SDL_CONTROLLER_BUTTON_B);
   EXPECT_FALSE(ControlsPage.Open);
   ASSERT_EQ(SettingCursor, srControls);

@@ -396,6 +396,73 @@ TEST_F(SettingsAcrossRuns, KeysChosenOnTheControlsPageHoldAtOnceAndAtTheNextStar
   EXPECT_EQ(second, 0);
 }
 
+// The Controls page's pad column, driven by a pad (its inputs as the pads give them): the
+// bomb taken by R holds at once and at the next start, the old A lays none; the other
+// action's button is refused; the defaults row puts the pads back in the file too.
+TEST_F(SettingsAcrossRuns, APadButtonChosenOnTheControlsPageHoldsAtOnceAndAtTheNextStart) {
+  const std::string file = Config / "kerblam/settings.ini";
+  static uint32_t padNow = 0;
+  auto tap = [](uint32_t inputs) {
+    padNow = inputs;
+    Frame();
+    padNow = 0;
+    Frame();
+  };
+  auto held = [](uint32_t inputs) {
+    padNow = inputs;
+    Frame();
+    const uint16_t h = LocalPlayer.Held;
+    padNow = 0;
+    Frame();
+    return h;
+  };
+  auto openPadColumn = [] {
+    Main->DI.SetPadSource([] { return padNow; });
+    for (int i = srName; i < srControls; ++i) Press(keys::Down);
+    Press(keys::Return);
+    Press(keys::Left);  // round the row to the pads
+    for (int i = gbUp; i < gbBomb; ++i) Press(keys::Down);
+    return ControlsPage.Open && ControlsPage.Column == PadColumn && ControlsPage.Row == gbBomb;
+  };
+  const int first = InOwnProcess([&]() -> std::string {
+    StartUp();
+    if (!EnterSetting() || !openPadColumn()) return "no pads' column";
+    tap(pad::South);
+    if (!ControlsPage.Waiting) return "the pad's A does not choose the cell";
+    tap(pad::East);
+    if (ControlsPage.Message != "Ｂ（右）は戻るに使っています") return "B not refused: " + ControlsPage.Message;
+    tap(pad::South);
+    // Held a while: R, bound, does nothing until it is let go.
+    padNow = pad::Button(pad::RawRightShoulder);
+    Frames(3);
+    padNow = 0;
+    Frame();
+    if (ControlsPage.Message != "Ｒにしました") return "R not taken: " + ControlsPage.Message;
+    if (ControlsPage.Waiting) return "R, held on, chose the cell again";
+    if (held(pad::South) != 0) return "A still chooses";
+    if (held(pad::Button(pad::RawRightShoulder)) != btnA) return "R is not the bomb at once";
+    if (TTempFolder::Read(file).find("pad_buttons=10 1\n") == std::string::npos) return "not written";
+    FormDestroy();
+    return "";
+  });
+  ASSERT_EQ(first, 0);
+  const int second = InOwnProcess([&]() -> std::string {
+    StartUp();
+    if (!EnterSetting() || !openPadColumn()) return "no pads' column";
+    tap(pad::Button(pad::RawRightShoulder));
+    if (!ControlsPage.Waiting) return "R does not choose at the start";
+    Press(keys::Escape);
+    for (int i = gbBomb; i < crDefaults; ++i) Press(keys::Down);
+    Press(keys::Return);
+    if (ControlsPage.Bindings != DefaultControlBindings()) return "not the defaults";
+    if (held(pad::South) != btnA) return "A is not the bomb again";
+    if (TTempFolder::Read(file).find("pad_buttons=0 1\n") == std::string::npos) return "defaults not written";
+    FormDestroy();
+    return "";
+  });
+  EXPECT_EQ(second, 0);
+}
+
 // The player row: each player's character is edited on its own, starts distinct, and is
 // remembered; the first player's is back in place when the screen is left.
 TEST_F(SettingsAcrossRuns, EachPlayersCharacterIsEditedOnItsOwnAndRemembered) {

@@ -192,4 +192,34 @@ TEST(Buttons, PadsGiveTheSameSixButtonsAsTheKeysAndBothCountTogether) {
   EXPECT_EQ(kb.held, 0);
 }
 
+// A pad layout of the player's: the buttons it names hold the game's, the old ones
+// nothing; a button just pressed is told once, and one just bound is swallowed (reads
+// released, told as no press) until it is let go.
+TEST(Buttons, APadLayoutChosenHoldsAndTheButtonJustBoundIsSwallowed) {
+  ScriptedKeyboard kb;
+  TControlBindings moved = DefaultControlBindings();
+  moved.Pad = {pad::RawWest, pad::RawNorth};
+  AssignButtonKeys(kb.keyboard, moved);
+  const uint32_t west = pad::Button(pad::RawWest);
+  kb.pads = pad::South | pad::East;
+  kb.Frame();
+  EXPECT_EQ(kb.held, 0) << "the old buttons";
+  EXPECT_EQ(kb.keyboard.PressedPadInputs(), pad::South | pad::East) << "yet told as pressed";
+  kb.pads = pad::Button(pad::RawNorth) | west;
+  kb.Frame();
+  EXPECT_EQ(kb.held, btnA | btnB);
+  EXPECT_EQ(kb.keyboard.PressedPadInputs(), kb.pads);
+  kb.Frame();
+  EXPECT_EQ(kb.keyboard.PressedPadInputs(), 0u) << "held on, no new press";
+  kb.keyboard.SwallowPad(west);
+  kb.Frame();
+  EXPECT_EQ(kb.held, btnB) << "west swallowed";
+  kb.pads = 0;
+  kb.Frame();
+  kb.pads = west;
+  kb.Frame();
+  EXPECT_EQ(kb.held, btnA) << "let go and pressed again";
+  EXPECT_EQ(kb.keyboard.PressedPadInputs(), west);
+}
+
 }  // namespace

@@ -83,6 +83,50 @@ TEST(ControlSets, EveryKeyOfferedToEveryButtonIsTakenOrRefusedAsItShould) {
   }
 }
 
+// Every raw pad number (and some past SDL's) offered to every game button, from the
+// defaults: the directions take none, the D-pad's are no single button, the other
+// action's button (and, for the bomb, the fixed Back) is refused, any other is taken.
+TEST(ControlSets, EveryPadButtonOfferedToEveryButtonIsTakenOrRefusedAsItShould) {
+  const TControlBindings defaults = DefaultControlBindings();
+  ASSERT_EQ(defaults.Pad, (TPadButtons{pad::RawSouth, pad::RawEast}));
+  for (int b = 0; b < GameButtonCount; ++b) {
+    const auto button = static_cast<TGameButton>(b);
+    for (int raw = -2; raw < pad::RawButtonCount + 2; ++raw) {
+      SCOPED_TRACE("button " + std::to_string(b) + " raw " + std::to_string(raw));
+      const bool dpad = raw >= pad::RawDpadFirst && raw <= pad::RawDpadLast;
+      TRebind expected = TRebind::Bound;
+      TGameButton other = gbUp;
+      if (button < gbBomb || raw < 0 || raw >= pad::RawButtonCount || dpad) {
+        expected = TRebind::NoKey;
+      } else if (button == gbBomb && (raw == pad::RawEast || raw == pad::RawBack)) {
+        expected = TRebind::UsedByOtherButton;
+        other = gbBack;
+      } else if (button == gbBack && raw == pad::RawSouth) {
+        expected = TRebind::UsedByOtherButton;
+        other = gbBomb;
+      } else if (raw == PadButtonOf(defaults.Pad, button)) {
+        expected = TRebind::Unchanged;
+      }
+      TControlBindings b2 = defaults;
+      const TRebindResult r = RebindPad(b2, button, raw);
+      ASSERT_EQ(r.Outcome, expected);
+      if (expected == TRebind::UsedByOtherButton) {
+        EXPECT_EQ(r.OtherButton, other);
+      }
+      if (expected != TRebind::Bound) {
+        EXPECT_EQ(b2, defaults) << "a refused button changes nothing";
+        continue;
+      }
+      EXPECT_EQ(PadButtonOf(b2.Pad, button), raw);
+      EXPECT_EQ(b2.Keyboard, defaults.Keyboard) << "the keys are untouched";
+      EXPECT_EQ(PadButtonOf(b2.Pad, button == gbBomb ? gbBack : gbBomb),
+                PadButtonOf(defaults.Pad, button == gbBomb ? gbBack : gbBomb));
+      EXPECT_TRUE(UsableControlBindings(b2)) << "what is taken can be played with";
+      EXPECT_EQ(PadSetButtons(b2.Pad, pad::Button(raw)), GameButtonBit(button)) << "and the pads read it so";
+    }
+  }
+}
+
 // What the page says, in Japanese (the screens' own language here), for each kind.
 TEST(ControlSets, EachOutcomeSaysWhatHappenedToTheKey) {
   struct Case {
@@ -110,6 +154,21 @@ TEST(ControlSets, EachOutcomeSaysWhatHappenedToTheKey) {
     SCOPED_TRACE(c.Message);
     TControlBindings b = DefaultControlBindings();
     EXPECT_EQ(RebindMessage(Rebind(b, c.Set, c.Button, c.Key), c.Key), c.Message);
+  }
+  const Case padCases[] = {
+      {0, gbBomb, pad::RawWest, "Ｘ（左）にしました"},
+      {0, gbBomb, pad::RawSouth, "Ａ（下）のままです"},
+      {0, gbBomb, pad::RawEast, "Ｂ（右）は戻るに使っています"},
+      {0, gbBomb, pad::RawBack, "Backは戻るに使っています"},
+      {0, gbBack, pad::RawSouth, "Ａ（下）はボムを置くのに使っています"},
+      {0, gbBack, pad::RawLeftShoulder, "Ｌにしました"},
+      {0, gbBack, pad::RawFirstPaddle, "ボタン 16にしました"},
+      {0, gbBack, pad::RawDpadFirst, ""},
+  };
+  for (const Case& c : padCases) {
+    SCOPED_TRACE(c.Message);
+    TControlBindings b = DefaultControlBindings();
+    EXPECT_EQ(PadRebindMessage(RebindPad(b, c.Button, c.Key), c.Key), c.Message);
   }
 }
 
@@ -141,10 +200,19 @@ TEST(ControlSets, SetsThatShareAKeyOrHoldAGameKeyAreNotUsable) {
 }
 
 TEST(ControlSets, APadsInputsAreItsButtons) {
-  EXPECT_EQ(PadSetButtons(0), 0);
-  EXPECT_EQ(PadSetButtons(pad::Up | pad::South), btnUp | btnA);
-  EXPECT_EQ(PadSetButtons(pad::Back), btnB);
-  EXPECT_EQ(PadSetButtons(pad::East | pad::Left | pad::Right | pad::Down), btnB | btnLeft | btnRight | btnDown);
+  EXPECT_EQ(PadSetButtons(TPadButtons{}, 0), 0);
+  EXPECT_EQ(PadSetButtons(TPadButtons{}, pad::Up | pad::South), btnUp | btnA);
+  EXPECT_EQ(PadSetButtons(TPadButtons{}, pad::Back), btnB);
+  EXPECT_EQ(PadSetButtons(TPadButtons{}, pad::East | pad::Left | pad::Right | pad::Down), btnB | btnLeft | btnRight | btnDown);
+  const TPadButtons moved{pad::RawRightShoulder, pad::RawNorth};
+  EXPECT_EQ(PadSetButtons(moved, pad::South | pad::East), 0) << "the old buttons do nothing";
+  EXPECT_EQ(PadSetButtons(moved, pad::Button(pad::RawRightShoulder)), btnA);
+  EXPECT_EQ(PadSetButtons(moved, pad::Button(pad::RawNorth)), btnB);
+  EXPECT_EQ(PadSetButtons(moved, pad::Back), btnB) << "Back always goes back";
+  EXPECT_FALSE(UsablePadButtons({pad::RawSouth, pad::RawSouth}));
+  EXPECT_FALSE(UsablePadButtons({pad::RawBack, pad::RawEast}));
+  EXPECT_FALSE(UsablePadButtons({pad::RawDpadLast, pad::RawEast}));
+  EXPECT_TRUE(UsablePadButtons({pad::RawEast, pad::RawBack}));
 }
 
 TEST(ControlSets, SetsAreNamedInTheScreensLanguage) {

@@ -177,13 +177,15 @@ TEST_F(Settings, ABrokenFileCostsOneLineAndKeepsItsGoodKeys) {
   EXPECT_EQ(Open(Path), "") << "the rewritten file is clean";
 }
 
-// Both keyboard sets and the other players' characters are written and read back as
-// they were; a player never written has a character of its own by default.
+// Both keyboard sets, the pads' layout and the other players' characters are written
+// and read back as they were; a player never written has a character of its own by
+// default.
 TEST_F(Settings, ControlSetsAndOtherPlayersGoRoundTheFile) {
   Open(Path);
   TControlBindings sets = DefaultControlBindings();
   sets.Keyboard[0][gbBomb] = keys::LeftCtrl;
   sets.Keyboard[1][gbUp] = keys::Space;
+  sets.Pad = {pad::RawRightShoulder, pad::RawWest};
   EXPECT_TRUE(RememberControlBindings(sets));
   EXPECT_TRUE(RememberLook(1, 0xE82828u));  // player 1 takes the first ready colour
   EXPECT_TRUE(RememberLocalProfile(2, {"ミカ", 3, 0x123456u}));
@@ -191,6 +193,7 @@ TEST_F(Settings, ControlSetsAndOtherPlayersGoRoundTheFile) {
   const std::string text = TTempFolder::Read(Path);
   EXPECT_NE(text.find("keys1=82 81 80 79 224 27\n"), std::string::npos) << text;
   EXPECT_NE(text.find("keys2=44 22 4 7 225 43\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("pad_buttons=10 2\n"), std::string::npos) << text;
   EXPECT_NE(text.find("player2_name=\"ミカ\"\nplayer2_body=3\nplayer2_colour=#123456\n"), std::string::npos) << text;
   EXPECT_NE(text.find("player10_colour=#3060ff\n"), std::string::npos) << text;
 
@@ -223,6 +226,35 @@ TEST_F(Settings, BadControlAndPlayerLinesCostOnlyThemselves) {
   EXPECT_EQ(Lines(said), 1) << said;
   EXPECT_FALSE(RememberedSettings().KeyboardKeys[0]);
   EXPECT_FALSE(RememberedSettings().KeyboardKeys[1]);
+  // Pad layouts that cannot be played with, each alone in a file, cost only their line.
+  for (const char* bad : {"pad_buttons=1 1\n",      // one button for both
+                          "pad_buttons=4 1\n",      // the bomb on the fixed Back
+                          "pad_buttons=11 1\n",     // the D-pad's up
+                          "pad_buttons=0 21\n",     // past SDL's buttons
+                          "pad_buttons=0\n", "pad_buttons=0 1 2\n", "pad_buttons=a b\n"}) {
+    SCOPED_TRACE(bad);
+    TTempFolder::Write(Path, std::string(bad) + "keys2=44 22 4 7 225 43\n");
+    const std::string told = Open(Path);
+    EXPECT_EQ(Lines(told), 1) << told;
+    EXPECT_NE(told.find("bad pad buttons"), std::string::npos) << told;
+    EXPECT_FALSE(RememberedSettings().PadButtons);
+    EXPECT_EQ(RememberedControlBindings().Pad, TPadButtons{});
+    EXPECT_EQ(RememberedControlBindings().Keyboard[1][gbUp], keys::Space) << "the good line beside it is used";
+  }
+  TTempFolder::Write(Path,
+                     "keys1=26 81 80 79 29 27\n"
+                     "keys2=26 22 4 7 225 43\n"  // W in both: both sets by default
+                     "pad_buttons=3 4\n");
+  EXPECT_EQ(Open(Path), "");
+  EXPECT_EQ(RememberedControlBindings().Pad, (TPadButtons{pad::RawNorth, pad::RawBack})) << "the pads keep theirs";
+  EXPECT_EQ(RememberedControlBindings().Keyboard, DefaultControlBindings().Keyboard);
+
+  TTempFolder::Write(Path,
+                     "keys1=82 81 80 79 224\n"                 // five keys
+                     "keys2=26 22 4 7 16 43\n"                 // M, the sound key
+                     "player2_name=\"ミカ\"\nplayer2_colour=#12345\n"
+                     "player3_body=9\nplayer11_name=\"x\"\n");
+  Open(Path);
   EXPECT_EQ(RememberedControlBindings(), DefaultControlBindings());
   EXPECT_EQ(LocalProfile(2).Name, "ミカ");
   EXPECT_EQ(LocalProfile(2).Colour, ReadyColours[0] & 0xFFFFFFu) << "the bad colour gives the default";
