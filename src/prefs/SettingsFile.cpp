@@ -172,7 +172,12 @@ bool ReadNumbers(std::string_view v, int limit, std::array<int, N>& numbers) {
 template <size_t N>
 std::string WriteNumbers(const std::array<int, N>& numbers) {
   std::string text;
-  for (const int k : numbers) text += (text.empty() ? "" : " ") + std::to_string(k);
+  // Appended piece by piece: GCC 12's release build takes a literal joined to a temporary
+  // string for an overlapping copy.
+  for (const int k : numbers) {
+    if (!text.empty()) text += ' ';
+    text += std::to_string(k);
+  }
   return text;
 }
 
