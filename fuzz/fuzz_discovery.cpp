@@ -2,7 +2,8 @@
 // what it lets through into the lobby's list of found games and the matchmaking server's
 // table. Besides not crashing:
 // - a record decodes only at its one size, and encodes back to the same bytes (the
-//   spare bytes aside, and a state byte where the kind carries no game);
+//   spare bytes aside, a state byte where the kind carries no game, and an answer's
+//   listing bytes when they say nothing sane);
 // - a record that carries a game has sane fields;
 // - neither table grows past its bound, whatever is heard.
 #include <cstddef>
@@ -31,6 +32,12 @@ bool AbilityByteUsed(const TGameRecord& r, size_t i) {
   return i == 14 || i == 15 || (i >= 24 && i < 24 + 12 * static_cast<size_t>(r.MarkCount));
 }
 
+// An answer's bytes 48..63 say where the matchmaking server lists the game; bytes that
+// say nothing sane read as no listing, and encode back as zeros.
+bool UnreadListingByte(const TGameRecord& r, size_t i) {
+  return r.Kind == TRecordKind::Answer && i >= 48 && r.ListedPort == 0;
+}
+
 bool CarriesGame(TRecordKind k) {
   return k == TRecordKind::Answer || k == TRecordKind::Announce || k == TRecordKind::ListEntry;
 }
@@ -46,6 +53,7 @@ void Take(const uint8_t* p, size_t n, TFoundGames& found, TGameRegistry& registr
   for (size_t i = 0; i < GameRecordSize; ++i) {
     if (i == 6 || i == 7 || (i == 15 && !CarriesGame(r.Kind))) continue;
     if (IsAbilityKind(r.Kind) && !AbilityByteUsed(r, i)) continue;
+    if (UnreadListingByte(r, i)) continue;
     Require(back[i] == p[i]);
   }
   if (!CarriesGame(r.Kind)) return;
