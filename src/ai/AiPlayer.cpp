@@ -419,8 +419,11 @@ uint16_t Think(TAiPlayer& ai, int32_t slot) {
     if ((kind == ikExtraBomb && me.BombCapacity < 5) || (kind == ikFireUp && me.Power < 5)) consider(ItemValue - a, false);
     if (look.CanLay && !(c == ai.Rejected && ai.RoundFrame < ai.RejectedUntil)) {
       const TBombReach r = ReachOfBomb(ai.Map, look, c, me.Power);
+      // A bomb that reaches an opponent is what the hunt walks for: worth the hunt at
+      // least, which grows through the round, or late in a round the walk to the prey
+      // outweighs every bomb and two hunters circle each other for ever.
       const int value = r.SoftBlocks * SoftBlockValue + (r.SoftBlocks > 0 ? breakThrough : 0) +
-                        r.Opponents * OpponentValue(ai);
+                        r.Opponents * OpponentValue(ai) + (r.Opponents > 0 ? HuntValue(ai) : 0);
       const bool closer = threatLooks > 0 && arrive <= ThreatReach && NearOpponent(look, c, me.Power + 1);
       if ((value > 0 || closer) && (value - a > bestScore || closer) &&
           (look.Careless || QuickWayOut(ai.Map, c, me.Power, arrive + 1))) {
